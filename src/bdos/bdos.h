@@ -1,0 +1,73 @@
+// The BDOS: CP/M 2.2 system calls served by host code on host directories and files.
+#pragma once
+#include <cstdint>
+
+// Dispatch: function number (8 bits) and DE in, 16-bit result out.
+uint16_t bdos_call(uint8_t function, uint16_t de);
+
+using BdosHandler = uint16_t (*)(uint16_t de);
+constexpr int BDOS_FUNCTION_COUNT = 41;
+extern const BdosHandler bdos_handlers[BDOS_FUNCTION_COUNT];
+
+// Console state (kept for the whole process).
+extern uint8_t lookahead_key;  // a key read by the break check, kept for the next input
+extern bool list_echo;         // console output also goes to the list device
+
+int console_break_check();
+void console_echo_char(uint8_t c);
+void console_erase_char(uint8_t c);
+void console_new_line(uint8_t column);
+[[noreturn]] void illegal_call(const char* name);
+
+// Drives (kept for the whole process).
+extern uint16_t login_vector;
+extern uint16_t readonly_vector;
+extern uint16_t bdos_dma;      // DMA address last set by function 26
+
+uint16_t select_drive(uint8_t drive);
+void set_dma(uint16_t address);
+
+// Files.
+char* make_upper(char* text);
+
+// The functions, by number.
+uint16_t bdos_system_reset(uint16_t de);            // 0
+uint16_t bdos_console_input(uint16_t de);           // 1
+uint16_t bdos_console_output(uint16_t de);          // 2
+uint16_t bdos_reader_input(uint16_t de);            // 3
+uint16_t bdos_punch_output(uint16_t de);            // 4
+uint16_t bdos_list_output(uint16_t de);             // 5
+uint16_t bdos_direct_console_io(uint16_t de);       // 6
+uint16_t bdos_get_iobyte(uint16_t de);              // 7
+uint16_t bdos_set_iobyte(uint16_t de);              // 8
+uint16_t bdos_print_string(uint16_t de);            // 9
+uint16_t bdos_read_console_buffer(uint16_t de);     // 10
+uint16_t bdos_get_console_status(uint16_t de);      // 11
+uint16_t bdos_return_version(uint16_t de);          // 12
+uint16_t bdos_reset_disk_system(uint16_t de);       // 13
+uint16_t bdos_select_disk(uint16_t de);             // 14
+uint16_t bdos_open_file(uint16_t de);               // 15
+uint16_t bdos_close_file(uint16_t de);              // 16
+uint16_t bdos_search_first(uint16_t de);            // 17
+uint16_t bdos_search_next(uint16_t de);             // 18
+uint16_t bdos_delete_file(uint16_t de);             // 19
+uint16_t bdos_read_sequential(uint16_t de);         // 20
+uint16_t bdos_write_sequential(uint16_t de);        // 21
+uint16_t bdos_make_file(uint16_t de);               // 22
+uint16_t bdos_rename_file(uint16_t de);             // 23
+uint16_t bdos_return_login_vector(uint16_t de);     // 24
+uint16_t bdos_return_current_disk(uint16_t de);     // 25
+uint16_t bdos_set_dma_address(uint16_t de);         // 26
+uint16_t bdos_get_alloc_vector(uint16_t de);        // 27
+uint16_t bdos_write_protect_disk(uint16_t de);      // 28
+uint16_t bdos_get_readonly_vector(uint16_t de);     // 29
+uint16_t bdos_set_file_attributes(uint16_t de);     // 30
+uint16_t bdos_get_dpb_address(uint16_t de);         // 31
+uint16_t bdos_user_code(uint16_t de);               // 32
+uint16_t bdos_read_random(uint16_t de);             // 33
+uint16_t bdos_write_random(uint16_t de);            // 34
+uint16_t bdos_compute_file_size(uint16_t de);       // 35
+uint16_t bdos_set_random_record(uint16_t de);       // 36
+uint16_t bdos_reset_drive(uint16_t de);             // 37
+uint16_t bdos_no_function(uint16_t de);             // 38, 39
+uint16_t bdos_write_random_zero_fill(uint16_t de);  // 40

@@ -1,0 +1,20 @@
+// The command processor and the program execution loop.
+#pragma once
+#include <cstdint>
+
+struct CommandEntry {
+    const char* name;
+    int code;
+};
+constexpr int COMMAND_COUNT = 15;
+extern const CommandEntry command_table[COMMAND_COUNT];
+
+constexpr int FCB_COMPACT = 1;
+constexpr int FCB_DRIVE = 2;
+
+void ccp_loop();
+int find_command(const char* text);
+void print_fcb_name(uint16_t address, int flags);
+void load_program(const char* rest);
+[[noreturn]] void start_program(const char* rest);
+[[noreturn]] void run_program();

@@ -1,0 +1,27 @@
+// Host directory enumeration, as a Windows file system delivers it: entries
+// sorted by name case-insensitively, filtered by a Windows wildcard pattern.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct HostDirEntry {
+    std::string name;
+    uint32_t size_low = 0;   // low 32 bits of the size in bytes
+    bool is_directory = false;
+    bool is_regular = false;
+    bool read_only = false;
+    bool hidden = false;
+    bool system = false;
+    bool archive = false;
+    uint16_t dos_date = 0;   // last-write time as DOS date and time (UTC)
+    uint16_t dos_time = 0;
+};
+
+// Case-insensitive match with '*' and '?', as Windows matches file names.
+bool host_pattern_matches(const char* pattern, const char* name);
+
+// Lists the entries of directory `dir` whose names match `pattern`
+// ("." and ".." included when the pattern matches them). False when the
+// directory cannot be read.
+bool host_list_directory(const char* dir, const char* pattern, std::vector<HostDirEntry>* entries);

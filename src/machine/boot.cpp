@@ -1,0 +1,87 @@
+// Cold and warm boot: the machine's start state and the system vectors.
+#include <cstring>
+
+#include "ccp/ccp.h"
+#include "host/current_directory.h"
+#include "host/streams.h"
+#include "machine/machine.h"
+
+namespace {
+
+const char SIGN_ON[] =
+    "\n\f\n64k CP/M vers 2.2\n"
+    "Copyright (C) 1979, Digital Research\n"
+    "cpmhost port for x86 and FAT16/32, Copyright (C) 2007, the cpmhost authors\n";
+
+// Disk parameter header: XLT, three scratch words, DIRBUF, DPB, CSV, ALV.
+const uint16_t DPH_IMAGE[8] = {0x0000, 0x0000, 0x0000, 0x0000,
+                               DIRBUF_ADDR, DPB_ADDR, CSV_ADDR, ALV_ADDR};
+
+// Disk parameter block: 16 KB blocks, 65,536 of them, 513 directory entries.
+const uint8_t DPB_IMAGE[15] = {
+    0xFF, 0xFF,  // SPT
+    7,           // BSH
+    0x7F,        // BLM
+    7,           // EXM
+    0xFF, 0xFF,  // DSM
+    0x00, 0x02,  // DRM
+    0x80,        // AL0
+    0x00,        // AL1
+    0x00, 0x00,  // CKS
+    0x00, 0x00,  // OFF
+};
+
+void write_jump(uint16_t address, uint16_t target) {
+    ram[address] = OP_JP;
+    ram_set_word(uint16_t(address + 1), target);
+}
+
+}  // namespace
+
+void write_system_vectors() {
+    write_jump(WARM_BOOT_VECTOR, bios_vector(BIOS_WBOOT));
+    write_jump(BDOS_CALL_ADDR, BDOS_ENTRY);
+    ram[RST38_VECTOR] = OP_RET;
+
+    write_jump(BDOS_ENTRY, BDOS_TRAP);
+    ram[BDOS_TRAP] = OP_HALT;
+    ram[BDOS_STOP] = OP_RET;
+
+    for (int entry = 0; entry < BIOS_ENTRY_COUNT; ++entry) {
+        write_jump(bios_vector(entry), bios_halt(entry));
+        ram[bios_halt(entry)] = OP_HALT;
+        ram[bios_stop(entry)] = OP_RET;
+    }
+
+    for (int word = 0; word < 8; ++word) ram_set_word(uint16_t(DPH_ADDR + 2 * word), DPH_IMAGE[word]);
+    std::memcpy(&ram[DPB_ADDR], DPB_IMAGE, sizeof DPB_IMAGE);
+}
+
+void cold_boot() {
+    out_write(SIGN_ON, sizeof SIGN_ON - 1);
+    std::memset(ram, 0, sizeof ram);
+    for (auto& path : drive_paths) std::memcpy(path, start_directory, PATH_SIZE);
+    ram[DRIVE_USER_ADDR] = 0;
+    host_set_current_directory(drive_paths[0]);
+    ram[IOBYTE_ADDR] = 0;
+    warm_boot();
+}
+
+void warm_boot() {
+    for (;;) {
+        try {
+            cpu.iff1 = 0;
+            cpu.iff2 = 0;
+            cpu.im = 1;
+            cpu.pc = 0x0000;
+            cpu.mem = ram;
+            write_system_vectors();
+            dma_address = DEFAULT_DMA;
+            ccp_loop();
+            return;
+        } catch (const WarmRestartPoint&) {
+            // A program's run ended, or Ctrl-C broke off console input:
+            // rebuild the vectors and start the command processor again.
+        }
+    }
+}

@@ -1,0 +1,47 @@
+// The emulated machine and the host-side variables that several subsystems share.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "machine/cpu_state.h"
+#include "machine/memory_map.h"
+
+constexpr size_t PATH_SIZE = 1024;
+constexpr int DRIVE_COUNT = 4;
+
+extern uint8_t ram[65536];
+extern CpuState cpu;
+
+extern uint16_t dma_address;                 // DMA address of record transfers
+extern char drive_paths[DRIVE_COUNT][PATH_SIZE];
+extern char start_directory[PATH_SIZE];
+extern const char* autoexec_path;            // script still to run, or null
+extern uint8_t trace_setting;                // trace wish set by "bflg"
+extern uint8_t bdos_trace;                   // trace flag of the running program
+extern int32_t break_requested;              // the both-Ctrl break was seen
+extern int32_t freq_khz;                     // T-states per emulated millisecond
+extern uint32_t run_tstates;                 // T-states since the last program start
+extern uint32_t run_ms;                      // milliseconds since the last program start
+extern uint8_t console_column;               // cursor column as the BDOS counts it
+
+// Little-endian words in emulated memory; addresses wrap at 0x10000.
+inline uint16_t ram_word(uint16_t address) {
+    return uint16_t(ram[address] | ram[uint16_t(address + 1)] << 8);
+}
+inline void ram_set_word(uint16_t address, uint16_t value) {
+    ram[address] = uint8_t(value);
+    ram[uint16_t(address + 1)] = uint8_t(value >> 8);
+}
+
+// Restart points. Resuming one throws; the frame that saved it catches.
+struct RestartPoint {};      // full restart: banner, cold boot, script from the top
+struct WarmRestartPoint {};  // warm boot: vectors rebuilt, command processor again
+struct ProcessExit {};       // end of keyboard input: the process ends as "exit" does
+
+[[noreturn]] void resume_restart_point();
+[[noreturn]] void resume_warm_restart_point();
+
+// Boot.
+void cold_boot();
+void warm_boot();
+void write_system_vectors();  // the bytes every warm boot writes

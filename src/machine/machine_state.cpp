@@ -1,0 +1,20 @@
+// The emulated memory, the register record and the host-side machine variables.
+#include "machine/machine.h"
+
+uint8_t ram[65536];
+CpuState cpu;
+
+uint16_t dma_address = DEFAULT_DMA;
+char drive_paths[DRIVE_COUNT][PATH_SIZE];
+char start_directory[PATH_SIZE];
+const char* autoexec_path = nullptr;
+uint8_t trace_setting = 0;
+uint8_t bdos_trace = 0;
+int32_t break_requested = 0;
+int32_t freq_khz = 10000;
+uint32_t run_tstates = 0;
+uint32_t run_ms = 0;
+uint8_t console_column = 0;
+
+void resume_restart_point() { throw RestartPoint{}; }
+void resume_warm_restart_point() { throw WarmRestartPoint{}; }

@@ -1,0 +1,10 @@
+// Program entry: the start-up and restart sequence.
+#pragma once
+#include "options/options.h"
+
+extern int help_requested;
+extern const char* autoexec_option;
+extern const OptionSpec option_table[];
+
+// The whole program: parses the options, then runs the machine until "exit".
+int cpmhost_main(int argc, const char* const* argv);

@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "machine/machine.h"
+TEST(Boot, Placeholder) { EXPECT_EQ(DPH_ADDR, 0xF880); }
