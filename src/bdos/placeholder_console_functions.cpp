@@ -2,16 +2,11 @@
 #include "bdos/bdos.h"
 uint8_t lookahead_key = 0;
 bool list_echo = false;
-uint16_t login_vector = 0x0001;
-uint16_t readonly_vector = 0xFFFF;
-uint16_t bdos_dma = 0x0080;
 int console_break_check() { return 0; }
 void console_echo_char(uint8_t) {}
 void console_erase_char(uint8_t) {}
 void console_new_line(uint8_t) {}
 void illegal_call(const char*) { throw 0; }
-uint16_t select_drive(uint8_t) { return 0; }
-void set_dma(uint16_t) {}
 uint16_t bdos_system_reset(uint16_t) { return 0; }
 uint16_t bdos_console_input(uint16_t) { return 0; }
 uint16_t bdos_console_output(uint16_t) { return 0; }
@@ -25,14 +20,3 @@ uint16_t bdos_print_string(uint16_t) { return 0; }
 uint16_t bdos_read_console_buffer(uint16_t) { return 0; }
 uint16_t bdos_get_console_status(uint16_t) { return 0; }
 uint16_t bdos_return_version(uint16_t) { return 0; }
-uint16_t bdos_reset_disk_system(uint16_t) { return 0; }
-uint16_t bdos_select_disk(uint16_t) { return 0; }
-uint16_t bdos_return_login_vector(uint16_t) { return 0; }
-uint16_t bdos_return_current_disk(uint16_t) { return 0; }
-uint16_t bdos_set_dma_address(uint16_t) { return 0; }
-uint16_t bdos_get_alloc_vector(uint16_t) { return 0; }
-uint16_t bdos_write_protect_disk(uint16_t) { return 0; }
-uint16_t bdos_get_readonly_vector(uint16_t) { return 0; }
-uint16_t bdos_get_dpb_address(uint16_t) { return 0; }
-uint16_t bdos_user_code(uint16_t) { return 0; }
-uint16_t bdos_reset_drive(uint16_t) { return 0; }

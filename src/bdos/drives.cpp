@@ -1,0 +1,95 @@
+// Drives, user number and the DMA address. The four drives are host
+// directories; the current drive's directory is the process's current
+// directory, so every relative host name the BDOS builds lands in it.
+#include "bdos/bdos.h"
+#include "host/current_directory.h"
+#include "host/streams.h"
+#include "machine/machine.h"
+
+uint16_t login_vector = 0x0001;
+// Every drive reads as write-protected until a disk reset clears the bits.
+uint16_t readonly_vector = 0xFFFF;
+uint16_t bdos_dma = DEFAULT_DMA;
+
+namespace {
+
+uint8_t current_drive() { return ram[DRIVE_USER_ADDR] & 0x0F; }
+
+}  // namespace
+
+uint16_t select_drive(uint8_t drive) {
+    if (drive >= DRIVE_COUNT) return 0;
+    uint8_t old_drive = current_drive();
+    if (drive != old_drive) {
+        // A directory change made while the old drive was current stays with it.
+        if (old_drive < DRIVE_COUNT) host_get_current_directory(drive_paths[old_drive], PATH_SIZE);
+        ram[DRIVE_USER_ADDR] = uint8_t((ram[DRIVE_USER_ADDR] & 0xF0) | drive);
+        // A directory that cannot be entered leaves the process where it was.
+        host_set_current_directory(drive_paths[drive]);
+    }
+    return DPH_ADDR;
+}
+
+void set_dma(uint16_t address) { dma_address = address; }
+
+// 13
+uint16_t bdos_reset_disk_system(uint16_t) {
+    if (bdos_trace) err_printf("BDOS: reset disks\n");
+    readonly_vector = 0;
+    login_vector = 0x0001;
+    select_drive(0);
+    return 0;
+}
+
+// 14: a drive above D: is no error; the current drive simply stays.
+uint16_t bdos_select_disk(uint16_t de) {
+    if (bdos_trace) err_printf("BDOS: select disk %02X\n", unsigned(de));
+    select_drive(uint8_t(de));
+    return 0;
+}
+
+// 24
+uint16_t bdos_return_login_vector(uint16_t) { return login_vector; }
+
+// 25
+uint16_t bdos_return_current_disk(uint16_t) { return current_drive(); }
+
+// 26
+uint16_t bdos_set_dma_address(uint16_t de) {
+    bdos_dma = de;
+    set_dma(de);
+    return 0;
+}
+
+// 27: one allocation vector serves every drive.
+uint16_t bdos_get_alloc_vector(uint16_t) { return ALV_ADDR; }
+
+// 28: reported only; no write is ever refused because of it. A drive number
+// above 15 (written into 0x0004 by a program) has no bit.
+uint16_t bdos_write_protect_disk(uint16_t) {
+    uint8_t drive = current_drive();
+    readonly_vector = uint16_t(readonly_vector | (1u << drive));
+    return 0;
+}
+
+// 29
+uint16_t bdos_get_readonly_vector(uint16_t) { return readonly_vector; }
+
+// 31: one disk parameter block serves every drive.
+uint16_t bdos_get_dpb_address(uint16_t) { return DPB_ADDR; }
+
+// 32: the user number is stored and reported; the file functions ignore it.
+uint16_t bdos_user_code(uint16_t de) {
+    uint8_t e = uint8_t(de);
+    if (e == 0xFF) return uint16_t(ram[DRIVE_USER_ADDR] >> 4);
+    ram[DRIVE_USER_ADDR] = uint8_t((ram[DRIVE_USER_ADDR] & 0x0F) | ((e & 0x0F) << 4));
+    return 0;
+}
+
+// 37
+uint16_t bdos_reset_drive(uint16_t de) {
+    if (bdos_trace) err_printf("BDOS: reset drive %04X\n", unsigned(de));
+    readonly_vector = uint16_t(readonly_vector & ~de);
+    login_vector = uint16_t(login_vector & ~de);
+    return 0;
+}

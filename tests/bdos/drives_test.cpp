@@ -1,0 +1,197 @@
+// Drive functions 13, 14, 24-29, 31, 32, 37 and the shared drive switch.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "bdos/bdos.h"
+#include "host/current_directory.h"
+#include "host/streams.h"
+#include "machine/machine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string current_dir() {
+    char buffer[PATH_SIZE];
+    host_get_current_directory(buffer, sizeof buffer);
+    return buffer;
+}
+
+// Four drive directories under a fresh temporary directory; the process
+// starts in drive A's, as after a cold boot.
+class DrivesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_cwd_ = current_dir();
+        char pattern[] = "/tmp/cpmhost_drives_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        for (int drive = 0; drive < DRIVE_COUNT; ++drive) {
+            std::string path = root_ + "/" + char('a' + drive);
+            fs::create_directory(path);
+            std::strncpy(drive_paths[drive], path.c_str(), PATH_SIZE - 1);
+        }
+        ram[DRIVE_USER_ADDR] = 0;
+        ASSERT_TRUE(host_set_current_directory(drive_paths[0]));
+        login_vector = 0x0001;
+        readonly_vector = 0xFFFF;
+        bdos_dma = DEFAULT_DMA;
+        dma_address = DEFAULT_DMA;
+        bdos_trace = 0;
+    }
+    void TearDown() override {
+        host_set_current_directory(saved_cwd_.c_str());
+        fs::remove_all(root_);
+        bdos_trace = 0;
+    }
+    std::string drive_dir(int drive) const { return root_ + "/" + char('a' + drive); }
+
+    std::string saved_cwd_;
+    std::string root_;
+};
+
+TEST_F(DrivesTest, ReadOnlyVectorStartsFullAndFollowsResetAndProtect) {
+    EXPECT_EQ(bdos_call(29, 0), 0xFFFF);
+    EXPECT_EQ(bdos_call(13, 0), 0);
+    EXPECT_EQ(bdos_call(29, 0), 0);
+    bdos_call(14, 2);  // C:
+    EXPECT_EQ(bdos_call(28, 0), 0);
+    EXPECT_EQ(bdos_call(29, 0), 0x0004);
+}
+
+TEST_F(DrivesTest, LoginVectorIsReportedNotMaintainedBySelection) {
+    bdos_call(14, 1);
+    EXPECT_EQ(bdos_call(24, 0), 0x0001);
+    EXPECT_EQ(bdos_call(37, 0x0001), 0);
+    EXPECT_EQ(bdos_call(24, 0), 0);
+    // Reset drive clears the same bits of the read-only vector.
+    EXPECT_EQ(bdos_call(29, 0), 0xFFFE);
+    // and neither changes the current drive or directory.
+    EXPECT_EQ(bdos_call(25, 0), 1);
+    EXPECT_EQ(current_dir(), drive_dir(1));
+}
+
+TEST_F(DrivesTest, SelectingADriveChangesDirectoryAndDriveNibbleOnly) {
+    ram[DRIVE_USER_ADDR] = 0x50;  // user 5, drive A:
+    EXPECT_EQ(bdos_call(14, 3), 0);
+    EXPECT_EQ(ram[DRIVE_USER_ADDR], 0x53);
+    EXPECT_EQ(bdos_call(25, 0), 3);
+    EXPECT_EQ(current_dir(), drive_dir(3));
+}
+
+TEST_F(DrivesTest, DriveAboveDIsIgnoredWithoutError) {
+    bdos_call(14, 1);
+    for (int de : {0x0004, 0x00FF, 0x0104, 0xFFFF}) {
+        SCOPED_TRACE(de);
+        EXPECT_EQ(bdos_call(14, uint16_t(de)), 0);
+        EXPECT_EQ(bdos_call(25, 0), 1);
+        EXPECT_EQ(current_dir(), drive_dir(1));
+    }
+    EXPECT_EQ(select_drive(4), 0);
+    EXPECT_EQ(select_drive(255), 0);
+    EXPECT_EQ(select_drive(2), DPH_ADDR);
+    EXPECT_EQ(current_dir(), drive_dir(2));
+}
+
+TEST_F(DrivesTest, FunctionFourteenUsesOnlyE) {
+    // D = 1 does not make drive 0x101 out of E = 1.
+    EXPECT_EQ(bdos_call(14, 0x0101), 0);
+    EXPECT_EQ(bdos_call(25, 0), 1);
+}
+
+TEST_F(DrivesTest, DirectoryChangeStaysWithTheDriveThatWasCurrent) {
+    fs::create_directory(drive_dir(1) + "/sub");
+    bdos_call(14, 1);
+    ASSERT_TRUE(host_set_current_directory((drive_dir(1) + "/sub").c_str()));
+    bdos_call(14, 0);
+    EXPECT_EQ(current_dir(), drive_dir(0));
+    bdos_call(14, 1);
+    EXPECT_EQ(current_dir(), drive_dir(1) + "/sub");
+}
+
+TEST_F(DrivesTest, SelectingTheCurrentDriveDoesNothing) {
+    std::strncpy(drive_paths[0], drive_dir(2).c_str(), PATH_SIZE - 1);
+    EXPECT_EQ(select_drive(0), DPH_ADDR);
+    EXPECT_EQ(current_dir(), drive_dir(0));
+}
+
+TEST_F(DrivesTest, MissingDirectoryChangesDriveButNotDirectory) {
+    fs::remove(drive_dir(2));
+    EXPECT_EQ(bdos_call(14, 2), 0);
+    EXPECT_EQ(bdos_call(25, 0), 2);
+    EXPECT_EQ(current_dir(), drive_dir(0));
+}
+
+TEST_F(DrivesTest, CurrentDriveAboveDHasNoSlotToSave) {
+    ram[DRIVE_USER_ADDR] = 0x07;  // a program wrote drive H: into 0x0004
+    char before[DRIVE_COUNT][PATH_SIZE];
+    std::memcpy(before, drive_paths, sizeof before);
+    EXPECT_EQ(select_drive(1), DPH_ADDR);
+    EXPECT_EQ(std::memcmp(before, drive_paths, sizeof before), 0);
+    EXPECT_EQ(current_dir(), drive_dir(1));
+    // Write protect with drive 7 current sets bit 7.
+    readonly_vector = 0;
+    ram[DRIVE_USER_ADDR] = 0x0F;
+    bdos_call(28, 0);
+    EXPECT_EQ(readonly_vector, 0x8000);
+}
+
+TEST_F(DrivesTest, ResetDiskSelectsAAndKeepsTheDma) {
+    bdos_call(14, 2);
+    bdos_call(26, 0x1234);
+    EXPECT_EQ(bdos_call(13, 0), 0);
+    EXPECT_EQ(bdos_call(25, 0), 0);
+    EXPECT_EQ(current_dir(), drive_dir(0));
+    EXPECT_EQ(dma_address, 0x1234);
+    EXPECT_EQ(bdos_dma, 0x1234);
+}
+
+TEST_F(DrivesTest, SetDmaAloneLeavesTheBdosCopy) {
+    set_dma(0x4000);
+    EXPECT_EQ(dma_address, 0x4000);
+    EXPECT_EQ(bdos_dma, DEFAULT_DMA);
+    bdos_call(26, 0x2000);
+    EXPECT_EQ(dma_address, 0x2000);
+    EXPECT_EQ(bdos_dma, 0x2000);
+}
+
+TEST_F(DrivesTest, UserCodeKeepsLowNibbleOfEAndTheDrive) {
+    bdos_call(14, 2);
+    EXPECT_EQ(bdos_call(32, 0x13), 0);
+    EXPECT_EQ(bdos_call(32, 0xFF), 3);
+    EXPECT_EQ(bdos_call(25, 0), 2);
+    EXPECT_EQ(ram[DRIVE_USER_ADDR], 0x32);
+    // D does not matter: E = 0xFF reports even when D is not 0.
+    EXPECT_EQ(bdos_call(32, 0x12FF), 3);
+}
+
+TEST_F(DrivesTest, FixedAddresses) {
+    bdos_call(14, 3);
+    EXPECT_EQ(bdos_call(27, 0), ALV_ADDR);
+    EXPECT_EQ(bdos_call(31, 0), DPB_ADDR);
+}
+
+TEST_F(DrivesTest, TraceLines) {
+    bdos_trace = 1;
+    streams_capture_start();
+    bdos_call(13, 0);
+    bdos_call(14, 0x0102);
+    bdos_call(37, 0x0003);
+    bdos_call(25, 0);
+    streams_capture_stop();
+    EXPECT_EQ(streams_captured_err(),
+              "BDOS: reset disks\nBDOS: select disk 102\nBDOS: reset drive 0003\n");
+    bdos_trace = 0;
+    streams_capture_start();
+    bdos_call(13, 0);
+    streams_capture_stop();
+    EXPECT_EQ(streams_captured_err(), "");
+}
+
+}  // namespace
