@@ -1,0 +1,366 @@
+// A table-driven option parser: each OptionSpec says how its option is typed,
+// where it stores and what the help listing shows.
+#include "options/options.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/streams.h"
+
+namespace {
+
+// Longest word of an option file, and how deep option files and option
+// strings may nest (a file that names itself must not recurse for ever).
+constexpr size_t WORD_BUFFER_SIZE = 256;
+constexpr int MAX_NESTING = 16;
+
+char alternative_buffer[256];
+int nesting_depth = 0;
+
+int as_int(float value) { return int(value); }
+
+bool begins_with_digit(const char* text) { return std::isdigit(static_cast<unsigned char>(text[0])) != 0; }
+
+// Reads a float as "%f" followed by one character; "50%" means 0.5.
+bool read_float(const char* text, float* out) {
+    char after = 0;
+    int fields = std::sscanf(text, "%f%c", out, &after);
+    if (fields < 1) return false;
+    if (fields == 2 && after == '%') *out /= 100.0f;
+    return true;
+}
+
+bool read_int(const char* text, int* out) { return std::sscanf(text, "%d", out) == 1; }
+
+char* heap_copy(const char* text) {
+    size_t length = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(std::malloc(length));
+    if (copy != nullptr) std::memcpy(copy, text, length);
+    return copy;
+}
+
+// Parses `words` as options, as if they were an argument vector of their own.
+int parse_words(const std::vector<std::string>& words, const OptionSpec* table, const char* separators) {
+    if (nesting_depth >= MAX_NESTING) return 1;
+    std::vector<const char*> vector;
+    vector.push_back("");  // stands in for the program name
+    for (const auto& word : words) vector.push_back(word.c_str());
+    vector.push_back(nullptr);
+    ++nesting_depth;
+    int result = options_parse(int(words.size() + 1), vector.data(), table, separators);
+    --nesting_depth;
+    return result;
+}
+
+// Whitespace-separated words of a file. False when it cannot be opened or a
+// word does not fit the word buffer.
+bool read_file_words(const char* path, std::vector<std::string>* words) {
+    std::FILE* file = std::fopen(path, "r");
+    if (file == nullptr) return false;
+    bool fits = true;
+    std::string word;
+    for (int c = std::fgetc(file);; c = std::fgetc(file)) {
+        if (c == EOF || std::isspace(c)) {
+            if (!word.empty()) words->push_back(word);
+            word.clear();
+            if (c == EOF) break;
+            continue;
+        }
+        if (word.size() + 1 >= WORD_BUFFER_SIZE) {
+            fits = false;
+            break;
+        }
+        word.push_back(char(c));
+    }
+    std::fclose(file);
+    return fits;
+}
+
+// Words of an option string: blanks separate, double quotes group.
+std::vector<std::string> split_option_string(const char* text) {
+    std::vector<std::string> words;
+    const char* p = text;
+    for (;;) {
+        while (*p == ' ') ++p;
+        if (*p == '\0') break;
+        std::string word;
+        if (*p == '"') {
+            ++p;
+            while (*p != '\0' && *p != '"') word.push_back(*p++);
+            if (*p == '"') ++p;
+        } else {
+            while (*p != '\0' && *p != ' ') word.push_back(*p++);
+        }
+        words.push_back(word);
+    }
+    return words;
+}
+
+// The index of `argument` among the alternatives, or -1.
+int alternative_index(const char* alternatives, const char* argument) {
+    for (int k = 0;; ++k) {
+        const char* alternative = option_alternative(alternatives, k);
+        if (*alternative == '\0') return -1;
+        if (std::strcmp(argument, alternative) == 0) return k;
+    }
+}
+
+// Walks one argument vector; `i` is the position of the option being acted on.
+struct ArgumentCursor {
+    int count;
+    const char* const* vector;
+    int i;
+
+    // The option's argument: the rest of the word, else the next word (consumed).
+    const char* take(const char* rest) {
+        if (*rest != '\0') return rest;
+        if (i + 1 < count) return vector[++i];
+        return nullptr;
+    }
+};
+
+template <typename T, typename Read>
+int parse_array(ArgumentCursor& cursor, const char* rest, T* elements, int length, Read read) {
+    const char* text = rest;
+    for (int k = 0; k < length; ++k) {
+        if (text == nullptr || *text == '\0') {
+            if (cursor.i + 1 >= cursor.count) return 1;
+            text = cursor.vector[++cursor.i];
+        }
+        if (!read(text, &elements[k])) return 1;
+        const char* comma = std::strchr(text, ',');
+        text = comma != nullptr ? comma + 1 : nullptr;
+    }
+    return 0;
+}
+
+template <typename T, typename Read>
+void parse_optional_number(ArgumentCursor& cursor, const char* rest, T* variable, T fallback, Read read) {
+    const char* argument = rest;
+    bool from_next = false;
+    if (*rest == '\0' && cursor.i + 1 < cursor.count) {
+        argument = cursor.vector[++cursor.i];
+        from_next = true;
+    }
+    *variable = fallback;
+    if (*argument == '\0') return;
+    if (!read(argument, variable) && from_next) --cursor.i;  // not a number: an option of its own
+}
+
+int parse_choice(ArgumentCursor& cursor, const OptionSpec& spec, const char* rest) {
+    int* variable = static_cast<int*>(spec.variable);
+    bool optional = spec.type == OPT_CHOICE_OPTIONAL;
+    int before = cursor.i;
+    const char* argument = cursor.take(rest);
+    if (argument == nullptr) {
+        if (!optional) return 1;
+        argument = "";
+    }
+    int k = alternative_index(spec.arg_name, argument);
+    if (k >= 0) {
+        *variable = k;
+        return 0;
+    }
+    if (begins_with_digit(argument) && std::atoi(argument) < as_int(spec.value)) {
+        *variable = std::atoi(argument);
+        return 0;
+    }
+    if (!optional) return 1;
+    *variable = as_int(spec.value);
+    cursor.i = before;  // the argument was not this option's
+    return 0;
+}
+
+int parse_string_list(const OptionSpec& spec, const char* argument) {
+    char*** list = static_cast<char***>(spec.variable);
+    size_t used = 0;
+    if (*list != nullptr)
+        while ((*list)[used] != nullptr) ++used;
+    char** grown = static_cast<char**>(std::realloc(*list, (used + 2) * sizeof(char*)));
+    if (grown == nullptr) return 1;
+    grown[used] = heap_copy(argument);
+    grown[used + 1] = nullptr;
+    *list = grown;
+    return grown[used] == nullptr ? 1 : 0;
+}
+
+int parse_macro_choice(const OptionSpec& spec, const char* argument, const OptionSpec* table,
+                       const char* separators) {
+    const char* const* strings = static_cast<const char* const*>(spec.variable);
+    int k = alternative_index(spec.arg_name, argument);
+    if (k < 0) {
+        if (!begins_with_digit(argument) || std::atoi(argument) >= as_int(spec.value)) return 1;
+        k = std::atoi(argument);
+    }
+    if (k < 0 || strings == nullptr || strings[k] == nullptr) return 1;
+    return parse_words(split_option_string(strings[k]), table, separators);
+}
+
+// Acts on one matched option. Returns 0, or 1 when the argument list is wrong.
+int parse_option(ArgumentCursor& cursor, const OptionSpec& spec, const char* rest, const OptionSpec* table,
+                 const char* separators) {
+    switch (spec.type) {
+        case OPT_SET:
+            *static_cast<int*>(spec.variable) = as_int(spec.value);
+            return 0;
+        case OPT_CHOICE:
+        case OPT_CHOICE_OPTIONAL:
+            return parse_choice(cursor, spec, rest);
+        case OPT_INT_ARRAY:
+            return parse_array(cursor, rest, static_cast<int*>(spec.variable), as_int(spec.value), read_int);
+        case OPT_FLOAT_ARRAY:
+            return parse_array(cursor, rest, static_cast<float*>(spec.variable), as_int(spec.value), read_float);
+        case OPT_INT_OPTIONAL:
+            parse_optional_number(cursor, rest, static_cast<int*>(spec.variable), as_int(spec.value), read_int);
+            return 0;
+        case OPT_FLOAT_OPTIONAL:
+            parse_optional_number(cursor, rest, static_cast<float*>(spec.variable), spec.value, read_float);
+            return 0;
+        case OPT_STRING: {
+            const char* argument = cursor.take(rest);
+            if (argument == nullptr) return 1;
+            char* copy = heap_copy(argument);
+            if (copy == nullptr) return 1;
+            *static_cast<const char**>(spec.variable) = copy;
+            return 0;
+        }
+        case OPT_STRING_LIST: {
+            const char* argument = cursor.take(rest);
+            return argument == nullptr ? 1 : parse_string_list(spec, argument);
+        }
+        case OPT_FILE: {
+            const char* path = cursor.take(rest);
+            if (path == nullptr || *path == '\0') return 1;
+            std::vector<std::string> words;
+            if (!read_file_words(path, &words)) return 1;
+            return parse_words(words, table, separators);
+        }
+        case OPT_MACRO:
+            return parse_words(split_option_string(static_cast<const char*>(spec.variable)), table, separators);
+        case OPT_MACRO_CHOICE: {
+            const char* argument = cursor.take(rest);
+            return argument == nullptr ? 1 : parse_macro_choice(spec, argument, table, separators);
+        }
+        default:
+            return 1;
+    }
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+// The help text is a printf format of the program's own table, given the
+// option's current value.
+void print_help_text(const OptionSpec& spec) {
+    switch (spec.type) {
+        case OPT_CHOICE:
+        case OPT_CHOICE_OPTIONAL:
+            out_printf(spec.help, option_alternative(spec.arg_name, *static_cast<int*>(spec.variable)));
+            break;
+        case OPT_INT_ARRAY:
+        case OPT_INT_OPTIONAL:
+            out_printf(spec.help, *static_cast<int*>(spec.variable));
+            break;
+        case OPT_FLOAT_ARRAY:
+        case OPT_FLOAT_OPTIONAL:
+            out_printf(spec.help, double(*static_cast<float*>(spec.variable)));
+            break;
+        case OPT_STRING: {
+            const char* text = *static_cast<const char* const*>(spec.variable);
+            out_printf(spec.help, text != nullptr ? text : "");
+            break;
+        }
+        case OPT_MACRO:
+            out_printf(spec.help, static_cast<const char*>(spec.variable));
+            break;
+        default:
+            out_printf(spec.help);
+            break;
+    }
+}
+#pragma GCC diagnostic pop
+
+int print_counted(const std::string& text) {
+    out_write(text.data(), text.size());
+    return int(text.size());
+}
+
+}  // namespace
+
+int option_name_matches(const char* argument, const char* name) {
+    if (name == nullptr) return 0;
+    size_t length = std::strlen(name);
+    if (length == 0) return 1;
+    if (std::strncmp(argument, name, length) != 0) return 0;
+    // "-a" must not match "-ab": a name ending in a letter needs a non-letter after it.
+    if (std::isalpha(static_cast<unsigned char>(name[length - 1])) &&
+        std::isalpha(static_cast<unsigned char>(argument[length])))
+        return 0;
+    return 1;
+}
+
+const char* option_alternative(const char* alternatives, int k) {
+    if (alternatives == nullptr || k < 0) return "";
+    std::snprintf(alternative_buffer, sizeof alternative_buffer, "%s", alternatives);
+    char* piece = alternative_buffer;
+    for (int skipped = 0; skipped < k; ++skipped) {
+        char* slash = std::strchr(piece, '/');
+        if (slash == nullptr) return "";
+        piece = slash + 1;
+    }
+    char* slash = std::strchr(piece, '/');
+    if (slash != nullptr) *slash = '\0';
+    return piece;
+}
+
+int options_parse(int count, const char* const* vector, const OptionSpec* table, const char* separators) {
+    ArgumentCursor cursor{count, vector, 1};
+    for (; cursor.i < count; ++cursor.i) {
+        const char* argument = vector[cursor.i];
+        const OptionSpec* spec = table;
+        while (spec->type != OPT_END && !option_name_matches(argument, spec->name)) ++spec;
+        if (spec->type == OPT_END) return 1;
+
+        const char* rest = argument + std::strlen(spec->name);
+        if (*rest != '\0' && std::strchr(separators, *rest) != nullptr) ++rest;
+        if (parse_option(cursor, *spec, rest, table, separators) != 0) return 1;
+    }
+    return 0;
+}
+
+void options_print_help(const OptionSpec* table) {
+    int column = 0;
+    for (const OptionSpec* spec = table; spec->type != OPT_END; ++spec) {
+        if (spec->help == nullptr) continue;
+        if (spec->name != nullptr && *spec->name != '\0') {
+            if (column != 0) column += print_counted(", ");
+            column += print_counted(spec->name);
+            if (spec->arg_name != nullptr && *spec->arg_name != '\0') {
+                switch (spec->type) {
+                    case OPT_CHOICE_OPTIONAL:
+                    case OPT_INT_OPTIONAL:
+                    case OPT_FLOAT_OPTIONAL:
+                        column += print_counted(std::string(" [") + spec->arg_name + "]");
+                        break;
+                    case OPT_END:
+                    case OPT_SET:
+                    case OPT_MACRO:
+                        break;
+                    default:
+                        column += print_counted(std::string(" ") + spec->arg_name);
+                        break;
+                }
+            }
+        }
+        if (*spec->help == '\0') continue;  // the next entry's names join this line
+        if (column > 7) out_write("\n", 1);
+        if (column != 0) out_write("\t", 1);
+        print_help_text(*spec);
+        out_write("\n", 1);
+        column = 0;
+    }
+}
