@@ -57,26 +57,34 @@ void write_system_vectors() {
     std::memcpy(&ram[DPB_ADDR], DPB_IMAGE, sizeof DPB_IMAGE);
 }
 
-void cold_boot() {
-    out_write(SIGN_ON, sizeof SIGN_ON - 1);
+void reset_machine_image() {
     std::memset(ram, 0, sizeof ram);
     for (auto& path : drive_paths) std::memcpy(path, start_directory, PATH_SIZE);
     ram[DRIVE_USER_ADDR] = 0;
-    host_set_current_directory(drive_paths[0]);
+    host_set_current_directory(drive_paths[0]);  // a vanished start directory is not reported
     ram[IOBYTE_ADDR] = 0;
+}
+
+void prepare_warm_boot() {
+    cpu.iff1 = 0;
+    cpu.iff2 = 0;
+    cpu.im = 1;
+    cpu.pc = 0x0000;
+    cpu.mem = ram;
+    write_system_vectors();
+    dma_address = DEFAULT_DMA;
+}
+
+void cold_boot() {
+    out_write(SIGN_ON, sizeof SIGN_ON - 1);
+    reset_machine_image();
     warm_boot();
 }
 
 void warm_boot() {
     for (;;) {
         try {
-            cpu.iff1 = 0;
-            cpu.iff2 = 0;
-            cpu.im = 1;
-            cpu.pc = 0x0000;
-            cpu.mem = ram;
-            write_system_vectors();
-            dma_address = DEFAULT_DMA;
+            prepare_warm_boot();
             ccp_loop();
             return;
         } catch (const WarmRestartPoint&) {

@@ -44,4 +44,7 @@ struct ProcessExit {};       // end of keyboard input: the process ends as "exit
 // Boot.
 void cold_boot();
 void warm_boot();
+// The steps of the boots, without the command processor.
+void reset_machine_image();   // memory cleared, drives, drive/user and IOBYTE reset
+void prepare_warm_boot();     // register record, system vectors, DMA address
 void write_system_vectors();  // the bytes every warm boot writes

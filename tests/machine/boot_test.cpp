@@ -1,3 +1,133 @@
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "host/current_directory.h"
 #include "machine/machine.h"
-TEST(Boot, Placeholder) { EXPECT_EQ(DPH_ADDR, 0xF880); }
+
+namespace {
+
+// The image right after a cold boot, written out from the memory map itself.
+std::vector<uint8_t> expected_cold_image() {
+    std::vector<uint8_t> image(65536, 0);
+    const uint8_t zero_page[] = {0xC3, 0x03, 0xF8, 0x00, 0x00, 0xC3, 0x00, 0xF0};
+    std::memcpy(&image[0x0000], zero_page, sizeof zero_page);
+    image[0x0038] = 0xC9;
+    image[0xF000] = 0xC3;
+    image[0xF001] = 0xFE;
+    image[0xF002] = 0xFF;
+    for (int i = 0; i < 17; ++i) {
+        int halt = 0xFFFC - 2 * i;
+        image[0xF800 + 3 * i] = 0xC3;
+        image[0xF801 + 3 * i] = uint8_t(halt & 0xFF);
+        image[0xF802 + 3 * i] = 0xFF;
+    }
+    for (int address = 0xFFDC; address <= 0xFFFF; address += 2) {
+        image[address] = 0x76;
+        image[address + 1] = 0xC9;
+    }
+    const uint8_t dph[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0xE0, 0xF8, 0x90, 0xF8, 0xC0, 0xF8, 0xA0, 0xF8};
+    std::memcpy(&image[0xF880], dph, sizeof dph);
+    const uint8_t dpb[15] = {0xFF, 0xFF, 7, 0x7F, 7, 0xFF, 0xFF, 0x00, 0x02, 0x80, 0x00, 0, 0, 0, 0};
+    std::memcpy(&image[0xF890], dpb, sizeof dpb);
+    return image;
+}
+
+void cold_boot_without_command_processor() {
+    reset_machine_image();
+    prepare_warm_boot();
+}
+
+class Boot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(host_get_current_directory(start_directory, PATH_SIZE));
+        std::memset(ram, 0xAA, sizeof ram);  // whatever a previous run left
+    }
+};
+
+TEST_F(Boot, ColdBootImageIsExactByteByByte) {
+    ram[IOBYTE_ADDR] = 0x55;
+    ram[DRIVE_USER_ADDR] = 0x72;
+    std::strcpy(drive_paths[2], "/elsewhere");
+    dma_address = 0x1234;
+    cold_boot_without_command_processor();
+
+    std::vector<uint8_t> expected = expected_cold_image();
+    int mismatches = 0;
+    for (int address = 0; address < 65536; ++address) {
+        if (ram[address] != expected[address] && ++mismatches <= 10)
+            ADD_FAILURE() << std::hex << "byte 0x" << address << " is 0x" << int(ram[address]) << ", expected 0x"
+                          << int(expected[address]);
+    }
+    EXPECT_EQ(mismatches, 0);
+
+    EXPECT_EQ(dma_address, 0x0080);
+    EXPECT_EQ(cpu.mem, ram);
+    EXPECT_EQ(cpu.pc, 0x0000);
+    EXPECT_EQ(cpu.im, 1);
+    EXPECT_EQ(cpu.iff1, 0);
+    EXPECT_EQ(cpu.iff2, 0);
+    for (const auto& path : drive_paths) EXPECT_STREQ(path, start_directory);
+}
+
+TEST_F(Boot, WarmBootRewritesTheVectorsAndKeepsEverythingElse) {
+    cold_boot_without_command_processor();
+    // A program ran: it left code at 0x0100, changed IOBYTE, drive and user,
+    // overwrote the BDOS vector and the DPB, and moved the DMA address.
+    const uint8_t program[] = {0x3E, 0x42, 0xC9};
+    std::memcpy(&ram[TPA_START], program, sizeof program);
+    ram[IOBYTE_ADDR] = 0x94;
+    ram[DRIVE_USER_ADDR] = 0x31;
+    ram[0x0005] = 0x00;
+    ram[0x0006] = 0x12;
+    ram[0xF890] = 0x00;
+    ram[0xFFFE] = 0x00;
+    ram[DEFAULT_FCB + 1] = 'X';
+    ram[ALV_ADDR] = 0x77;
+    dma_address = 0x4000;
+    cpu.a = 1, cpu.f = 2, cpu.b = 3, cpu.c = 4, cpu.d = 5, cpu.e = 6, cpu.h = 7, cpu.l = 8;
+    cpu.a_alt = 9, cpu.f_alt = 10, cpu.ix = 0x1111, cpu.iy = 0x2222, cpu.i = 0x33, cpu.r = 0x44;
+    cpu.sp = 0xEFEE, cpu.pc = 0xFFFB, cpu.im = 2, cpu.iff1 = 1, cpu.iff2 = 1;
+
+    prepare_warm_boot();
+
+    std::vector<uint8_t> expected = expected_cold_image();
+    for (int address : {0x0005, 0x0006, 0x0007, 0xF890, 0xFFFE}) EXPECT_EQ(ram[address], expected[address]);
+    EXPECT_EQ(0, std::memcmp(&ram[TPA_START], program, sizeof program));
+    EXPECT_EQ(ram[IOBYTE_ADDR], 0x94);
+    EXPECT_EQ(ram[DRIVE_USER_ADDR], 0x31);
+    EXPECT_EQ(ram[DEFAULT_FCB + 1], 'X');
+    EXPECT_EQ(ram[ALV_ADDR], 0x77);
+    EXPECT_EQ(dma_address, 0x0080);
+    EXPECT_EQ(cpu.pc, 0x0000);
+    EXPECT_EQ(cpu.im, 1);
+    EXPECT_EQ(cpu.iff1, 0);
+    EXPECT_EQ(cpu.iff2, 0);
+    EXPECT_EQ(cpu.sp, 0xEFEE);
+    const std::array<uint8_t, 12> kept = {cpu.a, cpu.f, cpu.b, cpu.c, cpu.d, cpu.e, cpu.h, cpu.l,
+                                          cpu.a_alt, cpu.f_alt, cpu.i, cpu.r};
+    EXPECT_EQ(kept, (std::array<uint8_t, 12>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0x33, 0x44}));
+    EXPECT_EQ(cpu.ix, 0x1111);
+    EXPECT_EQ(cpu.iy, 0x2222);
+}
+
+TEST_F(Boot, ColdBootClearsWhatAWarmBootKeeps) {
+    cold_boot_without_command_processor();
+    ram[IOBYTE_ADDR] = 0x94;
+    ram[TPA_START] = 0xC9;
+    std::strcpy(drive_paths[1], "/tmp");
+    cold_boot_without_command_processor();
+    EXPECT_EQ(ram[IOBYTE_ADDR], 0);
+    EXPECT_EQ(ram[TPA_START], 0);
+    EXPECT_STREQ(drive_paths[1], start_directory);
+}
+
+TEST(RestartPoints, ResumingThrowsTheMatchingPoint) {
+    EXPECT_THROW(resume_restart_point(), RestartPoint);
+    EXPECT_THROW(resume_warm_restart_point(), WarmRestartPoint);
+}
+
+}  // namespace
