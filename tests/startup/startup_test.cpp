@@ -10,13 +10,13 @@
 
 namespace {
 
-struct Run {
+struct MainRun {
     int status;
     std::string out;
     std::string err;
 };
 
-Run run_main(const std::vector<std::string>& arguments, const std::string& keys = "") {
+MainRun run_main(const std::vector<std::string>& arguments, const std::string& keys = "") {
     help_requested = 0;
     autoexec_option = "autoexec.cpm";
     std::vector<const char*> vector{"cpmhost"};
@@ -41,7 +41,7 @@ TEST(Startup, UsageTextForHelpAndForBadArguments) {
     const std::vector<std::vector<std::string>> usage_cases = {
         {"--help"}, {"-?"}, {"stray"}, {"-a"}, {"--autoexec"}, {"-x"}, {"--help", "x"}};
     for (const auto& arguments : usage_cases) {
-        Run run = run_main(arguments);
+        MainRun run = run_main(arguments);
         EXPECT_EQ(run.status, 0) << arguments[0];
         EXPECT_EQ(run.out, USAGE) << arguments[0];
         EXPECT_EQ(run.err, "") << arguments[0];  // no message names the wrong argument
@@ -49,7 +49,7 @@ TEST(Startup, UsageTextForHelpAndForBadArguments) {
 }
 
 TEST(Startup, BannerOnTheErrorStreamThenSignOnThenEndOfInput) {
-    Run run = run_main({"-a", "/nonexistent/script.cpm"});
+    MainRun run = run_main({"-a", "/nonexistent/script.cpm"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err.rfind("cpmhost, a CP/M 2.2 simulator, version 0.1\n", 0), 0u) << run.err;
     EXPECT_EQ(run.out.rfind("\n\f\n64k CP/M vers 2.2\n", 0), 0u) << run.out;
