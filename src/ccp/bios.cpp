@@ -1,0 +1,80 @@
+// The 17 BIOS entries. Console entries go straight to the console device,
+// drive selection and DMA to the BDOS's drive routines; the sector-level disk
+// entries stop the system, since drives are host directories without tracks.
+#include "ccp/bios.h"
+
+#include "bdos/bdos.h"
+#include "console/console.h"
+#include "host/streams.h"
+#include "machine/machine.h"
+
+namespace {
+
+uint16_t register_bc() { return uint16_t(cpu.b << 8 | cpu.c); }
+
+void set_hl(uint16_t value) {
+    cpu.h = uint8_t(value >> 8);
+    cpu.l = uint8_t(value);
+}
+
+[[noreturn]] void bios_boot() {
+    err_printf("\nBIOS BOOT\n");
+    resume_restart_point();
+}
+
+[[noreturn]] void bios_wboot() {
+    err_printf("\nBIOS WBOOT\n");
+    bdos_trace = 0;
+    resume_warm_restart_point();
+}
+
+void bios_const() { cpu.a = console_status() != 0 ? 0xFF : 0x00; }
+void bios_conin() { cpu.a = console_in(); }
+void bios_conout() { console_out(cpu.c); }
+void bios_list_entry() { bios_list(cpu.c); }
+void bios_punch_entry() { bios_punch(cpu.c); }
+void bios_reader_entry() { cpu.a = bios_reader(); }
+[[noreturn]] void bios_home() { illegal_call("HOME"); }
+void bios_seldsk() { set_hl(select_drive(cpu.c)); }
+[[noreturn]] void bios_settrk() { illegal_call("SET TRK"); }
+[[noreturn]] void bios_setsec() { illegal_call("SET SEC"); }
+void bios_setdma() { set_dma(register_bc()); }
+[[noreturn]] void bios_read() { illegal_call("SEC READ"); }
+[[noreturn]] void bios_write() { illegal_call("SEC WRITE"); }
+void bios_listst_entry() { cpu.a = bios_listst(); }
+void bios_sectran() { set_hl(register_bc()); }  // no sector translation
+
+using BiosRoutine = void (*)();
+
+const BiosRoutine bios_routines[BIOS_ENTRY_COUNT] = {
+    bios_boot,           // 0  BOOT
+    bios_wboot,          // 1  WBOOT
+    bios_const,          // 2  CONST
+    bios_conin,          // 3  CONIN
+    bios_conout,         // 4  CONOUT
+    bios_list_entry,     // 5  LIST
+    bios_punch_entry,    // 6  PUNCH
+    bios_reader_entry,   // 7  READER
+    bios_home,           // 8  HOME
+    bios_seldsk,         // 9  SELDSK
+    bios_settrk,         // 10 SETTRK
+    bios_setsec,         // 11 SETSEC
+    bios_setdma,         // 12 SETDMA
+    bios_read,           // 13 READ
+    bios_write,          // 14 WRITE
+    bios_listst_entry,   // 15 LISTST
+    bios_sectran,        // 16 SECTRAN
+};
+
+}  // namespace
+
+void bios_call(int entry) {
+    if (entry < 0 || entry >= BIOS_ENTRY_COUNT) return;
+    bios_routines[entry]();
+}
+
+// The machine has no printer, punch or paper-tape reader: they answer as idle.
+void bios_list(uint8_t) {}
+void bios_punch(uint8_t) {}
+uint8_t bios_reader() { return 0; }
+uint8_t bios_listst() { return 0; }  // list device not ready

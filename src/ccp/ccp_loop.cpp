@@ -1,0 +1,212 @@
+// The command processor: the prompt, one command line from the script or the
+// keyboard, then a built-in command, a drive change, or a program.
+#include <cstring>
+#include <string>
+
+#include "bdos/bdos.h"
+#include "ccp/ccp.h"
+#include "ccp/commands.h"
+#include "ccp/fcb_name.h"
+#include "host/streams.h"
+#include "host/text_file.h"
+#include "machine/machine.h"
+
+const CommandEntry command_table[COMMAND_COUNT] = {
+    {"dir", 1},   {"era", 2},  {"ren", 3},  {"type", 4},  {"save", 5},
+    {"user", 6},  {"help", 0}, {"reset", 7}, {"xdir", 9}, {"xtype", 10},
+    {"cd", 8},    {"tpa", 11}, {"bflg", 12}, {"exit", 13}, {"freq", 14},
+};
+
+// Indexed by command code.
+const CommandHandler command_handlers[COMMAND_COUNT] = {
+    command_help,   // 0
+    command_dir,    // 1
+    command_era,    // 2
+    command_ren,    // 3
+    command_type,   // 4
+    command_save,   // 5
+    command_user,   // 6
+    command_reset,  // 7
+    command_cd,     // 8
+    command_xdir,   // 9
+    command_xtype,  // 10
+    command_tpa,    // 11
+    command_bflg,   // 12
+    command_exit,   // 13
+    command_freq,   // 14
+};
+
+namespace {
+
+constexpr int EXIT_CODE = 13;
+constexpr uint8_t COMMAND_LINE_MAX = 127;   // what the line editor may take
+constexpr size_t SCRIPT_LINE_MAX = 125;     // what one script read may take
+
+// The command script outlives the activations of the command processor, so
+// that after a program started from the script the script goes on with its
+// next line. While it is open, autoexec_path points at script_path below; the
+// entry sets autoexec_path again at every full restart, and a value other
+// than script_path therefore means "start the script from its first line".
+TextFile* script = nullptr;
+std::string script_path;
+
+char* command_text() { return reinterpret_cast<char*>(&ram[CMD_BUFFER + 2]); }
+
+bool is_blank_or_control(char c) { return c >= 0x01 && c <= 0x20; }
+
+const char* skip_blanks(const char* text) {
+    while (is_blank_or_control(*text)) ++text;
+    return text;
+}
+
+uint8_t current_drive() { return ram[DRIVE_USER_ADDR] & 0x0F; }
+
+void close_script() {
+    text_file_close(script);
+    script = nullptr;
+    autoexec_path = nullptr;
+}
+
+void open_script() {
+    if (autoexec_path == nullptr || autoexec_path == script_path.c_str()) return;
+    if (script != nullptr) {  // a full restart abandoned the script: from the top again
+        text_file_close(script);
+        script = nullptr;
+    }
+    if (autoexec_path[0] == '\0') return;
+    script = text_file_open(autoexec_path);
+    if (script == nullptr) return;
+    script_path = autoexec_path;
+    autoexec_path = script_path.c_str();
+    err_printf("Executing %c:%s\n", 'A' + current_drive(), autoexec_path);
+}
+
+void read_script_line() {
+    char line[SCRIPT_LINE_MAX + 1];
+    text_file_read_line(script, line, sizeof line);
+    size_t count = std::strcspn(line, "\r\n");
+    std::memcpy(command_text(), line, count);
+    ram[CMD_BUFFER + 1] = uint8_t(count);
+    err_write(line, count);  // the echo after the prompt
+    if (text_file_at_end(script)) close_script();
+}
+
+void write_prompt() {
+    uint8_t drive_user = ram[DRIVE_USER_ADDR];
+    uint8_t user = drive_user >> 4;
+    ccp_put(uint8_t('A' + (drive_user & 0x0F)));
+    if (drive_user > 0x9F) ccp_put(uint8_t('0' + user / 10));
+    if (drive_user > 0x0F) ccp_put(uint8_t('0' + user % 10));
+    ccp_put('>');
+}
+
+// A word that is no built-in command: a drive change or a program name.
+void run_word(const char* word) {
+    uint8_t* fcb = &ram[DEFAULT_FCB];
+    int n = parse_fcb_name(fcb, word);
+    bool name_blank = fcb[1] == ' ';
+    bool type_blank = fcb[9] == ' ';
+    if (name_blank && type_blank) {
+        bdos_call(14, uint16_t(fcb[0] - 1));  // no drive gives 0xFFFF: nothing changes
+        return;
+    }
+    if (fcb_name_is_ambiguous(fcb) || !type_blank) {
+        print_fcb_name(DEFAULT_FCB, FCB_DRIVE | FCB_COMPACT);
+        ccp_put('?');
+        ccp_put('\n');
+        return;
+    }
+    std::memcpy(&fcb[9], "COM", 3);
+    load_program(word + n);
+}
+
+}  // namespace
+
+void ccp_put(uint8_t c) { bdos_call(2, c); }
+
+void ccp_print(const char* text) {
+    while (*text != '\0') ccp_put(uint8_t(*text++));
+}
+
+int read_command_line() {
+    ram[CMD_BUFFER] = COMMAND_LINE_MAX;
+    ram[CMD_BUFFER + 1] = 0;
+    if (script != nullptr) {
+        ram[CMD_BUFFER + 2] = 0;
+        read_script_line();
+    } else {
+        bdos_call(10, CMD_BUFFER);
+    }
+    console_new_line(0);
+    int count = ram[CMD_BUFFER + 1];
+    ram[uint16_t(CMD_BUFFER + 2 + count)] = 0;
+    return count;
+}
+
+int find_command(const char* text) {
+    for (int position = 0; position < COMMAND_COUNT; ++position) {
+        const char* name = command_table[position].name;
+        size_t n = std::strlen(name);
+        bool same = true;
+        for (size_t i = 0; i < n && same; ++i) {
+            char c = text[i];
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+            same = c == name[i];
+        }
+        if (same && static_cast<int8_t>(text[n]) <= 0x20) return position;
+    }
+    return -1;
+}
+
+void print_fcb_name(uint16_t address, int flags) {
+    bool compact = (flags & FCB_COMPACT) != 0;
+    uint8_t drive = ram[address];
+    if ((flags & FCB_DRIVE) != 0 && drive != 0) {
+        ccp_put(uint8_t('@' + drive));
+        ccp_put(':');
+        if (!compact) ccp_put(' ');
+    }
+    for (int i = 0; i < 11; ++i) {
+        uint8_t c = ram[uint16_t(address + 1 + i)];
+        if (c == ' ' && compact) {
+            if (i >= 8) return;
+            i = 7;  // the rest of the name is blank: on to the type
+            continue;
+        }
+        if (i == 8) ccp_put(compact ? '.' : ' ');
+        ccp_put(c & 0x7F);
+    }
+}
+
+void ccp_loop() {
+    if (trace_setting > 1) trace_setting = 0;
+    open_script();
+    int command_code = -1;
+
+    for (;;) {
+        if (console_column != 0) console_new_line(0);
+        write_prompt();
+        read_command_line();
+
+        char* line = command_text();
+        char* start = const_cast<char*>(skip_blanks(line));
+        if (*start != '\0') {
+            // Host paths keep the case they were typed in.
+            std::string as_typed(start);
+            make_upper(start);
+            bdos_call(26, DEFAULT_DMA);  // every command starts with the default buffer
+
+            int position = find_command(start);
+            if (position >= 0) {
+                command_code = command_table[position].code;
+                size_t offset = size_t(skip_blanks(start + std::strlen(command_table[position].name)) - start);
+                CommandArgument argument{start + offset, as_typed.c_str() + offset};
+                command_handlers[command_code](argument);
+            } else {
+                command_code = -1;
+                run_word(start);
+            }
+        }
+        if (command_code == EXIT_CODE) return;
+    }
+}

@@ -1,0 +1,53 @@
+// The command processor's own interfaces between its files: the command
+// line buffer, the built-in commands and their console output.
+#pragma once
+#include <cstdint>
+
+#include "z80/z80.h"
+
+// The argument of a built-in command: the rest of the line after the command
+// word and its blanks, upper-cased, and the same text as it was typed, which
+// the host commands use for host paths (host file names keep their case).
+struct CommandArgument {
+    const char* text;
+    const char* as_typed;
+};
+
+using CommandHandler = void (*)(const CommandArgument& argument);
+
+// Indexed by command code (the codes of command_table).
+extern const CommandHandler command_handlers[];
+
+// Takes one command line from the script or the keyboard into CMD_BUFFER
+// (count at 0xFC01, characters from 0xFC02, a NUL after them) and starts a
+// new console line. Returns the count.
+int read_command_line();
+
+// Console output through BDOS function 2.
+void ccp_put(uint8_t c);
+void ccp_print(const char* text);
+
+// CP/M commands.
+void command_dir(const CommandArgument& argument);
+void command_type(const CommandArgument& argument);
+void command_user(const CommandArgument& argument);
+void command_era(const CommandArgument& argument);
+void command_ren(const CommandArgument& argument);
+void command_save(const CommandArgument& argument);
+// Host commands.
+void command_cd(const CommandArgument& argument);
+void command_xdir(const CommandArgument& argument);
+void command_xtype(const CommandArgument& argument);
+// Controls of the simulator.
+void command_help(const CommandArgument& argument);
+void command_reset(const CommandArgument& argument);
+void command_tpa(const CommandArgument& argument);
+void command_bflg(const CommandArgument& argument);
+void command_exit(const CommandArgument& argument);
+void command_freq(const CommandArgument& argument);
+
+// The frequencies "freq" accepts: a slice budget plus the longest instruction
+// must stay below the HALT mark, so that only a HALT can pass it.
+constexpr int32_t MIN_FREQ_KHZ = 1;
+constexpr uint32_t LONGEST_INSTRUCTION_TSTATES = 23;  // the DD CB / FD CB bit operations
+constexpr int32_t MAX_FREQ_KHZ = int32_t(HALT_MARK - LONGEST_INSTRUCTION_TSTATES - 1);

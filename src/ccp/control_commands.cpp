@@ -1,0 +1,47 @@
+// Controls of the simulator: help, reset, tpa, bflg, exit, freq.
+#include "ccp/ccp.h"
+#include "ccp/commands.h"
+#include "console/console.h"
+#include "host/clock.h"
+#include "host/streams.h"
+#include "machine/machine.h"
+
+void command_help(const CommandArgument&) {
+    out_line("Available commands:\n");
+    for (const CommandEntry& entry : command_table) err_printf("%s\n", entry.name);
+}
+
+void command_reset(const CommandArgument&) {
+    host_sleep_ms(100);
+    resume_restart_point();
+}
+
+// Runs the program still in memory at 0x0100 again, with a new tail.
+void command_tpa(const CommandArgument& argument) { start_program(argument.text); }
+
+void command_bflg(const CommandArgument& argument) {
+    int32_t value = 0;
+    parse_decimal(argument.text, &value);
+    trace_setting = uint8_t(value);
+}
+
+// The command processor itself ends on this command's code.
+void command_exit(const CommandArgument&) {}
+
+void command_freq(const CommandArgument& argument) {
+    if (argument.text[0] != '\0') {
+        int32_t value = 0;
+        parse_decimal(argument.text, &value);
+        if (value >= MIN_FREQ_KHZ && value <= MAX_FREQ_KHZ) {
+            freq_khz = value;
+        } else {
+            err_printf("Frequency %dkHz refused: it must be from %d to %dkHz\n", value, MIN_FREQ_KHZ,
+                       MAX_FREQ_KHZ);
+        }
+    }
+    err_printf("Requested frequency: %dkHz\n", freq_khz);
+    if (run_ms != 0) {
+        err_printf("Last simulated frequency: %ldkHz (%ld cycles in %ld ms)\n", long(run_tstates / run_ms),
+                   long(run_tstates), long(run_ms));
+    }
+}

@@ -1,0 +1,207 @@
+// The CP/M commands of the command processor, served through the BDOS as a
+// program would: "dir", "type", "user", and CP/M 2.2's "era", "ren", "save".
+#include <cstring>
+
+#include "bdos/bdos.h"
+#include "ccp/ccp.h"
+#include "ccp/commands.h"
+#include "ccp/fcb_name.h"
+#include "console/console.h"
+#include "host/files.h"
+#include "host/streams.h"
+#include "machine/machine.h"
+
+namespace {
+
+constexpr uint16_t RECORD_SIZE = 128;
+constexpr uint16_t FCB_S2 = 14;
+constexpr uint16_t FCB_CR = 32;
+constexpr uint8_t SEARCH_FAILED = 0xFF;
+constexpr uint8_t END_OF_TEXT = 0x1A;
+constexpr int DIR_LINE_END_COLUMN = 59;  // four entries to a line
+constexpr int NAME_AND_TYPE = 11;
+constexpr int MAX_SAVE_PAGES = 255;
+
+const char NO_FILE[] = "NO FILE";
+const char FILE_EXISTS[] = "FILE EXISTS";
+const char NO_SPACE[] = "NO SPACE";
+const char ERASE_ALL_QUESTION[] = "ALL (Y/N)?";
+
+uint8_t* default_fcb() { return &ram[DEFAULT_FCB]; }
+
+bool is_blank_or_control(char c) { return c >= 0x01 && c <= 0x20; }
+
+const char* skip_blanks(const char* text) {
+    while (is_blank_or_control(*text)) ++text;
+    return text;
+}
+
+// CP/M's answer to a command it cannot make sense of: the word and '?'.
+void command_error(const char* word) {
+    for (; *word != '\0'; ++word) ccp_put(uint8_t(*word >= 'a' && *word <= 'z' ? *word - 32 : *word));
+    ccp_put('?');
+    ccp_put('\n');
+}
+
+// Whether a search finds the file. The search is run to its end, so that the
+// BDOS keeps no enumeration for it.
+bool file_exists(uint16_t fcb) {
+    bool found = false;
+    for (uint16_t r = bdos_call(17, fcb); r != SEARCH_FAILED; r = bdos_call(18, fcb)) found = true;
+    return found;
+}
+
+int wildcard_count(const uint8_t* fcb) {
+    int count = 0;
+    for (int i = 1; i <= NAME_AND_TYPE; ++i) count += fcb[i] == '?';
+    return count;
+}
+
+// The host name of an FCB's file: name and type without their padding.
+std::string host_name_of(const uint8_t* fcb) {
+    std::string name;
+    for (int i = 1; i <= 8 && fcb[i] != ' '; ++i) name += char(fcb[i] & 0x7F);
+    if (fcb[9] != ' ') {
+        name += '.';
+        for (int i = 9; i <= 11 && fcb[i] != ' '; ++i) name += char(fcb[i] & 0x7F);
+    }
+    return name;
+}
+
+}  // namespace
+
+void command_dir(const CommandArgument& argument) {
+    uint8_t* fcb = default_fcb();
+    parse_fcb_name(fcb, argument.text);
+    if (fcb[1] == ' ' && fcb[9] == ' ') std::memset(&fcb[1], '?', NAME_AND_TYPE);
+    uint8_t drive = fcb[0];
+
+    for (uint16_t r = bdos_call(17, DEFAULT_FCB); r != SEARCH_FAILED; r = bdos_call(18, 0)) {
+        if (console_column == 0) {
+            ccp_put(uint8_t(drive != 0 ? '@' + drive : 'A' + (ram[DRIVE_USER_ADDR] & 0x0F)));
+        }
+        ccp_put(':');
+        ccp_put(' ');
+        print_fcb_name(DEFAULT_DMA, 0);
+        ccp_put(' ');
+        if (console_column > DIR_LINE_END_COLUMN) ccp_put('\n');
+    }
+}
+
+void command_type(const CommandArgument& argument) {
+    parse_fcb_name(default_fcb(), argument.text);
+    if (fcb_name_is_ambiguous(default_fcb()) != 0) return;
+    if ((bdos_call(15, DEFAULT_FCB) & 0xFF) > 3) return;
+    bdos_call(26, DEFAULT_DMA);
+    while (bdos_call(20, DEFAULT_FCB) == 0) {
+        // A 0x1A ends only its own record's text.
+        for (uint16_t i = 0; i < RECORD_SIZE; ++i) {
+            uint8_t c = ram[DEFAULT_DMA + i];
+            if (c == END_OF_TEXT) break;
+            ccp_put(c);
+        }
+    }
+    bdos_call(16, DEFAULT_FCB);
+}
+
+void command_user(const CommandArgument& argument) {
+    int32_t user = 0;
+    parse_decimal(argument.text, &user);
+    err_printf("User: %d\n", user);
+    if (uint32_t(user) <= 15) bdos_call(32, uint16_t(user));
+}
+
+// ERA afn: erases through the BDOS; all files of a drive only after a "Y".
+void command_era(const CommandArgument& argument) {
+    uint8_t* fcb = default_fcb();
+    parse_fcb_name(fcb, argument.text);
+    if (fcb[1] == ' ' && fcb[9] == ' ') {  // no name at all matches no file
+        ccp_print(NO_FILE);
+        return;
+    }
+    if (wildcard_count(fcb) == NAME_AND_TYPE) {
+        // The answer comes the way commands come: from the script while it runs.
+        ccp_print(ERASE_ALL_QUESTION);
+        int count = read_command_line();
+        uint8_t answer = ram[CMD_BUFFER + 2];
+        if (count != 1 || (answer != 'Y' && answer != 'y')) return;
+    }
+    if ((bdos_call(19, DEFAULT_FCB) & 0xFF) == SEARCH_FAILED) ccp_print(NO_FILE);
+}
+
+// REN NEW=OLD: the new name must be free and the old file must exist.
+void command_ren(const CommandArgument& argument) {
+    uint8_t new_fcb[16];
+    uint8_t* fcb = default_fcb();
+    int n = parse_fcb_name(fcb, argument.text);
+    std::memcpy(new_fcb, fcb, sizeof new_fcb);
+    const char* rest = skip_blanks(argument.text + n);
+    if (fcb_name_is_ambiguous(new_fcb) != 0 || *rest != '=') {
+        command_error("ren");
+        return;
+    }
+    parse_fcb_name(fcb, rest + 1);
+    uint8_t old_drive = fcb[0];
+    uint8_t new_drive = new_fcb[0];
+    if (fcb_name_is_ambiguous(fcb) != 0 || (old_drive != 0 && new_drive != 0 && old_drive != new_drive)) {
+        command_error("ren");
+        return;
+    }
+    uint8_t drive = new_drive != 0 ? new_drive : old_drive;
+    std::string old_name = host_name_of(fcb);
+    std::string new_name = host_name_of(new_fcb);
+
+    std::memcpy(fcb, new_fcb, sizeof new_fcb);
+    fcb[0] = drive;
+    // A change of case alone is a rename of the same file, not a clash.
+    if (!host_names_equal_ignoring_case(old_name.c_str(), new_name.c_str()) && file_exists(DEFAULT_FCB)) {
+        ccp_print(FILE_EXISTS);
+        return;
+    }
+    parse_fcb_name(fcb, rest + 1);
+    fcb[0] = drive;
+    if (!file_exists(DEFAULT_FCB)) {
+        ccp_print(NO_FILE);
+        return;
+    }
+    // The rename works on the file's drive, as the BDOS's own file calls do.
+    uint8_t current = ram[DRIVE_USER_ADDR] & 0x0F;
+    if (drive != 0 && drive - 1 != current) select_drive(uint8_t(drive - 1));
+    bool renamed = host_rename_file(old_name.c_str(), new_name.c_str());
+    if ((ram[DRIVE_USER_ADDR] & 0x0F) != current) select_drive(current);
+    if (!renamed) command_error("ren");  // the host refused, for its own reasons
+}
+
+// SAVE n ufn: writes n pages (256 bytes each) from 0x0100 into the file.
+void command_save(const CommandArgument& argument) {
+    int32_t pages = 0;
+    int consumed = parse_decimal(argument.text, &pages);
+    const char* after = argument.text + consumed;
+    bool digits = consumed > 0 && after[-1] >= '0' && after[-1] <= '9';
+    if (!digits || pages < 0 || pages > MAX_SAVE_PAGES || !(is_blank_or_control(*after) || *after == '\0')) {
+        command_error("save");
+        return;
+    }
+    uint8_t* fcb = default_fcb();
+    parse_fcb_name(fcb, after);
+    if (fcb_name_is_ambiguous(fcb) != 0) {
+        command_error("save");
+        return;
+    }
+    bdos_call(19, DEFAULT_FCB);
+    fcb[FCB_CR] = 0;
+    if ((bdos_call(22, DEFAULT_FCB) & 0xFF) == SEARCH_FAILED) {
+        ccp_print(NO_SPACE);
+        return;
+    }
+    bool written = true;
+    for (int record = 0; record < 2 * pages && written; ++record) {
+        bdos_call(26, uint16_t(TPA_START + record * RECORD_SIZE));
+        written = bdos_call(21, DEFAULT_FCB) == 0;
+    }
+    // Marked as an opened file, so that closing our own new file raises no warning.
+    fcb[FCB_S2] |= 0x80;
+    bdos_call(16, DEFAULT_FCB);
+    bdos_call(26, DEFAULT_DMA);
+    if (!written) ccp_print(NO_SPACE);
+}

@@ -1,0 +1,88 @@
+// Host commands: they work on host paths and bypass the BDOS.
+#include <string>
+#include <vector>
+
+#include "ccp/commands.h"
+#include "console/console.h"
+#include "host/current_directory.h"
+#include "host/directory.h"
+#include "host/streams.h"
+#include "host/text_file.h"
+#include "machine/machine.h"
+
+namespace {
+
+// A host path as typed, without the blanks or control characters that may
+// trail a script line: a path never ends in them, as on Windows.
+std::string host_path(const CommandArgument& argument) {
+    std::string path = argument.as_typed;
+    while (!path.empty() && uint8_t(path.back()) <= 0x20) path.pop_back();
+    return path;
+}
+
+void console_text(const std::string& text) {
+    for (char c : text) console_out(uint8_t(c));
+}
+
+void print_entry(const HostDirEntry& entry) {
+    // DOS date: day bits 0-4, month 5-8, year since 1980 9-15;
+    // DOS time: seconds / 2 bits 0-4, minutes 5-10, hours 11-15.
+    err_printf("%2d.%2d.%d ", entry.dos_date & 0x1F, (entry.dos_date >> 5) & 0x0F,
+               (entry.dos_date >> 9) + 1980);
+    err_printf("%02d:%02d:%02d ", entry.dos_time >> 11, (entry.dos_time >> 5) & 0x3F,
+               (entry.dos_time & 0x1F) * 2);
+    console_out(entry.archive ? 'A' : '-');
+    console_out(entry.is_directory ? 'D' : '-');
+    console_out(entry.system ? 'S' : '-');
+    console_out(entry.hidden ? 'H' : '-');
+    console_out(entry.read_only ? 'R' : '-');
+    err_printf("%10ld ", long(entry.size_low));
+    // The host keeps no separate short names, so every name goes to the console.
+    console_text(entry.name);
+    console_out('\n');
+}
+
+}  // namespace
+
+void command_cd(const CommandArgument& argument) {
+    std::string path = host_path(argument);
+    if (!path.empty()) {
+        if (!host_set_current_directory(path.c_str())) out_line("Path not found!\n");
+        return;
+    }
+    char current[PATH_SIZE];
+    host_get_current_directory(current, sizeof current);
+    out_line(current);
+    console_out('\n');
+}
+
+void command_xdir(const CommandArgument& argument) {
+    std::string path = host_path(argument);
+    if (path.empty()) {
+        char current[PATH_SIZE];
+        host_get_current_directory(current, sizeof current);
+        path = current;
+    }
+    err_printf("List of directory %s\n", path.c_str());
+    std::vector<HostDirEntry> entries;
+    if (!host_list_directory(path.c_str(), "*", &entries)) {
+        out_line("Error opening selected directory!\n");
+        return;
+    }
+    for (const HostDirEntry& entry : entries) print_entry(entry);
+}
+
+void command_xtype(const CommandArgument& argument) {
+    std::string path = host_path(argument);
+    if (path.empty()) {
+        out_line("Wrong command syntax!\n");
+        return;
+    }
+    TextFile* file = text_file_open(path.c_str());
+    if (file == nullptr) {
+        out_line("File not found!\n");
+        return;
+    }
+    for (int c = text_file_get(file); c >= 0; c = text_file_get(file)) console_out(uint8_t(c));
+    text_file_close(file);
+}

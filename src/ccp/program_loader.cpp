@@ -1,0 +1,75 @@
+// Loading NAME.COM to 0x0100 through the BDOS, and starting the program in
+// memory with its command tail and default FCBs.
+#include <cstring>
+
+#include "bdos/bdos.h"
+#include "ccp/ccp.h"
+#include "ccp/fcb_name.h"
+#include "host/clock.h"
+#include "host/streams.h"
+#include "machine/machine.h"
+
+namespace {
+
+constexpr uint16_t RECORD_SIZE = 128;
+constexpr size_t TAIL_MAX = 126;          // 0x0081..0x00FE and the NUL at 0x00FF at most
+constexpr int PENDING_KEY_POLLS = 50;     // about 50 ms for a key still in flight
+
+bool is_blank_or_control(char c) { return c >= 0x01 && c <= 0x20; }
+
+// Characters between the first argument and the second: blanks and the
+// separators of "NEW=OLD", "B:=A:X" and the like.
+bool separates_arguments(char c) {
+    return is_blank_or_control(c) || std::strchr("=.:;<>", c) != nullptr;
+}
+
+}  // namespace
+
+void load_program(const char* rest) {
+    if ((bdos_call(15, DEFAULT_FCB) & 0xFF) > 3) {
+        err_printf("Error opening file!\n");
+        return;
+    }
+    uint32_t offset = 0;
+    while (TPA_START + offset < LOAD_LIMIT) {
+        bdos_call(26, uint16_t(TPA_START + offset));
+        offset += RECORD_SIZE;
+        if (bdos_call(20, DEFAULT_FCB) != 0) break;
+    }
+    bdos_call(16, DEFAULT_FCB);
+    // The read that meets the end of the file advances the offset too, so a
+    // program of 468 records is the largest that starts.
+    if (TPA_START + offset < LOAD_LIMIT) {
+        start_program(rest);
+    }
+    err_printf("Program too large!\n");
+}
+
+void start_program(const char* rest) {
+    while (is_blank_or_control(*rest)) ++rest;
+
+    size_t length = std::strlen(rest);
+    if (length > TAIL_MAX) length = TAIL_MAX;
+    // The tail may lie in the command buffer; copy it before the FCBs are written.
+    std::memmove(&ram[DEFAULT_DMA + 1], rest, length);
+    ram[DEFAULT_DMA + 1 + length] = 0;
+    ram[DEFAULT_DMA] = uint8_t(length);
+
+    const char* tail = reinterpret_cast<const char*>(&ram[DEFAULT_DMA + 1]);
+    int m = parse_fcb_name(&ram[DEFAULT_FCB], tail);
+    const char* second = tail + m;
+    while (*second != '\0' && separates_arguments(*second)) ++second;
+    parse_fcb_name(&ram[SECOND_FCB], second);
+
+    bdos_call(26, DEFAULT_DMA);  // a program always starts with the default buffer
+
+    // A key still arriving from the command line's end is dropped.
+    for (int poll = 0; poll < PENDING_KEY_POLLS; ++poll) {
+        if (bdos_call(6, 0xFE) != 0) {
+            bdos_call(6, 0xFF);
+            break;
+        }
+        host_sleep_ms(1);
+    }
+    run_program();
+}

@@ -1,0 +1,123 @@
+// The execution loop: runs the program at 0x0100 in slices of one emulated
+// millisecond, paces them against the host counter, and serves the BDOS and
+// BIOS calls that reach it as HALT stops at the trap addresses.
+#include "bdos/bdos.h"
+#include "ccp/bios.h"
+#include "ccp/ccp.h"
+#include "console/console.h"
+#include "host/clock.h"
+#include "host/key_state.h"
+#include "host/streams.h"
+#include "machine/machine.h"
+#include "z80/z80.h"
+
+namespace {
+
+// The word at the program's start stack leads a final RET into BIOS WBOOT.
+constexpr uint16_t FINAL_RET_TARGET = 0xF803;
+constexpr uint16_t PROGRAM_MEMORY_END = 0xF000;  // stops below this are plain HALTs
+
+void serve_bdos_call() {
+    uint8_t function = cpu.c;
+    uint16_t result = bdos_call(function, uint16_t(cpu.d << 8 | cpu.e));
+    if (bdos_trace != 0) {
+        err_printf("BDOS(%02X, %02X%02X)=%04X from %02X%02X after %ld states\n", cpu.c, cpu.d,
+                   cpu.e, result, ram[uint16_t(cpu.sp + 1)], ram[cpu.sp], long(cpu.tstates));
+    }
+    cpu.a = cpu.l = uint8_t(result);
+    cpu.b = cpu.h = uint8_t(result >> 8);
+    if (function == 0) {
+        bdos_trace = 0;
+        resume_warm_restart_point();
+    }
+}
+
+// The BIOS stop of entry i is 0xFFFD - 2i: the odd addresses 0xFFDD to 0xFFFD.
+int bios_entry_at(uint16_t pc) {
+    if (pc < bios_stop(BIOS_ENTRY_COUNT - 1) || (pc & 1) == 0) return -1;
+    return (bios_stop(0) - pc) / 2;
+}
+
+void dispatch_stop() {
+    uint16_t pc = cpu.pc;
+    if (pc < PROGRAM_MEMORY_END) return;  // the program's own HALT: it just goes on
+    if (pc == BDOS_STOP) {
+        serve_bdos_call();
+        return;
+    }
+    int entry = bios_entry_at(pc);
+    if (entry >= 0) {
+        bios_call(entry);
+        return;
+    }
+    err_printf("Illegal BIOS/BDOS call! (%04X)\n", pc);
+    // A run at 1 kHz gets one instruction per slice; there the report is all.
+    if (cpu.budget != 1) resume_warm_restart_point();
+}
+
+}  // namespace
+
+void run_program() {
+    bdos_trace = trace_setting;
+    ram_set_word(PROGRAM_SP, FINAL_RET_TARGET);
+    cpu.sp = PROGRAM_SP;
+    cpu.pc = TPA_START;
+    run_ms = 0;
+    run_tstates = 0;
+    uint32_t acc_tstates = 0;
+    int32_t sleep_debt = 0;
+    uint32_t elapsed_ticks = 0;
+    build_parity_table();
+
+    uint32_t frequency = host_counter_frequency();
+    break_requested = 0;
+    const uint32_t ticks_per_10ms = (frequency + 50) / 100;
+    const uint32_t ticks_per_ms = (frequency + 500) / 1000;
+    const uint32_t slice_budget = uint32_t(freq_khz);
+
+    for (;;) {
+        cpu.tstates = 0;
+        cpu.budget = slice_budget;
+        uint32_t t0 = host_counter();
+        cpu_execute(&cpu);
+        uint32_t t1 = host_counter();
+
+        uint32_t n = cpu.tstates;
+        bool halted = n > HALT_MARK;
+        if (halted) {
+            n -= HALT_MARK;  // the HALT's own 4 T-states stay counted
+            cpu.tstates = n;
+        }
+        run_tstates += n;
+        acc_tstates += n;
+        elapsed_ticks += t1 - t0;
+
+        if (acc_tstates >= slice_budget) {  // one emulated millisecond has passed
+            acc_tstates -= slice_budget;
+            if (elapsed_ticks < ticks_per_ms) {
+                // Ahead of real time: the moment to look at the keyboard.
+                console_status();
+                if (break_requested != 0) resume_restart_point();
+                if (!host_scroll_lock_on()) {
+                    run_ms += 1;
+                    sleep_debt += int32_t(ticks_per_ms - elapsed_ticks);
+                    elapsed_ticks = 0;
+                    while (sleep_debt > int32_t(ticks_per_10ms)) {
+                        host_sleep_ms(10);
+                        uint32_t t2 = host_counter();
+                        sleep_debt -= int32_t(t2 - t1);
+                    }
+                }
+            } else if (elapsed_ticks > ticks_per_ms) {
+                // Behind real time: count the real milliseconds the slice took.
+                do {
+                    elapsed_ticks -= ticks_per_ms;
+                    run_ms += 1;
+                } while (elapsed_ticks > ticks_per_ms);
+            }
+        }
+
+        if (break_requested != 0) resume_restart_point();
+        if (halted) dispatch_stop();
+    }
+}
