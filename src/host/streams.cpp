@@ -1,27 +1,19 @@
-// Plain unbuffered writers for both streams (the terminal layer routes them
-// through its screen model when they are the terminal).
+// Both standard streams, unbuffered. Every byte goes through the terminal
+// layer's single writer: on the terminal it passes the screen model, anywhere
+// else it leaves unchanged.
 #include "host/streams.h"
-
-#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
+
+#include "host/terminal_state.h"
 
 namespace {
 
 bool capturing = false;
 std::string captured_out;
 std::string captured_err;
-
-void write_all(int fd, const char* data, size_t length) {
-    while (length > 0) {
-        ssize_t written = write(fd, data, length);
-        if (written <= 0) return;
-        data += written;
-        length -= size_t(written);
-    }
-}
 
 void vformat(std::vector<char>& buffer, const char* format, va_list args) {
     va_list copy;
@@ -42,7 +34,7 @@ void out_write(const char* data, size_t length) {
         captured_out.append(data, length);
         return;
     }
-    write_all(STDOUT_FILENO, data, length);
+    screen_write_stream(STDOUT_FD, data, length);
 }
 
 void out_char(uint8_t c) {
@@ -60,8 +52,9 @@ void out_printf(const char* format, ...) {
 }
 
 void out_line(const char* text) {
-    out_write(text, std::char_traits<char>::length(text));
-    out_write("\n", 1);
+    std::string line(text);
+    line += '\n';
+    out_write(line.data(), line.size());
 }
 
 void err_write(const char* data, size_t length) {
@@ -69,7 +62,7 @@ void err_write(const char* data, size_t length) {
         captured_err.append(data, length);
         return;
     }
-    write_all(STDERR_FILENO, data, length);
+    screen_write_stream(STDERR_FD, data, length);
 }
 
 void err_printf(const char* format, ...) {

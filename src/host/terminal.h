@@ -22,7 +22,46 @@ void host_console_close();
 bool host_peek_key_event(KeyEvent* event);  // the first queued event, left queued
 bool host_read_key_event(KeyEvent* event);  // removes the first queued event
 bool host_input_ended();                    // non-terminal input is used up
+// Waits at most `milliseconds` for input to arrive (returns at once when
+// events are queued or the input has ended).
+void host_wait_for_input(uint32_t milliseconds);
 
 // For tests: the keys come from these bytes, one key-down event each, and the
 // input ends after the last one.
 void host_script_keys(const std::string& bytes);
+// For tests: the bytes as a terminal sends them (special-key sequences, the
+// erase key 0x7F, Ctrl-] and Ctrl-^); the input ends after the last one.
+void host_script_terminal_keys(const std::string& bytes);
+// For tests: the Scroll Lock stand-in back to its start state.
+void host_scroll_lock_reset();
+
+// The console screen buffer: 80 columns, as many rows as the terminal has,
+// the window's top row always 0. Standard output and standard error reach it
+// through the single writer behind host/streams.h.
+constexpr int SCREEN_COLUMNS = 80;
+struct ScreenInfo {
+    int cursor_x = 0;
+    int cursor_y = 0;
+    int window_top = 0;
+    int rows = 0;
+};
+// False when standard output is not a terminal: there is no screen buffer.
+bool host_screen_info(ScreenInfo* info);
+// False, and the cursor stays, for a position outside the buffer.
+bool host_set_cursor(int x, int y);
+// Writes character 0 (shown empty) into `count` cells from (x, y), running on
+// from one row into the next and stopping at the end of the buffer; the
+// cursor stays where it is.
+void host_fill_cells(int x, int y, uint32_t count);
+// Cursor moves and fills are sent to the terminal with the next write or here.
+void host_screen_flush();
+
+// For tests: an in-memory screen of `rows` rows stands in for the terminal.
+// Both streams go through it; their bytes are not written anywhere.
+void host_screen_capture_start(int rows, bool utf8);
+void host_screen_capture_stop();
+uint8_t host_screen_cell(int x, int y);   // the byte written there, 0 when empty
+std::string host_screen_row(int y);       // the row's 80 cells, empty ones as blanks
+std::string host_screen_captured_err();   // the text written to the error stream
+std::string host_screen_terminal_bytes(); // what the terminal would have received
+int host_screen_write_count();            // writes the terminal would have received

@@ -1,0 +1,163 @@
+// BDOS console functions 0 to 12 and the console routines that the command
+// processor shares: the column count, the Ctrl-S / Ctrl-C break check and the
+// echo of typed characters.
+#include "bdos/bdos.h"
+#include "bdos/console_keys.h"
+#include "ccp/bios.h"
+#include "console/console.h"
+#include "machine/machine.h"
+
+uint8_t lookahead_key = 0;
+bool list_echo = false;
+
+namespace {
+
+constexpr uint8_t CTRL_C = 0x03;
+constexpr uint8_t BS = 0x08;
+constexpr uint8_t TAB = 0x09;
+constexpr uint8_t LF = 0x0A;
+constexpr uint8_t CR = 0x0D;
+constexpr uint8_t CTRL_S = 0x13;
+constexpr uint8_t DEL = 0x7F;
+constexpr uint8_t STRING_END = '$';
+constexpr uint16_t CPM_VERSION = 0x0022;
+
+// Characters that are echoed as they are; other control characters are not
+// echoed by function 1 and shown as ^X by the line editor.
+bool echoes_plainly(uint8_t c) { return c >= 0x20 || c == TAB || c == CR || c == LF || c == BS; }
+
+void write_char(uint8_t c) { bdos_console_output(c); }
+
+// The column as the BDOS counts it: printable characters advance it, BS and
+// LF move it back, every other control character (CR included) and DEL keep it.
+void count_column(uint8_t c) {
+    if (c >= 0x20 && c != DEL) {
+        ++console_column;
+    } else if (c == BS) {
+        if (console_column > 0) --console_column;
+    } else if (c == LF) {
+        console_column = 0;
+    }
+}
+
+}  // namespace
+
+uint8_t take_key() {
+    uint8_t key = lookahead_key != 0 ? lookahead_key : console_in();
+    lookahead_key = 0;
+    return key;
+}
+
+int console_break_check() {
+    if (lookahead_key != 0) return 1;
+    if (console_status() == 0) return 0;
+    lookahead_key = console_in();
+    if (lookahead_key != CTRL_S) return 1;
+    // Output pauses until the next key; Ctrl-C then breaks off the program.
+    lookahead_key = console_in();
+    if (lookahead_key == CTRL_C) resume_warm_restart_point();
+    lookahead_key = 0;
+    return 0;
+}
+
+void console_echo_char(uint8_t c) {
+    if (echoes_plainly(c)) {
+        write_char(c);
+    } else {
+        write_char('^');
+        write_char(uint8_t(c | 0x40));
+    }
+}
+
+void console_erase_char(uint8_t c) {
+    // A control character's echo took two positions, '^' and the letter.
+    int positions = c < 0x20 ? 2 : 1;
+    for (int i = 0; i < positions; ++i) {
+        console_out(BS);
+        console_out(' ');
+        write_char(BS);
+    }
+}
+
+void console_new_line(uint8_t column) {
+    write_char(CR);
+    write_char(LF);
+    while (console_column < column) write_char(' ');
+}
+
+// 0: the supervisor ends the run after the call.
+uint16_t bdos_system_reset(uint16_t) { return 0; }
+
+// 1
+uint16_t bdos_console_input(uint16_t) {
+    uint8_t key = take_key();
+    if (echoes_plainly(key)) write_char(key);
+    return key;
+}
+
+// 2
+uint16_t bdos_console_output(uint16_t de) {
+    uint8_t c = uint8_t(de);
+    if (c == TAB) {
+        do {
+            write_char(' ');
+        } while (console_column % 8 != 0);
+        return 0;
+    }
+    console_break_check();
+    console_out(c);
+    if (list_echo) bios_list(c);
+    count_column(c);
+    return 0;
+}
+
+// 3
+uint16_t bdos_reader_input(uint16_t) { return bios_reader(); }
+
+// 4
+uint16_t bdos_punch_output(uint16_t de) {
+    bios_punch(uint8_t(de));
+    return 0;
+}
+
+// 5
+uint16_t bdos_list_output(uint16_t de) {
+    bios_list(uint8_t(de));
+    return 0;
+}
+
+// 6: raw console access, past the column count, the break check and the
+// key held by it.
+uint16_t bdos_direct_console_io(uint16_t de) {
+    uint8_t e = uint8_t(de);
+    if (e == 0xFF) return console_status() != 0 ? console_in() : 0;
+    if (e == 0xFE) return console_status();
+    console_out(e);
+    return 0;
+}
+
+// 7
+uint16_t bdos_get_iobyte(uint16_t) { return ram[IOBYTE_ADDR]; }
+
+// 8
+uint16_t bdos_set_iobyte(uint16_t de) {
+    ram[IOBYTE_ADDR] = uint8_t(de);
+    return 0;
+}
+
+// 9: straight to the console, so a TAB arrives unexpanded and the column
+// stays. A string without '$' wraps around memory until it meets one.
+uint16_t bdos_print_string(uint16_t de) {
+    uint16_t address = de;
+    for (uint32_t count = 0; count < 0x10000 && ram[address] != STRING_END; ++count) {
+        console_out(ram[address]);
+        address = uint16_t(address + 1);
+    }
+    return 0;
+}
+
+// 11
+uint16_t bdos_get_console_status(uint16_t) { return uint16_t(console_break_check()); }
+
+// 12
+uint16_t bdos_return_version(uint16_t) { return CPM_VERSION; }

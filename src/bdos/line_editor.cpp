@@ -1,0 +1,79 @@
+// BDOS function 10, read console buffer: the line editor of CP/M 2.2.
+// DE addresses the buffer: its maximum length, then the count, then the
+// characters. Addresses wrap at 0x10000, so a buffer at the top of memory
+// never reaches outside the 64 KB.
+#include "bdos/bdos.h"
+#include "bdos/console_keys.h"
+#include "machine/machine.h"
+
+namespace {
+
+constexpr uint8_t CTRL_C = 0x03;
+constexpr uint8_t CTRL_E = 0x05;
+constexpr uint8_t BS = 0x08;
+constexpr uint8_t LF = 0x0A;
+constexpr uint8_t CR = 0x0D;
+constexpr uint8_t CTRL_P = 0x10;
+constexpr uint8_t CTRL_R = 0x12;
+constexpr uint8_t CTRL_U = 0x15;
+constexpr uint8_t CTRL_X = 0x18;
+constexpr uint8_t DEL = 0x7F;
+
+struct LineBuffer {
+    uint16_t base = 0;          // DE
+    uint8_t start_column = 0;
+    uint8_t count = 0;
+
+    uint8_t maximum() const { return ram[base]; }
+    uint8_t& at(int index) { return ram[uint16_t(base + 2 + index)]; }
+};
+
+}  // namespace
+
+uint16_t bdos_read_console_buffer(uint16_t de) {
+    LineBuffer line;
+    line.base = de;
+    line.start_column = console_column;
+    for (;;) {
+        uint8_t key = take_key();
+        if (key == LF && line.count == 0) continue;  // a stray line feed before the text
+        if (key == CR || key == LF) break;
+        switch (key) {
+        case BS:
+            if (line.count > 0) console_erase_char(line.at(--line.count));
+            break;
+        case DEL:  // the removed character is shown again, as on a printing terminal
+            if (line.count > 0) console_echo_char(line.at(--line.count));
+            break;
+        case CTRL_E:  // a physical line end inside the logical line
+            console_new_line(line.start_column);
+            break;
+        case CTRL_P:
+            list_echo = !list_echo;
+            break;
+        case CTRL_X:
+            while (line.count > 0) console_erase_char(line.at(--line.count));
+            break;
+        case CTRL_U:
+            bdos_console_output('#');
+            console_new_line(line.start_column);
+            line.count = 0;
+            break;
+        case CTRL_R:
+            bdos_console_output('#');
+            console_new_line(line.start_column);
+            for (int i = 0; i < line.count; ++i) console_echo_char(line.at(i));
+            break;
+        default:
+            if (key == CTRL_C && line.count == 0) resume_warm_restart_point();
+            line.at(line.count++) = key;
+            console_echo_char(key);
+            break;
+        }
+        // Tested after every key: a maximum of 0 still takes one character.
+        if (line.count >= line.maximum()) break;
+    }
+    ram[uint16_t(de + 1)] = line.count;
+    bdos_console_output(CR);
+    return 0;
+}

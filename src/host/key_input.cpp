@@ -1,0 +1,265 @@
+// Key events, standing in for the Windows console input queue. On a terminal
+// the bytes it sends are turned into key-down events: special-key sequences
+// become one event with character 0, the erase key arrives as BS, Ctrl-] is
+// the both-Ctrl break and Ctrl-^ flips the Scroll Lock stand-in. Any other
+// standard input is one key per byte, and it can end.
+//
+// The input is read at most about once per millisecond of host time; between
+// two reads the queue is served from memory, so a program polling the console
+// status in a tight loop costs no system call per poll.
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+
+#include "host/clock.h"
+#include "host/key_state.h"
+#include "host/terminal.h"
+#include "host/terminal_state.h"
+
+namespace {
+
+enum class Source { Unknown, Terminal, Stream, Script };
+
+constexpr uint8_t ESC = 0x1B;
+constexpr uint8_t BREAK_KEY = 0x1D;        // Ctrl-]
+constexpr uint8_t SCROLL_LOCK_KEY = 0x1E;  // Ctrl-^
+constexpr uint8_t WINDOWS_BACKSPACE = 0x08;
+constexpr uint8_t SCRIPT_ERASE_KEY = 0x7F;
+constexpr size_t MAX_SEQUENCE = 32;
+constexpr size_t READ_CHUNK = 256;
+constexpr uint32_t LONE_ESC_MS = 50;  // an ESC with nothing after it this long is the ESC key
+
+struct KeyInput {
+    Source source = Source::Unknown;
+    std::deque<KeyEvent> queue;
+    std::string partial;         // terminal bytes that may begin a special-key sequence
+    uint32_t partial_since = 0;  // counter when `partial` was left waiting
+    uint32_t last_read = 0;
+    bool read_once = false;
+    bool ended = false;          // no more bytes will come
+    int erase_key = -1;
+};
+
+KeyInput input;
+
+bool scroll_lock = false;
+bool scroll_lock_known = false;
+
+uint32_t ticks_per_ms() { return host_counter_frequency() / 1000; }
+
+void push_key(uint8_t character, uint32_t control_state = 0) {
+    KeyEvent event;
+    event.key_down = true;
+    event.character = character;
+    event.control_state = control_state;
+    input.queue.push_back(event);
+}
+
+bool is_final_byte(uint8_t c) { return c >= 0x40 && c <= 0x7E; }
+
+// Length of the special-key sequence at `at`, 0 while it is incomplete, -1
+// when the bytes there are no sequence (the ESC is then a key of its own).
+int sequence_length(const std::string& bytes, size_t at) {
+    size_t n = bytes.size();
+    size_t i = at + 1;
+    if (i >= n) return 0;
+    uint8_t introducer = uint8_t(bytes[i++]);
+    if (introducer == '[') {
+        // The Linux console's F1-F5: ESC [ [ letter.
+        if (i < n && bytes[i] == '[') {
+            if (i + 1 >= n) return 0;
+            return is_final_byte(uint8_t(bytes[i + 1])) ? int(i + 2 - at) : -1;
+        }
+        while (i < n && uint8_t(bytes[i]) >= 0x20 && uint8_t(bytes[i]) <= 0x3F) {
+            if (i - at >= MAX_SEQUENCE) return -1;
+            ++i;
+        }
+    } else if (introducer == 'O') {
+        while (i < n && uint8_t(bytes[i]) >= 0x30 && uint8_t(bytes[i]) <= 0x3F) {
+            if (i - at >= MAX_SEQUENCE) return -1;
+            ++i;
+        }
+    } else {
+        return -1;
+    }
+    if (i >= n) return 0;
+    return is_final_byte(uint8_t(bytes[i])) ? int(i + 1 - at) : -1;
+}
+
+void push_terminal_key(uint8_t c) {
+    if (int(c) == input.erase_key) {
+        push_key(WINDOWS_BACKSPACE);
+    } else if (c == BREAK_KEY) {
+        push_key(0, LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED);
+    } else if (c == SCROLL_LOCK_KEY) {
+        host_scroll_lock_on();  // the start state first
+        scroll_lock = !scroll_lock;
+        push_key(0);
+    } else {
+        push_key(c);
+    }
+}
+
+// Turns the waiting terminal bytes into events and returns how many it used.
+// An incomplete sequence at the end waits for its rest unless `flush` says
+// none will come.
+size_t parse_partial(bool flush) {
+    const std::string& bytes = input.partial;
+    size_t at = 0;
+    while (at < bytes.size()) {
+        uint8_t c = uint8_t(bytes[at]);
+        if (c != ESC) {
+            push_terminal_key(c);
+            ++at;
+            continue;
+        }
+        int length = sequence_length(bytes, at);
+        if (length > 0) {
+            push_key(0);  // a cursor, function or editing key
+            at += size_t(length);
+        } else if (length == 0 && !flush) {
+            break;
+        } else {
+            push_key(ESC);
+            ++at;
+        }
+    }
+    input.partial.erase(0, at);
+    return at;
+}
+
+void add_terminal_bytes(const char* data, size_t length) {
+    bool was_waiting = !input.partial.empty();
+    input.partial.append(data, length);
+    size_t used = parse_partial(false);
+    // Bytes that only extend a waiting sequence do not restart its clock.
+    if (!input.partial.empty() && (!was_waiting || used > 0)) input.partial_since = host_counter();
+}
+
+void detect_source() {
+    if (input.source != Source::Unknown) return;
+    if (fd_is_terminal(STDIN_FD)) {
+        input.source = Source::Terminal;
+        input.erase_key = terminal_erase_key();
+    } else {
+        input.source = Source::Stream;
+    }
+}
+
+// Reads what standard input has now, without waiting.
+void read_input() {
+    input.last_read = host_counter();
+    input.read_once = true;
+    if (input.ended) return;
+    pollfd ready{STDIN_FD, POLLIN, 0};
+    int polled = poll(&ready, 1, 0);
+    if (polled <= 0) return;
+    if ((ready.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) return;
+    char chunk[READ_CHUNK];
+    ssize_t count = read(STDIN_FD, chunk, sizeof chunk);
+    if (count < 0) {
+        if (errno != EINTR && errno != EAGAIN) input.ended = true;
+        return;
+    }
+    if (count == 0) {
+        // End of a file or pipe. A terminal in raw mode reports no data this
+        // way only after a hang-up, which the hang-up signal handles.
+        if (input.source == Source::Stream || (ready.revents & POLLHUP)) input.ended = true;
+        return;
+    }
+    if (input.source == Source::Terminal) {
+        if (input.erase_key < 0) input.erase_key = terminal_erase_key();
+        add_terminal_bytes(chunk, size_t(count));
+    } else {
+        for (ssize_t i = 0; i < count; ++i) push_key(uint8_t(chunk[i]));
+    }
+}
+
+// A lone ESC waits a little for the rest of a sequence, then is the ESC key.
+void settle_partial() {
+    if (input.partial.empty()) return;
+    if (input.ended || host_counter() - input.partial_since >= LONE_ESC_MS * ticks_per_ms()) {
+        parse_partial(true);
+    }
+}
+
+// Brings the queue up to date, reading the input at most once a millisecond.
+void refresh() {
+    detect_source();
+    if (!input.queue.empty()) return;
+    if (input.source == Source::Script) return;
+    if (!input.read_once || host_counter() - input.last_read >= ticks_per_ms()) read_input();
+    if (input.queue.empty()) settle_partial();
+}
+
+}  // namespace
+
+bool host_peek_key_event(KeyEvent* event) {
+    refresh();
+    if (input.queue.empty()) return false;
+    *event = input.queue.front();
+    return true;
+}
+
+bool host_read_key_event(KeyEvent* event) {
+    refresh();
+    if (input.queue.empty()) return false;
+    *event = input.queue.front();
+    input.queue.pop_front();
+    return true;
+}
+
+bool host_input_ended() {
+    refresh();
+    return input.queue.empty() && input.partial.empty() &&
+           (input.source == Source::Script || input.ended);
+}
+
+void host_wait_for_input(uint32_t milliseconds) {
+    refresh();
+    if (!input.queue.empty() || input.source == Source::Script || input.ended) return;
+    pollfd ready{STDIN_FD, POLLIN, 0};
+    int timeout = int(milliseconds);
+    if (!input.partial.empty()) timeout = std::min(timeout, int(LONE_ESC_MS));
+    poll(&ready, 1, timeout);
+    read_input();
+    if (input.queue.empty()) settle_partial();
+}
+
+void host_script_keys(const std::string& bytes) {
+    input = KeyInput{};
+    input.source = Source::Script;
+    for (char c : bytes) push_key(uint8_t(c));
+}
+
+void host_script_terminal_keys(const std::string& bytes) {
+    input = KeyInput{};
+    input.source = Source::Script;
+    input.erase_key = SCRIPT_ERASE_KEY;
+    input.partial = bytes;
+    parse_partial(true);
+}
+
+void key_input_push_terminal_bytes(const char* data, size_t length) {
+    detect_source();
+    if (input.source != Source::Terminal) return;
+    if (input.erase_key < 0) input.erase_key = terminal_erase_key();
+    add_terminal_bytes(data, length);
+}
+
+bool host_scroll_lock_on() {
+    if (!scroll_lock_known) {
+        scroll_lock_known = true;
+        const char* full_speed = std::getenv("CPMHOST_FULL_SPEED");
+        scroll_lock = full_speed != nullptr && full_speed[0] != '\0' && std::strcmp(full_speed, "0") != 0;
+    }
+    return scroll_lock;
+}
+
+void host_scroll_lock_reset() { scroll_lock_known = false; }

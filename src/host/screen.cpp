@@ -1,0 +1,383 @@
+// The console screen buffer model. The terminal is driven as an 80-column
+// Windows console: a printable character written in column 79 moves the
+// cursor at once to column 0 of the next row, scrolling at the bottom, and the
+// real terminal is made to do the same (CR LF after it, automatic wrap off),
+// so that the cursor the console device reads back is where the terminal's is.
+// Bytes other than BEL, BS, TAB, LF and CR show as code page 437 glyphs: no
+// byte a program writes can reach the terminal as a control sequence.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/clock.h"
+#include "host/glyphs.h"
+#include "host/terminal.h"
+#include "host/terminal_state.h"
+
+namespace {
+
+enum class Sink { Unknown, None, Terminal, Capture };
+
+constexpr int DEFAULT_ROWS = 25;
+constexpr int MAX_ROWS = 1000;
+constexpr uint32_t CURSOR_REPLY_WAIT_MS = 250;
+
+struct Screen {
+    Sink sink = Sink::Unknown;
+    int rows = DEFAULT_ROWS;
+    int x = 0;
+    int y = 0;
+    std::vector<uint8_t> cells;  // rows × 80 bytes; 0 is an empty cell
+    bool utf8 = false;
+    bool err_on_screen = false;  // the error stream is the same terminal
+    bool err_terminal = false;   // the error stream is a terminal of its own
+    std::string pending;         // terminal bytes not yet written
+    // Capture mode.
+    std::string captured_err;
+    std::string terminal_bytes;
+    int write_count = 0;
+};
+
+Screen screen;
+
+bool locale_is_utf8() {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value == nullptr || value[0] == '\0') continue;
+        std::string lower;
+        for (const char* p = value; *p; ++p) lower += char(std::tolower(static_cast<unsigned char>(*p)));
+        return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+    }
+    return false;
+}
+
+int terminal_rows() {
+    winsize size{};
+    if (ioctl(STDOUT_FD, TIOCGWINSZ, &size) != 0 || size.ws_row == 0) return DEFAULT_ROWS;
+    return std::min(int(size.ws_row), MAX_ROWS);
+}
+
+void append_cursor_move(int x, int y) {
+    char text[32];
+    int length = std::snprintf(text, sizeof text, "\x1b[%d;%dH", y + 1, x + 1);
+    screen.pending.append(text, size_t(length));
+}
+
+// Finds the reply "ESC [ row ; column R" to the cursor query in `bytes`.
+// Returns its start and length, or npos while it has not (fully) arrived.
+size_t find_cursor_reply(const std::string& bytes, int* row, int* column, size_t* length) {
+    for (size_t start = bytes.find('\x1b'); start != std::string::npos;
+         start = bytes.find('\x1b', start + 1)) {
+        size_t i = start + 1;
+        if (i >= bytes.size() || bytes[i] != '[') continue;
+        ++i;
+        int values[2] = {0, 0};
+        bool ok = true;
+        for (int part = 0; part < 2 && ok; ++part) {
+            size_t digits = i;
+            while (i < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[i])) &&
+                   i - digits < 5) {
+                values[part] = values[part] * 10 + (bytes[i] - '0');
+                ++i;
+            }
+            char expected = part == 0 ? ';' : 'R';
+            ok = i > digits && i < bytes.size() && bytes[i] == expected;
+            ++i;
+        }
+        if (!ok) continue;
+        *row = values[0];
+        *column = values[1];
+        *length = i - start;
+        return start;
+    }
+    return std::string::npos;
+}
+
+// Asks the terminal where its cursor is; keys typed meanwhile stay keys.
+bool query_cursor(int input_fd, int* x, int* y) {
+    terminal_begin_query_mode(input_fd);
+    static const char QUERY[] = "\x1b[6n";
+    write_fd_all(STDOUT_FD, QUERY, sizeof QUERY - 1);
+    std::string got;
+    bool found = false;
+    uint32_t start = host_counter();
+    const uint32_t limit = CURSOR_REPLY_WAIT_MS * (host_counter_frequency() / 1000);
+    for (;;) {
+        uint32_t spent = host_counter() - start;
+        if (spent >= limit) break;
+        pollfd wait{input_fd, POLLIN, 0};
+        int timeout = int((limit - spent) / (host_counter_frequency() / 1000)) + 1;
+        if (poll(&wait, 1, timeout) <= 0) continue;
+        char chunk[256];
+        ssize_t count = read(input_fd, chunk, sizeof chunk);
+        if (count <= 0) break;
+        got.append(chunk, size_t(count));
+        int row = 0, column = 0;
+        size_t length = 0;
+        size_t at = find_cursor_reply(got, &row, &column, &length);
+        if (at != std::string::npos) {
+            *x = column - 1;
+            *y = row - 1;
+            got.erase(at, length);
+            found = true;
+            break;
+        }
+    }
+    terminal_end_query_mode();
+    // Keys typed meanwhile are keys only when standard input is this terminal.
+    if (input_fd == STDIN_FD && !got.empty()) key_input_push_terminal_bytes(got.data(), got.size());
+    return found;
+}
+
+// The descriptor from which the terminal's answer to the cursor query can be
+// read, or -1.
+int cursor_reply_fd() {
+    int fd = -1;
+    if (fds_same_terminal(STDIN_FD, STDOUT_FD)) {
+        fd = STDIN_FD;
+    } else if (!fd_is_terminal(STDIN_FD) && (fcntl(STDOUT_FD, F_GETFL) & O_ACCMODE) == O_RDWR) {
+        fd = STDOUT_FD;  // keys come from elsewhere, but the terminal can still answer
+    }
+    // A job in the background would be stopped for touching the terminal.
+    if (fd >= 0 && tcgetpgrp(fd) != getpgrp()) fd = -1;
+    return fd;
+}
+
+void open_terminal_screen() {
+    screen.sink = Sink::Terminal;
+    screen.rows = terminal_rows();
+    screen.cells.assign(size_t(screen.rows) * SCREEN_COLUMNS, 0);
+    screen.utf8 = locale_is_utf8();
+    screen.err_on_screen = fds_same_terminal(STDOUT_FD, STDERR_FD);
+    screen.err_terminal = !screen.err_on_screen && fd_is_terminal(STDERR_FD);
+    terminal_disable_autowrap();
+    int x = 0, y = screen.rows - 1;
+    int input_fd = cursor_reply_fd();
+    if (input_fd >= 0 && query_cursor(input_fd, &x, &y)) {
+        screen.x = std::clamp(x, 0, SCREEN_COLUMNS - 1);
+        screen.y = std::clamp(y, 0, screen.rows - 1);
+        if (screen.x == x && screen.y == y) return;
+    } else {
+        // Unknown position: the bottom row, where a shell prompt usually is.
+        screen.x = 0;
+        screen.y = screen.rows - 1;
+    }
+    append_cursor_move(screen.x, screen.y);
+}
+
+void detect_sink() {
+    if (screen.sink != Sink::Unknown) return;
+    if (fd_is_terminal(STDOUT_FD)) {
+        open_terminal_screen();
+    } else {
+        screen.sink = Sink::None;
+        screen.err_terminal = fd_is_terminal(STDERR_FD);
+    }
+}
+
+void scroll_up() {
+    std::memmove(screen.cells.data(), screen.cells.data() + SCREEN_COLUMNS,
+                 screen.cells.size() - SCREEN_COLUMNS);
+    std::memset(screen.cells.data() + screen.cells.size() - SCREEN_COLUMNS, 0, SCREEN_COLUMNS);
+}
+
+// The text-mode line end: column 0 of the next row, scrolling at the bottom.
+void line_feed() {
+    screen.x = 0;
+    if (screen.y + 1 < screen.rows) {
+        ++screen.y;
+    } else {
+        scroll_up();
+    }
+    screen.pending += "\r\n";
+}
+
+void put_visible(uint8_t c) {
+    screen.cells[size_t(screen.y) * SCREEN_COLUMNS + size_t(screen.x)] = c;
+    append_glyph(screen.pending, c, screen.utf8);
+    if (++screen.x == SCREEN_COLUMNS) line_feed();
+}
+
+void put_byte(uint8_t c) {
+    switch (c) {
+    case 0x07:  // BEL
+        screen.pending += '\a';
+        break;
+    case 0x08:  // BS
+        if (screen.x > 0) {
+            --screen.x;
+            screen.pending += '\b';
+        }
+        break;
+    case 0x09:  // TAB: blanks to the next multiple of 8
+        do {
+            put_visible(' ');
+        } while (screen.x % 8 != 0);
+        break;
+    case 0x0A:
+        line_feed();
+        break;
+    case 0x0D:
+        screen.x = 0;
+        screen.pending += '\r';
+        break;
+    default:
+        put_visible(c);
+        break;
+    }
+}
+
+// The terminal's height changed: the model keeps the rows around the cursor,
+// as terminals do, and puts the cursor back where it believes it is.
+void follow_resize() {
+    screen_resize_seen = 0;
+    int rows = terminal_rows();
+    if (rows == screen.rows) return;
+    std::vector<uint8_t> cells(size_t(rows) * SCREEN_COLUMNS, 0);
+    int dropped = std::max(0, screen.y - (rows - 1));
+    int kept = std::min(rows, screen.rows - dropped);
+    std::memcpy(cells.data(), screen.cells.data() + size_t(dropped) * SCREEN_COLUMNS,
+                size_t(kept) * SCREEN_COLUMNS);
+    screen.cells.swap(cells);
+    screen.rows = rows;
+    screen.y -= dropped;
+    append_cursor_move(screen.x, screen.y);
+}
+
+// Checks pending signals' news before the model is used.
+bool model_ready() {
+    detect_sink();
+    if (screen.sink == Sink::Terminal) {
+        if (screen_resize_seen) follow_resize();
+        if (screen_resync_seen) {
+            screen_resync_seen = 0;
+            append_cursor_move(screen.x, screen.y);
+        }
+    }
+    return screen.sink == Sink::Terminal || screen.sink == Sink::Capture;
+}
+
+void flush_pending() {
+    if (screen.pending.empty()) return;
+    if (screen.sink == Sink::Capture) {
+        screen.terminal_bytes += screen.pending;
+        ++screen.write_count;
+    } else {
+        write_fd_all(STDOUT_FD, screen.pending.data(), screen.pending.size());
+    }
+    screen.pending.clear();
+}
+
+// An error stream that is a terminal of its own still never receives a
+// program's control bytes as such.
+void write_filtered(int fd, const char* data, size_t length) {
+    std::string out;
+    for (size_t i = 0; i < length; ++i) {
+        uint8_t c = uint8_t(data[i]);
+        if (c == 0x07 || c == 0x08 || c == 0x09 || c == 0x0A || c == 0x0D) {
+            out += char(c);
+        } else {
+            append_glyph(out, c, locale_is_utf8());
+        }
+    }
+    write_fd_all(fd, out.data(), out.size());
+}
+
+}  // namespace
+
+void screen_write_stream(int fd, const char* data, size_t length) {
+    bool on_screen = model_ready() && (fd == STDOUT_FD || screen.sink == Sink::Capture ||
+                                       screen.err_on_screen);
+    if (on_screen) {
+        if (screen.sink == Sink::Capture && fd == STDERR_FD) screen.captured_err.append(data, length);
+        for (size_t i = 0; i < length; ++i) put_byte(uint8_t(data[i]));
+        flush_pending();
+    } else if (fd == STDERR_FD && screen.err_terminal) {
+        write_filtered(fd, data, length);
+    } else {
+        write_fd_all(fd, data, length);
+    }
+}
+
+bool host_screen_info(ScreenInfo* info) {
+    if (!model_ready()) return false;
+    info->cursor_x = screen.x;
+    info->cursor_y = screen.y;
+    info->window_top = 0;
+    info->rows = screen.rows;
+    return true;
+}
+
+bool host_set_cursor(int x, int y) {
+    if (!model_ready()) return false;
+    if (x < 0 || x >= SCREEN_COLUMNS || y < 0 || y >= screen.rows) return false;
+    screen.x = x;
+    screen.y = y;
+    append_cursor_move(x, y);
+    return true;
+}
+
+void host_fill_cells(int x, int y, uint32_t count) {
+    if (!model_ready()) return;
+    if (x < 0 || x >= SCREEN_COLUMNS || y < 0 || y >= screen.rows) return;
+    const uint32_t total = uint32_t(screen.rows) * SCREEN_COLUMNS;
+    uint32_t start = uint32_t(y) * SCREEN_COLUMNS + uint32_t(x);
+    uint32_t end = count >= total - start ? total : start + count;
+    if (start == end) return;
+    for (uint32_t at = start; at < end;) {
+        uint32_t row = at / SCREEN_COLUMNS;
+        uint32_t row_end = (row + 1) * SCREEN_COLUMNS;
+        uint32_t segment_end = std::min(end, row_end);
+        std::memset(&screen.cells[at], 0, segment_end - at);
+        append_cursor_move(int(at % SCREEN_COLUMNS), int(row));
+        if (segment_end == row_end) {
+            screen.pending += "\x1b[K";  // to the row's end, past column 80 too
+        } else {
+            char text[16];
+            int length = std::snprintf(text, sizeof text, "\x1b[%uX", unsigned(segment_end - at));
+            screen.pending.append(text, size_t(length));
+        }
+        at = segment_end;
+    }
+    append_cursor_move(screen.x, screen.y);
+}
+
+void host_screen_flush() {
+    if (model_ready()) flush_pending();
+}
+
+void host_screen_capture_start(int rows, bool utf8) {
+    screen = Screen{};
+    screen.sink = Sink::Capture;
+    screen.rows = std::clamp(rows, 1, MAX_ROWS);
+    screen.cells.assign(size_t(screen.rows) * SCREEN_COLUMNS, 0);
+    screen.utf8 = utf8;
+}
+
+void host_screen_capture_stop() { screen = Screen{}; }
+
+uint8_t host_screen_cell(int x, int y) {
+    if (x < 0 || x >= SCREEN_COLUMNS || y < 0 || y >= screen.rows || screen.cells.empty()) return 0;
+    return screen.cells[size_t(y) * SCREEN_COLUMNS + size_t(x)];
+}
+
+std::string host_screen_row(int y) {
+    std::string row;
+    for (int x = 0; x < SCREEN_COLUMNS; ++x) {
+        uint8_t c = host_screen_cell(x, y);
+        row += c == 0 ? ' ' : char(c);
+    }
+    return row;
+}
+
+std::string host_screen_captured_err() { return screen.captured_err; }
+std::string host_screen_terminal_bytes() { return screen.terminal_bytes; }
+int host_screen_write_count() { return screen.write_count; }

@@ -1,0 +1,218 @@
+// The terminal's modes and their restoration on every way out. Standard input
+// in raw mode stands for the Windows console input queue: keys arrive one by
+// one, unechoed, with Ctrl-C, Ctrl-S, Ctrl-Q, Ctrl-Z and Ctrl-\ as plain keys.
+// Output processing is left as the tty has it, so a LF still leaves as CR LF.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include "host/terminal.h"
+#include "host/terminal_state.h"
+
+volatile sig_atomic_t screen_resize_seen = 0;
+volatile sig_atomic_t screen_resync_seen = 0;
+
+namespace {
+
+int modes_fd = -1;          // the terminal whose modes were saved
+termios original_modes{};
+termios raw_modes{};
+bool modes_saved = false;
+bool handlers_installed = false;
+
+// Read by the signal handlers.
+volatile sig_atomic_t modes_changed = 0;   // the terminal is not in its original mode
+volatile sig_atomic_t raw_wanted = 0;      // raw mode belongs on while running
+volatile sig_atomic_t autowrap_off = 0;    // automatic wrap is switched off now
+volatile sig_atomic_t autowrap_wanted = 0;
+
+const char AUTOWRAP_OFF[] = "\x1b[?7l";
+const char AUTOWRAP_ON[] = "\x1b[?7h";
+
+// Signals whose default action ends the process: the terminal is restored,
+// then the process dies by the same signal.
+const int FATAL_SIGNALS[] = {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS,
+                             SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                             SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS};
+
+void write_raw(const char* data, size_t length) {
+    while (length > 0) {
+        ssize_t written = write(STDOUT_FD, data, length);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        data += written;
+        length -= size_t(written);
+    }
+}
+
+bool in_foreground() { return modes_fd >= 0 && tcgetpgrp(modes_fd) == getpgrp(); }
+
+// Puts the running modes back after the process was stopped and continued.
+void reapply() {
+    if (raw_wanted && in_foreground()) {
+        tcsetattr(modes_fd, TCSANOW, &raw_modes);
+        modes_changed = 1;
+    }
+    if (autowrap_wanted && !autowrap_off) {
+        write_raw(AUTOWRAP_OFF, sizeof AUTOWRAP_OFF - 1);
+        autowrap_off = 1;
+    }
+    screen_resync_seen = 1;
+}
+
+void on_fatal_signal(int signal_number) {
+    terminal_restore();
+    std::signal(signal_number, SIG_DFL);
+    raise(signal_number);  // delivered when the handler returns
+}
+
+void on_stop_signal(int) {
+    int saved_errno = errno;
+    terminal_restore();
+    std::signal(SIGTSTP, SIG_DFL);
+    sigset_t stop_set;
+    sigemptyset(&stop_set);
+    sigaddset(&stop_set, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop_set, nullptr);
+    raise(SIGTSTP);  // the process stops here until SIGCONT
+    struct sigaction again{};
+    again.sa_handler = on_stop_signal;
+    sigemptyset(&again.sa_mask);
+    again.sa_flags = SA_RESTART;
+    sigaction(SIGTSTP, &again, nullptr);
+    reapply();
+    errno = saved_errno;
+}
+
+void on_continue_signal(int) {
+    int saved_errno = errno;
+    reapply();
+    errno = saved_errno;
+}
+
+void on_resize_signal(int) { screen_resize_seen = 1; }
+
+void install(int signal_number, void (*handler)(int), bool keep_ignored) {
+    struct sigaction old{};
+    sigaction(signal_number, nullptr, &old);
+    // A signal the parent chose to ignore (nohup) stays ignored.
+    if (keep_ignored && old.sa_handler == SIG_IGN) return;
+    struct sigaction action{};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(signal_number, &action, nullptr);
+}
+
+void restore_at_exit() { terminal_restore(); }
+
+void install_handlers() {
+    if (handlers_installed) return;
+    handlers_installed = true;
+    for (int signal_number : FATAL_SIGNALS) install(signal_number, on_fatal_signal, true);
+    install(SIGTSTP, on_stop_signal, true);
+    install(SIGCONT, on_continue_signal, false);
+    install(SIGWINCH, on_resize_signal, false);
+    std::atexit(restore_at_exit);
+}
+
+}  // namespace
+
+bool fd_is_terminal(int fd) { return isatty(fd) == 1; }
+
+bool fds_same_terminal(int a, int b) {
+    if (!fd_is_terminal(a) || !fd_is_terminal(b)) return false;
+    struct stat sa{}, sb{};
+    if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+    return sa.st_rdev == sb.st_rdev;
+}
+
+void write_fd_all(int fd, const char* data, size_t length) {
+    while (length > 0) {
+        ssize_t written = write(fd, data, length);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        data += written;
+        length -= size_t(written);
+    }
+}
+
+void terminal_save_modes(int fd) {
+    if (modes_saved) return;
+    if (tcgetattr(fd, &original_modes) != 0) return;
+    modes_fd = fd;
+    modes_saved = true;
+    install_handlers();
+}
+
+void terminal_begin_query_mode(int fd) {
+    terminal_save_modes(fd);
+    if (!modes_saved || modes_changed) return;  // raw mode already reads unechoed
+    termios query = original_modes;
+    query.c_lflag &= tcflag_t(~(ICANON | ECHO));
+    query.c_cc[VMIN] = 0;
+    query.c_cc[VTIME] = 0;
+    if (tcsetattr(modes_fd, TCSANOW, &query) == 0) modes_changed = 1;
+}
+
+void terminal_end_query_mode() {
+    if (raw_wanted || !modes_changed) return;
+    tcsetattr(modes_fd, TCSANOW, &original_modes);
+    modes_changed = 0;
+}
+
+void terminal_disable_autowrap() {
+    install_handlers();
+    autowrap_wanted = 1;
+    if (autowrap_off) return;
+    write_raw(AUTOWRAP_OFF, sizeof AUTOWRAP_OFF - 1);
+    autowrap_off = 1;
+}
+
+void terminal_enter_raw_mode() {
+    if (!fd_is_terminal(STDIN_FD)) return;
+    terminal_save_modes(STDIN_FD);
+    if (!modes_saved || modes_fd != STDIN_FD) return;
+    raw_modes = original_modes;
+    raw_modes.c_iflag &= tcflag_t(~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                    IXON | IXOFF));
+    raw_modes.c_lflag &= tcflag_t(~(ECHO | ECHONL | ICANON | ISIG | IEXTEN));
+    raw_modes.c_cc[VMIN] = 0;
+    raw_modes.c_cc[VTIME] = 0;
+    raw_wanted = 1;
+    if (tcsetattr(modes_fd, TCSANOW, &raw_modes) == 0) modes_changed = 1;
+}
+
+void terminal_restore() {
+    if (modes_changed) {
+        tcsetattr(modes_fd, TCSANOW, &original_modes);
+        modes_changed = 0;
+    }
+    if (autowrap_off) {
+        write_raw(AUTOWRAP_ON, sizeof AUTOWRAP_ON - 1);
+        autowrap_off = 0;
+    }
+}
+
+int terminal_erase_key() {
+    if (!modes_saved || modes_fd != STDIN_FD) return -1;
+    cc_t erase = original_modes.c_cc[VERASE];
+    if (erase == _POSIX_VDISABLE) return -1;
+    return erase;
+}
+
+void host_console_open() {
+    host_screen_flush();  // also sets up the screen model on a terminal
+    terminal_enter_raw_mode();
+}
+
+void host_console_close() {
+    raw_wanted = 0;
+    autowrap_wanted = 0;
+    terminal_restore();
+}
