@@ -33,3 +33,12 @@ bench: build
 
 clean:
 	rm -rf build build-sanitize
+
+# Fuzzing: each libFuzzer target runs for FUZZ_SECONDS from its seed corpus.
+FUZZ_SECONDS ?= 60
+.PHONY: fuzz
+fuzz:
+	@sh scripts/deps.sh --fuzz
+	@cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCPMHOST_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build build-fuzz -j $(JOBS)
+	@sh scripts/fuzz.sh build-fuzz $(FUZZ_SECONDS)
