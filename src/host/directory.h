@@ -25,3 +25,7 @@ bool host_pattern_matches(const char* pattern, const char* name);
 // ("." and ".." included when the pattern matches them). False when the
 // directory cannot be read.
 bool host_list_directory(const char* dir, const char* pattern, std::vector<HostDirEntry>* entries);
+
+// Describes the entry of directory `dir` named entry->name as it is now
+// (size, kind, marks, time). False when it no longer exists.
+bool host_describe_entry(const char* dir, HostDirEntry* entry);

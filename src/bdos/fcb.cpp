@@ -1,0 +1,101 @@
+// FCB fields, the host name rule, the temporary drive selection and the
+// record arithmetic of the file functions.
+#include "bdos/fcb.h"
+
+#include "bdos/bdos.h"
+
+namespace {
+
+constexpr int NAME_CHARS = 8;
+constexpr int TYPE_CHARS = 3;
+constexpr uint8_t ATTRIBUTE_BIT = 0x80;
+constexpr uint16_t LAST_MODULE = 15;
+
+}  // namespace
+
+uint32_t fcb_host_ref(Fcb fcb) {
+    return uint32_t(fcb[FCB_HOST_REF]) | uint32_t(fcb[FCB_HOST_REF + 1]) << 8 |
+           uint32_t(fcb[FCB_HOST_REF + 2]) << 16 | uint32_t(fcb[FCB_HOST_REF + 3]) << 24;
+}
+
+void fcb_set_host_ref(Fcb fcb, uint32_t ref) {
+    for (uint16_t i = 0; i < 4; ++i) fcb[uint16_t(FCB_HOST_REF + i)] = uint8_t(ref >> (8 * i));
+}
+
+bool fcb_host_name_whole(char* buffer, Fcb fcb) {
+    bool whole = true;
+    int length = 0;
+    auto copy = [&](uint16_t first, int count) {
+        for (int i = 0; i < count; ++i) {
+            // Bit 7 marks an attribute, not part of the name.
+            char c = char(fcb[uint16_t(first + i)] & ~ATTRIBUTE_BIT);
+            if (c == ' ') break;
+            if (c == '\0') whole = false;
+            buffer[length++] = c;
+        }
+    };
+    copy(FCB_NAME, NAME_CHARS);
+    if ((fcb[FCB_TYPE] & ~ATTRIBUTE_BIT) != ' ') {
+        buffer[length++] = '.';
+        copy(FCB_TYPE, TYPE_CHARS);
+    }
+    buffer[length] = '\0';
+    return whole;
+}
+
+char* fcb_host_name(char* buffer, Fcb fcb) {
+    fcb_host_name_whole(buffer, fcb);
+    return buffer;
+}
+
+uint32_t fcb_record_offset(uint8_t s2, uint8_t ex, uint8_t cr) {
+    uint32_t record = uint32_t(s2 & 0x0F) * 4096 + uint32_t(ex & 0x1F) * 128 + uint32_t(cr & 0x7F);
+    return record * RECORD_SIZE;
+}
+
+uint8_t current_drive_number() { return ram[DRIVE_USER_ADDR] & 0x0F; }
+
+uint8_t fcb_select_drive(Fcb fcb, bool any_is_current) {
+    uint8_t remembered = current_drive_number();
+    uint8_t dr = fcb[FCB_DR];
+    bool current = dr == 0 || (any_is_current && dr == DRIVE_ANY);
+    // A drive above D: selects nothing, and the current directory serves.
+    if (!current && uint8_t(dr - 1) != remembered) select_drive(uint8_t(dr - 1));
+    return remembered;
+}
+
+void fcb_restore_drive(uint8_t remembered) {
+    if (current_drive_number() != remembered) select_drive(remembered);
+}
+
+uint8_t extent_record_count(Fcb fcb, uint64_t file_size) {
+    uint64_t start = fcb_record_offset(fcb[FCB_S2], fcb[FCB_EX], 0);
+    if (file_size <= start) return 0;
+    uint64_t records = (file_size - start) / RECORD_SIZE;
+    return uint8_t(records > 128 ? 128 : records);
+}
+
+uint16_t sequential_advance(Fcb fcb, uint64_t file_size) {
+    fcb[FCB_CR] = uint8_t(fcb[FCB_CR] + 1);
+    if (fcb[FCB_CR] < 128) return 0;
+    fcb[FCB_CR] = 0;
+    fcb[FCB_EX] = uint8_t(fcb[FCB_EX] + 1);
+    if (fcb[FCB_EX] > 31) {
+        fcb[FCB_EX] = 0;
+        fcb[FCB_S2] = uint8_t(fcb[FCB_S2] + 1);
+    }
+    // Past record 65535: the largest file has no further record.
+    if ((fcb[FCB_S2] & 0x3F) > LAST_MODULE) return 6;
+    fcb[FCB_RC] = extent_record_count(fcb, file_size);
+    return 0;
+}
+
+uint16_t fcb_random_record(Fcb fcb) { return uint16_t(fcb[FCB_R0] | fcb[FCB_R1] << 8); }
+
+uint32_t position_from_random_record(Fcb fcb) {
+    uint16_t record = fcb_random_record(fcb);
+    fcb[FCB_CR] = uint8_t(record & 0x7F);
+    fcb[FCB_EX] = uint8_t((record >> 7) & 0x1F);
+    fcb[FCB_S2] = uint8_t((fcb[FCB_S2] & 0xE0) | (record >> 12));
+    return uint32_t(record) * RECORD_SIZE;
+}

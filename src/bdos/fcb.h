@@ -1,0 +1,71 @@
+// The CP/M 2.2 file control block in emulated memory, and the record
+// arithmetic the file functions share.
+#pragma once
+#include <cstdint>
+
+#include "machine/machine.h"
+
+// Field offsets of the 36-byte FCB.
+constexpr uint16_t FCB_DR = 0;         // 0 current drive, 1 to 16 A: to P:
+constexpr uint16_t FCB_NAME = 1;       // f1 to f8, space-padded
+constexpr uint16_t FCB_TYPE = 9;       // t1 to t3; bit 7 of each is an attribute
+constexpr uint16_t FCB_EX = 12;        // extent, low 5 bits
+constexpr uint16_t FCB_S1 = 13;
+constexpr uint16_t FCB_S2 = 14;        // module: bits 0 to 3 extend the record number
+constexpr uint16_t FCB_RC = 15;        // record count of the current extent
+constexpr uint16_t FCB_HOST_REF = 16;  // d0 to d3: the host binding, little-endian
+constexpr uint16_t FCB_CR = 32;        // current record within the extent
+constexpr uint16_t FCB_R0 = 33;        // random record, low byte
+constexpr uint16_t FCB_R1 = 34;        // random record, high byte
+constexpr uint16_t FCB_R2 = 35;        // never read or written
+constexpr int FCB_NAME_BYTES = 11;     // f1 to t3
+constexpr int FCB_SIZE = 36;
+
+constexpr uint8_t S2_OPENED = 0x80;    // set by open; close warns when it is clear
+constexpr uint16_t RECORD_SIZE = 128;
+constexpr uint8_t DRIVE_ANY = '?';     // the current drive, for search first
+
+// An FCB addressed by its first byte. The program owns the memory, so the FCB
+// may sit anywhere: every field access wraps at 0x10000.
+struct Fcb {
+    uint16_t address;
+    uint8_t& operator[](uint16_t offset) const { return ram[uint16_t(address + offset)]; }
+};
+
+// host_ref values that never name a host object.
+constexpr uint32_t HOST_REF_NONE = 0;
+constexpr uint32_t HOST_REF_NOT_FOUND = 0xFFFFFFFF;  // the search found no entry at all
+
+uint32_t fcb_host_ref(Fcb fcb);
+void fcb_set_host_ref(Fcb fcb, uint32_t ref);
+
+// The host name of the FCB's file (at most 12 characters and a NUL); bit 7 of
+// every name byte is cleared first. Returns the buffer.
+char* fcb_host_name(char* buffer, Fcb fcb);
+// The same, and false when a NUL among the copied bytes would cut the name
+// short: such a name must reach no host file.
+bool fcb_host_name_whole(char* buffer, Fcb fcb);
+constexpr int HOST_NAME_SIZE = 13;
+
+uint32_t fcb_record_offset(uint8_t s2, uint8_t ex, uint8_t cr);
+inline uint32_t fcb_offset(Fcb fcb) { return fcb_record_offset(fcb[FCB_S2], fcb[FCB_EX], fcb[FCB_CR]); }
+
+// The temporary drive selection: selects the FCB's drive for a host call by
+// name and returns the drive that was current, for fcb_restore_drive.
+// With any_is_current, a drive byte of '?' means the current drive too.
+uint8_t fcb_select_drive(Fcb fcb, bool any_is_current);
+void fcb_restore_drive(uint8_t remembered);
+uint8_t current_drive_number();
+
+// Whole records of a host file of `file_size` bytes from the start of the
+// FCB's current extent, at most 128.
+uint8_t extent_record_count(Fcb fcb, uint64_t file_size);
+
+// After a transferred record: cr + 1, with the extent and module change.
+// 0, or 6 when the position has passed the last record (rc then unchanged).
+// file_size feeds the new extent's record count.
+uint16_t sequential_advance(Fcb fcb, uint64_t file_size);
+
+// Points cr, ex and s2 at the random record r0 + 256 * r1; returns its offset.
+uint32_t position_from_random_record(Fcb fcb);
+uint16_t fcb_random_record(Fcb fcb);

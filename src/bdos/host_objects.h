@@ -1,0 +1,44 @@
+// The BDOS's own table of host objects: open host files and directory
+// enumerations. An FCB holds only a reference into this table (bytes 16 to
+// 19), never a host pointer; the program may overwrite those bytes with
+// anything, so every use looks the reference up and checks its kind.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/directory.h"
+#include "host/files.h"
+
+struct OpenFile {
+    HostFile host;
+    uint32_t position = 0;  // the host file position: where the last transfer ended
+};
+
+struct Enumeration {
+    std::string directory;  // the host directory listed, as an absolute path
+    std::vector<HostDirEntry> entries;
+    size_t next = 0;  // the entry the next step delivers
+};
+
+// New references are never 0 (nothing bound) or 0xFFFFFFFF (search found
+// nothing), and never one that is still live.
+uint32_t host_objects_add_file(const OpenFile& file);
+uint32_t host_objects_add_enumeration(Enumeration&& enumeration);
+
+// The live object of that kind, or null for any other value.
+OpenFile* host_objects_file(uint32_t ref);
+Enumeration* host_objects_enumeration(uint32_t ref);
+
+// Closes a file or ends an enumeration; any other value is ignored.
+void host_objects_release(uint32_t ref);
+// Ends every live enumeration.
+void host_objects_end_enumerations();
+
+// True when a live open file is that host file.
+bool host_objects_file_is_open(const HostFileId& id);
+
+// Closes everything (tests start from an empty table).
+void host_objects_release_all();
+size_t host_objects_count();

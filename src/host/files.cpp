@@ -1,0 +1,211 @@
+// Host files of the current drive's directory: case-insensitive name
+// resolution and unbuffered transfers at explicit offsets.
+#include "host/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+char fold(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+HostFileId identity_of(const struct stat& st) {
+    return HostFileId{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+}
+
+bool mode_is_read_only(const char* entry, const struct stat& st) {
+    // Root can write anything, so the owner's write bit decides as well.
+    return (st.st_mode & S_IWUSR) == 0 || access(entry, W_OK) != 0;
+}
+
+// The open descriptor must be a regular file; anything else (a directory, a
+// FIFO that would block, a device) is refused.
+bool finish_open(int descriptor, bool read_only, HostFile* file) {
+    struct stat st;
+    if (fstat(descriptor, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(descriptor);
+        return false;
+    }
+    int flags = fcntl(descriptor, F_GETFL);
+    if (flags >= 0) fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+    file->descriptor = descriptor;
+    file->read_only = read_only;
+    file->id = identity_of(st);
+    return true;
+}
+
+constexpr int OPEN_FLAGS = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+}  // namespace
+
+int host_compare_names(const std::string& a, const std::string& b) {
+    size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char x = uint8_t(fold(a[i]));
+        unsigned char y = uint8_t(fold(b[i]));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+}
+
+bool host_names_equal_ignoring_case(const char* a, const char* b) {
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        if (fold(*a) != fold(*b)) return false;
+    }
+    return *a == *b;
+}
+
+bool host_file_name_is_valid(const char* name) {
+    if (name == nullptr || name[0] == '\0') return false;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
+    for (const char* p = name; *p != '\0'; ++p) {
+        uint8_t c = uint8_t(*p);
+        if (c < 0x20 || c >= 0x7F || c == '/' || c == '?' || c == '*') return false;
+    }
+    return true;
+}
+
+bool host_resolve_file_name(const char* name, std::string* resolved) {
+    if (!host_file_name_is_valid(name)) return false;
+    struct stat st;
+    if (lstat(name, &st) == 0) {
+        *resolved = name;
+        return true;
+    }
+    DIR* dir = opendir(".");
+    if (dir == nullptr) return false;
+    bool found = false;
+    std::string best;
+    while (struct dirent* entry = readdir(dir)) {
+        if (!host_names_equal_ignoring_case(entry->d_name, name)) continue;
+        std::string candidate = entry->d_name;
+        if (!found || host_compare_names(candidate, best) < 0) best = candidate;
+        found = true;
+    }
+    closedir(dir);
+    if (found) *resolved = best;
+    return found;
+}
+
+bool host_file_open(const char* name, HostFile* file) {
+    std::string entry;
+    if (!host_resolve_file_name(name, &entry)) return false;
+    struct stat st;
+    if (stat(entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    bool read_only = mode_is_read_only(entry.c_str(), st);
+    int descriptor = open(entry.c_str(), (read_only ? O_RDONLY : O_RDWR) | OPEN_FLAGS);
+    if (descriptor < 0 && !read_only && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        read_only = true;
+        descriptor = open(entry.c_str(), O_RDONLY | OPEN_FLAGS);
+    }
+    if (descriptor < 0) return false;
+    return finish_open(descriptor, read_only, file);
+}
+
+bool host_file_create(const char* name, HostFile* file) {
+    if (!host_file_name_is_valid(name)) return false;
+    std::string entry;
+    if (host_resolve_file_name(name, &entry)) {
+        struct stat st;
+        if (stat(entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+        if (mode_is_read_only(entry.c_str(), st)) return false;
+        int descriptor = open(entry.c_str(), O_RDWR | OPEN_FLAGS);
+        if (descriptor < 0) return false;
+        // Emptied only once it is known to be a regular file.
+        if (!finish_open(descriptor, false, file)) return false;
+        if (ftruncate(file->descriptor, 0) != 0) {
+            host_file_close(file);
+            return false;
+        }
+        return true;
+    }
+    int descriptor = open(name, O_RDWR | O_CREAT | O_EXCL | OPEN_FLAGS, 0666);
+    if (descriptor < 0) return false;
+    return finish_open(descriptor, false, file);
+}
+
+void host_file_close(HostFile* file) {
+    if (file->descriptor >= 0) close(file->descriptor);
+    file->descriptor = -1;
+}
+
+long host_file_read_at(const HostFile& file, uint32_t offset, uint8_t* buffer, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = pread(file.descriptor, buffer + done, size - done, off_t(offset) + off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return done > 0 ? long(done) : -1;
+        if (n == 0) break;
+        done += size_t(n);
+    }
+    return long(done);
+}
+
+long host_file_write_at(const HostFile& file, uint32_t offset, const uint8_t* buffer, size_t size) {
+    if (file.read_only) return 0;
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = pwrite(file.descriptor, buffer + done, size - done, off_t(offset) + off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return done > 0 ? long(done) : -1;
+        if (n == 0) break;
+        done += size_t(n);
+    }
+    return long(done);
+}
+
+bool host_file_size(const HostFile& file, uint64_t* size) {
+    struct stat st;
+    if (fstat(file.descriptor, &st) != 0) return false;
+    *size = uint64_t(st.st_size);
+    return true;
+}
+
+bool host_file_identity(const char* name, HostFileId* id) {
+    std::string entry;
+    if (!host_resolve_file_name(name, &entry)) return false;
+    struct stat st;
+    if (stat(entry.c_str(), &st) != 0) return false;
+    *id = identity_of(st);
+    return true;
+}
+
+bool host_file_is_read_only(const char* name) {
+    std::string entry;
+    if (!host_resolve_file_name(name, &entry)) return false;
+    struct stat st;
+    if (stat(entry.c_str(), &st) != 0) return false;
+    return mode_is_read_only(entry.c_str(), st);
+}
+
+bool host_file_remove(const char* name) {
+    std::string entry;
+    if (!host_resolve_file_name(name, &entry)) return false;
+    struct stat st;
+    if (stat(entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (mode_is_read_only(entry.c_str(), st)) return false;
+    return unlink(entry.c_str()) == 0;
+}
+
+bool host_rename_file(const char* old_name, const char* new_name) {
+    if (!host_file_name_is_valid(new_name)) return false;
+    std::string old_entry;
+    if (!host_resolve_file_name(old_name, &old_entry)) return false;
+    struct stat st;
+    if (stat(old_entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    std::string existing;
+    if (host_resolve_file_name(new_name, &existing)) {
+        // Only the file itself may answer to the new name: nothing is replaced.
+        if (existing != old_entry) return false;
+        if (old_entry == new_name) return true;
+    }
+    return std::rename(old_entry.c_str(), new_name) == 0;
+}

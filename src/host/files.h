@@ -1,0 +1,66 @@
+// Host files of the current drive's directory, reached by plain names.
+//
+// Names resolve as a Windows file system resolves them: case-insensitively.
+// The existing entry whose name equals the given one regardless of case is
+// used; where several differ only in case, the exact match wins, else the
+// first in sorted order. A new file gets the name exactly as given.
+//
+// Only plain names are accepted (see host_file_name_is_valid), so nothing
+// reached through here lies outside the current directory.
+//
+// Open files are unbuffered descriptors with explicit offsets: every write is
+// in the host's hands when the call returns, so no way of ending the process
+// can lose a record, and reads and writes may follow each other freely.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Identifies a host file independently of its name.
+struct HostFileId {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator==(const HostFileId&) const = default;
+};
+
+struct HostFile {
+    int descriptor = -1;
+    bool read_only = false;  // opened for reading only: every write fails
+    HostFileId id;
+};
+
+// A plain file name: not empty, not "." or "..", no '/', no control character,
+// no DEL, no byte from 0x80 up, no wildcard '?' or '*'.
+bool host_file_name_is_valid(const char* name);
+
+// The existing entry of the current directory that the name resolves to.
+bool host_resolve_file_name(const char* name, std::string* resolved);
+
+// Opens an existing regular file for reading and writing; a read-only one
+// (see host_file_is_read_only) for reading only.
+bool host_file_open(const char* name, HostFile* file);
+// Creates a new empty file, or empties an existing one; refuses a read-only file.
+bool host_file_create(const char* name, HostFile* file);
+void host_file_close(HostFile* file);
+
+// Bytes transferred at the offset: 0 at the end of the file (read) or when
+// nothing could be written; -1 on a host error.
+long host_file_read_at(const HostFile& file, uint32_t offset, uint8_t* buffer, size_t size);
+long host_file_write_at(const HostFile& file, uint32_t offset, const uint8_t* buffer, size_t size);
+bool host_file_size(const HostFile& file, uint64_t* size);
+
+// The identity of the file a name resolves to.
+bool host_file_identity(const char* name, HostFileId* id);
+// Read-only: the owner has no write permission, or this process cannot write it.
+bool host_file_is_read_only(const char* name);
+// Removes a regular file; refuses a read-only one.
+bool host_file_remove(const char* name);
+// Renames a regular file, both names resolved as above. Refuses when the new
+// name already resolves to another entry (nothing is ever replaced); a change
+// of case alone is allowed.
+bool host_rename_file(const char* old_name, const char* new_name);
+
+// Orders names as the directory listing does: case-insensitively, then byte by
+// byte, so that names differing only in case keep a fixed order.
+int host_compare_names(const std::string& a, const std::string& b);
+bool host_names_equal_ignoring_case(const char* a, const char* b);

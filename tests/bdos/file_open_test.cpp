@@ -1,0 +1,279 @@
+// Functions 15, 16, 19 and 22: open, close, delete and make.
+#include "bdos/file_fixture.h"
+
+namespace files_test {
+namespace {
+
+using OpenTest = FileTest;
+
+TEST_F(OpenTest, OpenOfAMissingFileFailsAndLeavesTheCallersBufferAlone) {
+    std::memset(&ram[DEFAULT_DMA], 0x33, 128);
+    set_fcb(FCB_AT, "NONE.TXT");
+    EXPECT_EQ(bdos_call(15, FCB_AT), 0xFF);
+    for (int i = 0; i < 128; ++i) ASSERT_EQ(ram[DEFAULT_DMA + i], 0x33);
+    EXPECT_EQ(dma_address, DEFAULT_DMA);
+}
+
+TEST_F(OpenTest, OpenSetsModuleRecordAndExtentCountAndKeepsTheRest) {
+    write_host_file(path("data.bin"), std::string(300, 'x'));
+    set_fcb(FCB_AT, "DATA.BIN");
+    ram[FCB_AT + FCB_S2] = 0x12;
+    ram[FCB_AT + FCB_CR] = 9;
+    ram[FCB_AT + FCB_R0] = 0x44;
+    ram[FCB_AT + 20] = 0x99;  // d4
+    std::memset(&ram[DEFAULT_DMA], 0x33, 128);
+    EXPECT_EQ(bdos_call(15, FCB_AT), 0);
+    EXPECT_EQ(ram[FCB_AT + FCB_S2], 0x80);
+    EXPECT_EQ(ram[FCB_AT + FCB_CR], 0);
+    EXPECT_EQ(ram[FCB_AT + FCB_EX], 0);
+    EXPECT_EQ(ram[FCB_AT + FCB_RC], 2);  // 300 bytes: two whole records
+    EXPECT_EQ(ram[FCB_AT + FCB_R0], 0x44);
+    EXPECT_EQ(ram[FCB_AT + 20], 0x99);
+    EXPECT_NE(host_objects_file(fcb_host_ref(Fcb{FCB_AT})), nullptr);
+    // The search's entry went to the directory buffer.
+    EXPECT_EQ(fcb_name_bytes(DIRBUF_ADDR), "DATA    BIN");
+    EXPECT_EQ(ram[DEFAULT_DMA], 0x33);
+    EXPECT_EQ(dma_address, DEFAULT_DMA);
+    // The search that open made is over: only the file is held.
+    EXPECT_EQ(host_objects_count(), 1u);
+}
+
+TEST_F(OpenTest, ExtentRecordCountAtTheCallersExtent) {
+    struct Case {
+        size_t size;
+        uint8_t ex;
+        uint8_t rc;
+    };
+    for (const Case& c : {Case{16384, 0, 128}, Case{16384, 1, 0}, Case{16500, 1, 0}, Case{40000, 2, 56},
+                          Case{200, 0, 1}, Case{0, 0, 0}}) {
+        write_host_file(path("SIZE.DAT"), std::string(c.size, 'q'));
+        set_fcb(FCB_AT, "SIZE.DAT");
+        ram[FCB_AT + FCB_EX] = c.ex;
+        ASSERT_EQ(bdos_call(15, FCB_AT), 0);
+        EXPECT_EQ(ram[FCB_AT + FCB_EX], c.ex);
+        EXPECT_EQ(ram[FCB_AT + FCB_RC], c.rc) << c.size << " bytes at extent " << int(c.ex);
+        bdos_call(16, FCB_AT);
+    }
+}
+
+TEST_F(OpenTest, OpenFindsTheFileWhateverItsCaseAndPrefersTheExactName) {
+    write_host_file(path("Mixed.Txt"), "one");
+    set_fcb(FCB_AT, "MIXED.TXT");
+    ASSERT_EQ(bdos_call(15, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(20, FCB_AT), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(&ram[DEFAULT_DMA]), 3), "one");
+    bdos_call(16, FCB_AT);
+
+    write_host_file(path("MIXED.TXT"), "two");
+    set_fcb(FCB_AT, "MIXED.TXT");
+    ASSERT_EQ(bdos_call(15, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(20, FCB_AT), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(&ram[DEFAULT_DMA]), 3), "two");
+}
+
+TEST_F(OpenTest, OpenWithWildcardsIsRefusedByTheHost) {
+    write_host_file(path("A.TXT"), "");
+    set_fcb(FCB_AT, "?.TXT");
+    EXPECT_EQ(bdos_call(15, FCB_AT), 0xFF);
+    EXPECT_EQ(fcb_host_ref(Fcb{FCB_AT}), HOST_REF_NONE);
+    EXPECT_EQ(host_objects_count(), 0u);
+}
+
+TEST_F(OpenTest, ReadOnlyFileOpensForReadingAndRefusesWrites) {
+    // The owner's write bit decides, so this holds for root as well.
+    write_host_file(path("RO.TXT"), std::string(128, 'r'));
+    make_read_only(path("RO.TXT"));
+    set_fcb(FCB_AT, "RO.TXT");
+    ASSERT_EQ(bdos_call(15, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(20, FCB_AT), 0);
+    EXPECT_EQ(ram[DEFAULT_DMA], 'r');
+    ram[FCB_AT + FCB_CR] = 0;
+    EXPECT_EQ(bdos_call(21, FCB_AT), 5);
+    EXPECT_EQ(ram[FCB_AT + FCB_CR], 0);  // nothing written, FCB unchanged
+    EXPECT_EQ(read_host_file(path("RO.TXT")), std::string(128, 'r'));
+}
+
+TEST_F(OpenTest, OpenUsesTheFcbsDriveAndKeepsTheCurrentOne) {
+    write_host_file(path("ONB.TXT", 1), "b");
+    write_host_file(path("ONC.TXT", 2), "c");
+    set_fcb(FCB_AT, "B:ONB.TXT");
+    EXPECT_EQ(bdos_call(15, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(25, 0), 0);
+    set_fcb(OTHER_FCB, "C:ONC.TXT");
+    EXPECT_EQ(bdos_call(15, OTHER_FCB), 0);
+    EXPECT_EQ(bdos_call(25, 0), 0);
+    set_fcb(OTHER_FCB, "ONB.TXT");  // not on A:
+    EXPECT_EQ(bdos_call(15, OTHER_FCB), 0xFF);
+    char here[PATH_SIZE];
+    host_get_current_directory(here, sizeof here);
+    EXPECT_EQ(std::string(here), drive_dir(0));
+}
+
+TEST_F(OpenTest, CloseWarnsOnlyForAnFcbThatOpenDidNotPrepare) {
+    write_host_file(path("A.TXT"), "");
+    set_fcb(FCB_AT, "A.TXT");
+    ASSERT_EQ(bdos_call(15, FCB_AT), 0);
+    set_fcb(OTHER_FCB, "NEW.TXT");
+    ASSERT_EQ(bdos_call(22, OTHER_FCB), 0);
+    streams_capture_start();  // tracing is off
+    EXPECT_EQ(bdos_call(16, FCB_AT), 0);
+    EXPECT_EQ(streams_captured_err(), "");
+    EXPECT_EQ(bdos_call(16, OTHER_FCB), 0);
+    streams_capture_stop();
+    EXPECT_EQ(streams_captured_err(), "BDOS: Possible read-write request!\n");
+    EXPECT_EQ(fcb_host_ref(Fcb{FCB_AT}), HOST_REF_NONE);
+    EXPECT_EQ(fcb_host_ref(Fcb{OTHER_FCB}), HOST_REF_NONE);
+    EXPECT_EQ(host_objects_count(), 0u);
+}
+
+TEST_F(OpenTest, CloseOfAnUnboundOrForgedFcbClosesNothing) {
+    write_host_file(path("A.TXT"), "");
+    set_fcb(FCB_AT, "A.TXT");
+    ASSERT_EQ(bdos_call(15, FCB_AT), 0);
+    uint32_t ref = fcb_host_ref(Fcb{FCB_AT});
+    for (uint32_t forged : {0u, 0xFFFFFFFFu, ref + 1, ref ^ 0x80000000u}) {
+        set_fcb(OTHER_FCB, "A.TXT");
+        ram[OTHER_FCB + FCB_S2] = 0x80;
+        fcb_set_host_ref(Fcb{OTHER_FCB}, forged);
+        EXPECT_EQ(bdos_call(16, OTHER_FCB), 0);
+        EXPECT_EQ(fcb_host_ref(Fcb{OTHER_FCB}), HOST_REF_NONE);
+    }
+    EXPECT_NE(host_objects_file(ref), nullptr);
+    EXPECT_EQ(bdos_call(16, FCB_AT), 0);
+    EXPECT_EQ(host_objects_file(ref), nullptr);
+    // Closing the same FCB twice finds nothing the second time.
+    fcb_set_host_ref(Fcb{FCB_AT}, ref);
+    EXPECT_EQ(bdos_call(16, FCB_AT), 0);
+}
+
+TEST_F(OpenTest, MakeCreatesOrEmptiesAndLeavesThePositionFields) {
+    set_fcb(FCB_AT, "Fresh.Dat");
+    ram[FCB_AT + FCB_EX] = 0;
+    ram[FCB_AT + FCB_RC] = 0x17;
+    dma_address = 0x4000;
+    EXPECT_EQ(bdos_call(22, FCB_AT), 0);
+    EXPECT_EQ(dma_address, DEFAULT_DMA);  // set back to the BDOS's DMA address
+    EXPECT_TRUE(fs::exists(path("Fresh.Dat")));  // the name exactly as the FCB gives it
+    EXPECT_EQ(ram[FCB_AT + FCB_S2], 0);
+    EXPECT_EQ(ram[FCB_AT + FCB_RC], 0x17);
+    EXPECT_NE(host_objects_file(fcb_host_ref(Fcb{FCB_AT})), nullptr);
+    bdos_call(16, FCB_AT);
+
+    write_host_file(path("old.dat"), std::string(1000, 'o'));
+    set_fcb(FCB_AT, "OLD.DAT");
+    EXPECT_EQ(bdos_call(22, FCB_AT), 0);
+    EXPECT_EQ(fs::file_size(path("old.dat")), 0u);  // the existing file, emptied
+    EXPECT_FALSE(fs::exists(path("OLD.DAT")) && !fs::equivalent(path("OLD.DAT"), path("old.dat")));
+}
+
+TEST_F(OpenTest, MakeRefusesReadOnlyFilesDirectoriesAndBadNames) {
+    write_host_file(path("RO.DAT"), "keep");
+    make_read_only(path("RO.DAT"));
+    fs::create_directory(path("DIR.DAT"));
+    for (const char* text : {"RO.DAT", "DIR.DAT", "?.DAT", "*.*"}) {
+        set_fcb(FCB_AT, text);
+        fcb_set_host_ref(Fcb{FCB_AT}, 0x12345678);
+        EXPECT_EQ(bdos_call(22, FCB_AT), 0xFF) << text;
+        EXPECT_EQ(fcb_host_ref(Fcb{FCB_AT}), HOST_REF_NONE) << text;
+    }
+    EXPECT_EQ(read_host_file(path("RO.DAT")), "keep");
+    EXPECT_TRUE(fs::is_directory(path("DIR.DAT")));
+}
+
+TEST_F(OpenTest, MakeOnAnotherDrive) {
+    set_fcb(FCB_AT, "D:MADE.TXT");
+    EXPECT_EQ(bdos_call(22, FCB_AT), 0);
+    EXPECT_TRUE(fs::exists(path("MADE.TXT", 3)));
+    EXPECT_FALSE(fs::exists(path("MADE.TXT", 0)));
+    EXPECT_EQ(bdos_call(25, 0), 0);
+}
+
+TEST_F(OpenTest, DeleteRemovesEveryMatchOrReportsNoMatch) {
+    for (const char* name : {"a.bak", "B.BAK", "c.txt"}) write_host_file(path(name), "");
+    set_fcb(FCB_AT, "*.BAK");
+    dma_address = 0x4000;
+    bdos_dma = 0x4000;
+    std::memset(&ram[0x4000], 0x33, 128);
+    EXPECT_EQ(bdos_call(19, FCB_AT), 0);
+    EXPECT_FALSE(fs::exists(path("a.bak")));
+    EXPECT_FALSE(fs::exists(path("B.BAK")));
+    EXPECT_TRUE(fs::exists(path("c.txt")));
+    EXPECT_EQ(ram[0x4000], 0x33);  // entries went to the directory buffer
+    EXPECT_EQ(dma_address, 0x4000);
+    EXPECT_EQ(bdos_call(19, FCB_AT), 0xFF);
+    EXPECT_EQ(host_objects_count(), 0u);
+}
+
+TEST_F(OpenTest, DeleteOnAnotherDriveWithQuestionMarkDrive) {
+    write_host_file(path("X.TXT", 1), "");
+    write_host_file(path("X.TXT", 0), "");
+    set_fcb(FCB_AT, "B:X.TXT");
+    EXPECT_EQ(bdos_call(19, FCB_AT), 0);
+    EXPECT_FALSE(fs::exists(path("X.TXT", 1)));
+    EXPECT_TRUE(fs::exists(path("X.TXT", 0)));
+    EXPECT_EQ(bdos_call(25, 0), 0);
+    set_fcb(FCB_AT, "X.TXT");
+    ram[FCB_AT] = '?';
+    EXPECT_EQ(bdos_call(19, FCB_AT), 0);
+    EXPECT_FALSE(fs::exists(path("X.TXT", 0)));
+}
+
+TEST_F(OpenTest, DeleteRefusesReadOnlyAndOpenFilesAndStopsThere) {
+    for (const char* name : {"A.OLD", "B.OLD", "C.OLD"}) write_host_file(path(name), "data");
+    make_read_only(path("B.OLD"));
+    set_fcb(FCB_AT, "*.OLD");
+    EXPECT_EQ(bdos_call(19, FCB_AT), 0xFF);
+    EXPECT_FALSE(fs::exists(path("A.OLD")));  // removed before the refusal: stays removed
+    EXPECT_TRUE(fs::exists(path("B.OLD")));
+    EXPECT_TRUE(fs::exists(path("C.OLD")));   // after the refusal: not reached
+    EXPECT_EQ(host_objects_count(), 0u);      // the enumeration was ended
+
+    set_fcb(OTHER_FCB, "C.OLD");
+    ASSERT_EQ(bdos_call(15, OTHER_FCB), 0);
+    set_fcb(FCB_AT, "C.OLD");
+    EXPECT_EQ(bdos_call(19, FCB_AT), 0xFF);
+    EXPECT_TRUE(fs::exists(path("C.OLD")));
+    // The open FCB still works and its data reaches the file.
+    ASSERT_EQ(bdos_call(21, OTHER_FCB), 0);
+    EXPECT_EQ(bdos_call(16, OTHER_FCB), 0);
+    EXPECT_EQ(fs::file_size(path("C.OLD")), 128u);
+    EXPECT_EQ(bdos_call(19, FCB_AT), 0);  // closed: now it goes
+    EXPECT_FALSE(fs::exists(path("C.OLD")));
+}
+
+TEST_F(OpenTest, TraceLinesOfOpenCloseDeleteAndMake) {
+    write_host_file(path("T.TXT"), std::string(128, 't'));
+    set_fcb(FCB_AT, "T.TXT");
+    ram[FCB_AT + FCB_S2] = 0x01;
+    ram[FCB_AT + FCB_EX] = 0x02;
+    ram[FCB_AT + FCB_CR] = 0x03;
+    bdos_trace = 1;
+    streams_capture_start();
+    ASSERT_EQ(bdos_call(15, FCB_AT), 0);
+    bdos_call(16, FCB_AT);
+    set_fcb(OTHER_FCB, "N.TXT");
+    bdos_call(22, OTHER_FCB);
+    bdos_call(19, FCB_AT);
+    streams_capture_stop();
+    EXPECT_EQ(streams_captured_err(),
+              "BDOS: search first 005C T.TXT\n"
+              "BDOS: search next 005C -> F8E0\n"
+              "BDOS: search OK\n"
+              "BDOS: open file 005C: T.TXT [01 02 03]\n"
+              "BDOS: close file 005C\n"
+              "BDOS: make file 0200: N.TXT\n"
+              "BDOS: delete file 005C: T.TXT\n"
+              "BDOS: search first 005C T.TXT\n"
+              "BDOS: search next 005C -> F8E0\n"
+              "BDOS: search OK\n"
+              "BDOS: search next 005C -> F8E0\n");
+}
+
+TEST_F(OpenTest, MakeUpperChangesOnlyLowerCaseLetters) {
+    char text[] = "abc.XYZ-z{}`@1\x80\xe1";
+    EXPECT_EQ(make_upper(text), text);
+    EXPECT_STREQ(text, "ABC.XYZ-Z{}`@1\x80\xe1");
+}
+
+}  // namespace
+}  // namespace files_test
