@@ -254,6 +254,7 @@ void follow_resize() {
 
 // Checks pending signals' news before the model is used.
 bool model_ready() {
+    if (streams_capturing_now()) return false;
     detect_sink();
     if (screen.sink == Sink::Terminal) {
         if (screen_resize_seen) follow_resize();

@@ -81,5 +81,6 @@ void streams_capture_start() {
 }
 
 void streams_capture_stop() { capturing = false; }
+bool streams_capturing_now() { return capturing; }
 std::string streams_captured_out() { return captured_out; }
 std::string streams_captured_err() { return captured_err; }

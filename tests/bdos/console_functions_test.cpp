@@ -1,0 +1,238 @@
+// BDOS console functions 0 to 12 through bdos_call, with scripted keys.
+#include "bdos/console_fixture.h"
+
+#include "host/streams.h"
+
+namespace {
+
+TEST_F(BdosConsole, TabExpandsToTheNextMultipleOfEight) {
+    struct Case {
+        int start_column;
+        int spaces;
+    };
+    for (const Case& c : {Case{0, 8}, Case{5, 3}, Case{8, 8}, Case{7, 1}}) {
+        SCOPED_TRACE(c.start_column);
+        host_screen_capture_start(25, true);
+        console_column = 0;
+        output(std::string(size_t(c.start_column), 'x'));
+        output("\t|");
+        EXPECT_EQ(console_column, c.start_column + c.spaces + 1);
+        EXPECT_EQ(row(0), std::string(size_t(c.start_column), 'x') + std::string(size_t(c.spaces), ' ') + "|");
+    }
+}
+
+TEST_F(BdosConsole, ColumnCounting) {
+    struct Case {
+        const char* name;
+        uint8_t start;
+        uint8_t c;
+        uint8_t after;
+    };
+    const Case cases[] = {
+        {"printable", 3, 'a', 4},  {"CR keeps", 5, '\r', 5}, {"LF resets", 5, '\n', 0},
+        {"BS back", 5, '\b', 4},   {"BS at 0", 0, '\b', 0},  {"DEL keeps", 5, 0x7F, 5},
+        {"control keeps", 5, 0x01, 5}, {"high byte counts", 5, 0xC4, 6},
+        {"wraps at 256", 255, 'z', 0}, {"ESC keeps", 5, 0x1B, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        console_column = c.start;
+        EXPECT_EQ(bdos_call(2, c.c), 0);
+        EXPECT_EQ(console_column, c.after);
+    }
+    output("[m");  // closes the sequence the ESC opened, silently
+    EXPECT_EQ(host_screen_captured_err(), "");
+}
+
+TEST_F(BdosConsole, PrintStringGoesStraightToTheConsole) {
+    const char text[] = "a\tb$c";
+    std::memcpy(&ram[0x0200], text, sizeof text);
+    console_column = 3;
+    EXPECT_EQ(bdos_call(9, 0x0200), 0);
+    EXPECT_EQ(console_column, 3);  // not counted
+    EXPECT_EQ(row(0), "a       b");  // the console's own tab stop, unexpanded by the BDOS
+    EXPECT_EQ(cursor_x(), 9);
+}
+
+TEST_F(BdosConsole, PrintStringWrapsAroundMemory) {
+    ram[0xFFFE] = 'y';
+    ram[0xFFFF] = 'z';
+    ram[0x0000] = 'A';
+    ram[0x0001] = '$';
+    bdos_call(9, 0xFFFE);
+    EXPECT_EQ(row(0), "yzA");
+}
+
+TEST_F(BdosConsole, PrintStringWithoutDollarStopsAfterAllOfMemory) {
+    host_screen_capture_stop();
+    std::memset(ram, 'm', sizeof ram);
+    streams_capture_start();
+    EXPECT_EQ(bdos_call(9, 0x1234), 0);
+    streams_capture_stop();
+    EXPECT_EQ(streams_captured_out(), std::string(0x10000, 'm'));
+}
+
+TEST_F(BdosConsole, DollarAtTheStartWritesNothing) {
+    ram[0x0300] = '$';
+    bdos_call(9, 0x0300);
+    EXPECT_EQ(host_screen_write_count(), 0);
+}
+
+TEST_F(BdosConsole, StatusResultsWithAKeyWaiting) {
+    host_script_keys("k");
+    EXPECT_EQ(bdos_call(11, 0), 1);  // 1, not 0xFF: the key is now held by the break check
+    EXPECT_EQ(lookahead_key, 'k');
+    EXPECT_EQ(bdos_call(11, 0), 1);
+    host_script_keys("k");
+    lookahead_key = 0;
+    EXPECT_EQ(bdos_call(6, 0xFE), 0xFF);
+    EXPECT_EQ(bdos_call(6, 0xFE), 0xFF);  // function 6 leaves the key queued
+    EXPECT_EQ(bdos_call(6, 0xFF), 'k');
+    EXPECT_EQ(bdos_call(6, 0xFF), 0);
+    EXPECT_EQ(bdos_call(6, 0xFE), 0);
+    EXPECT_EQ(bdos_call(11, 0), 0);
+}
+
+TEST_F(BdosConsole, DirectConsoleIoIgnoresTheHeldKey) {
+    lookahead_key = 'h';
+    host_script_keys("");
+    EXPECT_EQ(bdos_call(6, 0xFF), 0);
+    EXPECT_EQ(bdos_call(6, 0xFE), 0);
+    EXPECT_EQ(lookahead_key, 'h');
+}
+
+TEST_F(BdosConsole, DirectConsoleOutputIsRaw) {
+    host_script_keys("\x13");  // a Ctrl-S waiting is not looked at
+    console_column = 2;
+    EXPECT_EQ(bdos_call(6, '\t'), 0);
+    EXPECT_EQ(bdos_call(6, 'q'), 0);
+    EXPECT_EQ(console_column, 2);
+    EXPECT_EQ(cursor_x(), 9);
+    EXPECT_EQ(lookahead_key, 0);
+    EXPECT_EQ(console_status(), 0xFF);
+}
+
+TEST_F(BdosConsole, KeyTypedDuringOutputIsHeldForTheNextInput) {
+    host_script_keys("x");
+    output("ab");
+    EXPECT_EQ(lookahead_key, 'x');
+    EXPECT_EQ(bdos_call(1, 0), 'x');
+    EXPECT_EQ(lookahead_key, 0);
+    EXPECT_EQ(row(0), "abx");  // function 1 echoes it
+}
+
+TEST_F(BdosConsole, KeyEndingACtrlSPauseIsLost) {
+    host_script_keys("\x13" "py");
+    output("ab");
+    EXPECT_EQ(row(0), "ab");
+    EXPECT_EQ(lookahead_key, 'y');  // the second character's check takes the next key
+    EXPECT_EQ(bdos_call(1, 0), 'y');
+}
+
+TEST_F(BdosConsole, CtrlCAfterCtrlSWarmBoots) {
+    host_script_keys("\x13\x03");
+    EXPECT_THROW(bdos_call(2, 'a'), WarmRestartPoint);
+    EXPECT_EQ(row(0), "");  // the character was not written
+}
+
+TEST_F(BdosConsole, CtrlQAfterCtrlSWarmBootsToo) {
+    host_script_keys("\x13\x11");
+    EXPECT_THROW(bdos_call(2, 'a'), WarmRestartPoint);
+}
+
+TEST_F(BdosConsole, CtrlCAloneDuringOutputIsJustHeld) {
+    host_script_keys("\x03");
+    EXPECT_EQ(bdos_call(2, 'a'), 0);
+    EXPECT_EQ(lookahead_key, 0x03);
+    EXPECT_EQ(row(0), "a");
+}
+
+TEST_F(BdosConsole, ConsoleInputEchoesOnlyPlainCharacters) {
+    host_script_keys("a\x01\t\x1b\r");
+    EXPECT_EQ(bdos_call(1, 0), 'a');
+    EXPECT_EQ(bdos_call(1, 0), 0x01);
+    EXPECT_EQ(bdos_call(1, 0), '\t');
+    EXPECT_EQ(bdos_call(1, 0), 0x1B);
+    EXPECT_EQ(bdos_call(1, 0), '\r');
+    EXPECT_EQ(row(0), "a");
+    EXPECT_EQ(console_column, 8);  // the TAB's expansion; CR does not count
+    EXPECT_EQ(host_screen_captured_err(), "");
+}
+
+TEST_F(BdosConsole, ConsoleInputAtTheEndOfInputEndsTheProcess) {
+    EXPECT_THROW(bdos_call(1, 0), ProcessExit);
+}
+
+TEST_F(BdosConsole, SmallFunctions) {
+    EXPECT_EQ(bdos_call(0, 0), 0);
+    EXPECT_EQ(bdos_call(12, 0), 0x0022);
+    EXPECT_EQ(bdos_call(8, 0x1295), 0);
+    EXPECT_EQ(ram[IOBYTE_ADDR], 0x95);
+    EXPECT_EQ(bdos_call(7, 0), 0x95);
+    EXPECT_EQ(bdos_call(3, 0), 0);
+    EXPECT_EQ(bdos_call(4, 'p'), 0);
+    EXPECT_EQ(bdos_call(5, 'l'), 0);
+    EXPECT_EQ(row(0), "");
+}
+
+TEST_F(BdosConsole, NumbersWithoutAFunctionReturnZeroAndChangeNothing) {
+    ram[0x1000] = 0x5A;
+    uint8_t before[0x10000];
+    std::memcpy(before, ram, sizeof ram);
+    for (int function : {38, 39, 41, 100, 255}) {
+        SCOPED_TRACE(function);
+        EXPECT_EQ(bdos_call(uint8_t(function), 0x1000), 0);
+    }
+    EXPECT_EQ(std::memcmp(before, ram, sizeof ram), 0);
+    EXPECT_EQ(row(0), "");
+}
+
+TEST_F(BdosConsole, NewLineWritesCrLfAndPadsToTheColumn) {
+    output("abc");
+    console_new_line(5);
+    EXPECT_EQ(console_column, 5);
+    EXPECT_EQ(cursor_x(), 5);
+    EXPECT_EQ(cursor_y(), 1);
+}
+
+TEST_F(BdosConsole, EchoShowsControlCharactersWithACaret) {
+    struct Case {
+        uint8_t c;
+        const char* shown;
+    };
+    for (const Case& c : {Case{0x01, "^A"}, Case{0x1B, "^["}, Case{0x00, "^@"}, Case{'q', "q"},
+                          Case{0x7F, "\x7f"}}) {
+        SCOPED_TRACE(int(c.c));
+        host_screen_capture_start(25, true);
+        console_echo_char(c.c);
+        EXPECT_EQ(row(0), c.shown);
+    }
+}
+
+TEST_F(BdosConsole, IllegalCallWaitsForCtrlCThenRestarts) {
+    host_script_keys("ab\x03z");
+    EXPECT_THROW(bdos_call(23, 0x005C), RestartPoint);
+    EXPECT_EQ(host_screen_captured_err(), "\nIllegal call: rename file! System halted.");
+    EXPECT_EQ(console_in(), 'z');  // keys after the Ctrl-C stay
+}
+
+TEST_F(BdosConsole, IllegalCallNames) {
+    struct Case {
+        uint8_t function;
+        const char* name;
+    };
+    for (const Case& c : {Case{23, "rename file"}, Case{30, "file attr"}, Case{40, "fill/random write"}}) {
+        SCOPED_TRACE(c.name);
+        host_screen_capture_start(25, true);
+        host_script_keys("\x11");  // Ctrl-Q counts as Ctrl-C
+        EXPECT_THROW(bdos_call(c.function, 0), RestartPoint);
+        EXPECT_EQ(host_screen_captured_err(), std::string("\nIllegal call: ") + c.name + "! System halted.");
+    }
+}
+
+TEST_F(BdosConsole, IllegalCallAtTheEndOfInputEndsTheProcess) {
+    host_script_keys("q");
+    EXPECT_THROW(illegal_call("HOME"), ProcessExit);
+}
+
+}  // namespace

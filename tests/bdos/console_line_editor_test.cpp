@@ -1,0 +1,136 @@
+// BDOS function 10, the line editor: key sequences, the buffer they leave,
+// and what the screen shows.
+#include "bdos/console_fixture.h"
+
+namespace {
+
+constexpr uint16_t BUFFER = 0x0400;
+
+struct EditCase {
+    const char* name;
+    const char* keys;
+    uint8_t maximum;
+    std::string stored;      // the characters at DE+2
+    std::string row0;        // the screen's first row afterwards (trailing blanks cut)
+    std::string row1;
+    int column;              // console_column afterwards
+    bool list_echo_after;
+};
+
+class LineEditor : public BdosConsole, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(LineEditor, KeysGiveBufferAndScreen) {
+    const EditCase& c = GetParam();
+    host_script_keys(c.keys);
+    output(">");
+    ram[BUFFER] = c.maximum;
+    EXPECT_EQ(bdos_call(10, BUFFER), 0);
+    uint8_t count = ram[BUFFER + 1];
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&ram[BUFFER + 2]), count), c.stored);
+    EXPECT_EQ(row(0), c.row0);
+    EXPECT_EQ(row(1), c.row1);
+    EXPECT_EQ(console_column, c.column);
+    EXPECT_EQ(list_echo, c.list_echo_after);
+    // The closing CR without a line feed: the cursor stands at the start of its row.
+    EXPECT_EQ(cursor_x(), 0);
+}
+
+const EditCase EDIT_CASES[] = {
+    {"plain line", "dir\r", 20, "dir", ">dir", "", 4, false},
+    {"full buffer ends without CR", "abcd", 3, "abc", ">abc", "", 4, false},
+    {"maximum 0 still takes one key", "xy", 0, "x", ">x", "", 2, false},
+    {"LF first is ignored", "\na\r", 20, "a", ">a", "", 2, false},
+    {"LF after a character ends", "a\nb", 20, "a", ">a", "", 2, false},
+    {"BS erases", "ab\bc\r", 20, "ac", ">ac", "", 3, false},
+    {"BS on an empty line does nothing", "\b\bq\r", 20, "q", ">q", "", 2, false},
+    {"DEL shows the removed character", "ab\x7f" "c\r", 20, "ac", ">abbc", "", 5, false},
+    {"DEL on an empty line does nothing", "\x7fq\r", 20, "q", ">q", "", 2, false},
+    {"Ctrl-U discards the line", "ab\x15" "c\r", 20, "c", ">ab#", " c", 2, false},
+    {"Ctrl-X erases to the start", "abc\x18" "d\r", 20, "d", ">d", "", 2, false},
+    {"Ctrl-R types the line again", "ab\x12" "c\r", 20, "abc", ">ab#", " abc", 4, false},
+    {"Ctrl-E breaks the physical line", "ab\x05" "c\r", 20, "abc", ">ab", " c", 2, false},
+    {"Ctrl-A is stored and shown with a caret", "\x01z\r", 20, "\x01z", ">^Az", "", 4, false},
+    {"BS after Ctrl-A erases two positions", "\x01\bz\r", 20, "z", ">z", "", 2, false},
+    {"Ctrl-C after a character is stored", "x\x03\r", 20, "x\x03", ">x^C", "", 4, false},
+    {"Ctrl-P toggles the list echo", "\x10" "a\r", 20, "a", ">a", "", 2, true},
+    {"Ctrl-P twice", "\x10\x10" "a\r", 20, "a", ">a", "", 2, false},
+    // The TAB's expansion reached column 8; its erase takes back two positions
+    // only, so the 'a' stays on the screen, erased from the buffer.
+    {"TAB is erased as two positions", "a\t\b\bz\r", 20, "z", ">a   z", "", 6, false},
+    {"ESC is stored and shown as ^[", "\x1b\r", 20, "\x1b", ">^[", "", 3, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, LineEditor, ::testing::ValuesIn(EDIT_CASES),
+                         [](const ::testing::TestParamInfo<EditCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p) {
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             }
+                             return name;
+                         });
+
+TEST_F(BdosConsole, CtrlCAsFirstKeyWarmBoots) {
+    host_script_keys("\x03");
+    ram[BUFFER] = 20;
+    ram[BUFFER + 1] = 0x77;
+    EXPECT_THROW(bdos_call(10, BUFFER), WarmRestartPoint);
+    EXPECT_EQ(ram[BUFFER + 1], 0x77);  // the count was never stored
+}
+
+TEST_F(BdosConsole, CtrlCAfterCtrlUWarmBoots) {
+    host_script_keys("ab\x15\x03");
+    ram[BUFFER] = 20;
+    EXPECT_THROW(bdos_call(10, BUFFER), WarmRestartPoint);
+}
+
+TEST_F(BdosConsole, KeyHeldByTheBreakCheckStartsTheLine) {
+    host_script_keys("h" "i\r");
+    output("a");  // the break check takes 'h' and holds it
+    ASSERT_EQ(lookahead_key, 'h');
+    ram[BUFFER] = 20;
+    bdos_call(10, BUFFER);
+    EXPECT_EQ(ram[BUFFER + 1], 2);
+    EXPECT_EQ(ram[BUFFER + 2], 'h');
+    EXPECT_EQ(ram[BUFFER + 3], 'i');
+}
+
+TEST_F(BdosConsole, BufferAtTheTopOfMemoryWraps) {
+    host_script_keys("abc\r");
+    ram[0xFFFE] = 10;  // maximum at 0xFFFE, count at 0xFFFF, text from 0x0000
+    ram[0x0003] = 0x99;
+    bdos_call(10, 0xFFFE);
+    EXPECT_EQ(ram[0xFFFF], 3);
+    EXPECT_EQ(ram[0x0000], 'a');
+    EXPECT_EQ(ram[0x0001], 'b');
+    EXPECT_EQ(ram[0x0002], 'c');
+    EXPECT_EQ(ram[0x0003], 0x99);
+}
+
+TEST_F(BdosConsole, LongestLineFillsTheBuffer) {
+    host_script_keys(std::string(300, 'k'));
+    ram[0xFF00] = 255;
+    bdos_call(10, 0xFF00);
+    EXPECT_EQ(ram[0xFF01], 255);
+    EXPECT_EQ(ram[0xFFFF], 'k');
+    EXPECT_EQ(ram[0x0000], 'k');  // 255 characters from 0xFF02 run on to 0x0000
+    EXPECT_EQ(ram[0x0001], 0);
+}
+
+TEST_F(BdosConsole, StartColumnGuidesCtrlUAndCtrlR) {
+    host_script_keys("ab\x12\x15" "c\r");
+    output("A>");
+    ram[BUFFER] = 20;
+    bdos_call(10, BUFFER);
+    EXPECT_EQ(row(0), "A>ab#");
+    EXPECT_EQ(row(1), "  ab#");
+    EXPECT_EQ(row(2), "  c");
+    EXPECT_EQ(ram[BUFFER + 1], 1);
+}
+
+TEST_F(BdosConsole, LineEditorAtTheEndOfInputEndsTheProcess) {
+    host_script_keys("ab");
+    ram[BUFFER] = 20;
+    EXPECT_THROW(bdos_call(10, BUFFER), ProcessExit);
+}
+
+}  // namespace

@@ -1,0 +1,432 @@
+// The console device against the in-memory screen: cursor and cells after
+// console_out, the escape subset, glyphs, and the keys of console_in and
+// console_status.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "console/console.h"
+#include "host/key_state.h"
+#include "host/streams.h"
+#include "host/terminal.h"
+#include "machine/machine.h"
+
+namespace {
+
+void put(const std::string& text) {
+    for (char c : text) console_out(uint8_t(c));
+}
+
+ScreenInfo cursor() {
+    ScreenInfo info;
+    EXPECT_TRUE(host_screen_info(&info));
+    return info;
+}
+
+void expect_cursor(int x, int y) {
+    ScreenInfo info = cursor();
+    EXPECT_EQ(info.cursor_x, x);
+    EXPECT_EQ(info.cursor_y, y);
+}
+
+// Every cell of the screen holds the letter of its row.
+void fill_screen(int rows) {
+    put("\x1b[H");
+    for (int row = 0; row < rows; ++row) {
+        put("\x1b[" + std::to_string(row + 1) + ";1H");
+        put(std::string(SCREEN_COLUMNS - 1, char('A' + row % 26)));
+    }
+}
+
+class ConsoleDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host_screen_capture_start(25, true);
+        wrap_pending = 0;
+        break_requested = 0;
+    }
+    void TearDown() override { host_screen_capture_stop(); }
+};
+
+TEST_F(ConsoleDevice, EightyCharactersThenCrLfLeaveNoEmptyRow) {
+    put(std::string(80, 'x') + "\r\nnext");
+    EXPECT_EQ(host_screen_row(0), std::string(80, 'x'));
+    EXPECT_EQ(host_screen_row(1).substr(0, 5), "next ");
+    expect_cursor(4, 1);
+}
+
+TEST_F(ConsoleDevice, EightyCharactersThenCrLfOnTheBottomRow) {
+    put("\x1b[25;1H" + std::string(80, 'y') + "\r\nz");
+    EXPECT_EQ(host_screen_row(23), std::string(80, 'y'));
+    EXPECT_EQ(host_screen_row(24).substr(0, 2), "z ");
+    expect_cursor(1, 24);
+}
+
+TEST_F(ConsoleDevice, CharacterInTheLastColumnWrapsAtOnce) {
+    put(std::string(80, 'x'));
+    expect_cursor(0, 1);
+    EXPECT_EQ(wrap_pending, 1);
+    put("a");  // no CR or LF: the text goes on in the next row
+    EXPECT_EQ(wrap_pending, 0);
+    expect_cursor(1, 1);
+    EXPECT_EQ(host_screen_cell(0, 1), 'a');
+}
+
+TEST_F(ConsoleDevice, WrapCompensationCostsNoExtraWrite) {
+    put(std::string(80, 'x'));
+    int before = host_screen_write_count();
+    console_out('\r');
+    EXPECT_EQ(host_screen_write_count(), before + 1);
+    console_out('\n');
+    EXPECT_EQ(host_screen_write_count(), before + 2);
+    expect_cursor(0, 1);
+}
+
+TEST_F(ConsoleDevice, LoneLineFeedReturnsToColumnZero) {
+    put("abc\n");
+    expect_cursor(0, 1);
+}
+
+TEST_F(ConsoleDevice, CursorPositionForms) {
+    struct Case {
+        const char* sequence;
+        int x, y;
+    };
+    const Case cases[] = {
+        {"\x1b[H", 0, 0},     {"\x1b[12;40H", 39, 11}, {"\x1b[;5H", 4, 0},
+        {"\x1b[5H", 0, 4},    {"\x1b[0;0H", 0, 0},     {"\x1b[25;80H", 79, 24},
+        {"\x1b[ 3; 7H", 6, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sequence + 1);
+        put("\x1b[10;10H");
+        put(c.sequence);
+        expect_cursor(c.x, c.y);
+    }
+}
+
+TEST_F(ConsoleDevice, PositionOutsideTheBufferLeavesTheCursor) {
+    for (const char* sequence : {"\x1b[26;1H", "\x1b[1;81H", "\x1b[-3;1H", "\x1b[99999999999;1H",
+                                 "\x1b[2147483648;1H"}) {
+        SCOPED_TRACE(sequence + 1);
+        put("\x1b[3;4H");
+        put(sequence);
+        expect_cursor(3, 2);
+    }
+    EXPECT_EQ(host_screen_captured_err(), "");
+}
+
+TEST_F(ConsoleDevice, EraseDisplayForms) {
+    fill_screen(25);
+    put("\x1b[11;11H\x1b[J");  // cursor to the end of the screen
+    expect_cursor(10, 10);
+    EXPECT_EQ(host_screen_row(9), std::string(79, 'J') + " ");
+    EXPECT_EQ(host_screen_row(10), std::string(10, 'K') + std::string(70, ' '));
+    EXPECT_EQ(host_screen_row(24), std::string(80, ' '));
+
+    fill_screen(25);
+    put("\x1b[3;6H\x1b[1J");  // top left up to the cursor, not its cell
+    expect_cursor(5, 2);
+    EXPECT_EQ(host_screen_row(1), std::string(80, ' '));
+    EXPECT_EQ(host_screen_row(2), std::string(5, ' ') + std::string(74, 'C') + " ");
+
+    fill_screen(25);
+    put("\x1b[3;6H\x1b[2J");
+    expect_cursor(0, 0);
+    for (int row = 0; row < 25; ++row) EXPECT_EQ(host_screen_row(row), std::string(80, ' '));
+}
+
+TEST_F(ConsoleDevice, EraseLineForms) {
+    struct Case {
+        const char* sequence;
+        std::string row;
+    };
+    const Case cases[] = {
+        {"\x1b[K", std::string(10, 'E') + std::string(70, ' ')},
+        {"\x1b[0K", std::string(10, 'E') + std::string(70, ' ')},
+        {"\x1b[1K", std::string(10, ' ') + std::string(69, 'E') + " "},
+        {"\x1b[10K", std::string(10, ' ') + std::string(69, 'E') + " "},  // only the first digit counts
+        {"\x1b[2K", std::string(80, ' ')},
+        {"\x1b[5K", std::string(79, 'E') + " "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sequence + 1);
+        fill_screen(25);
+        put("\x1b[5;11H");
+        put(c.sequence);
+        expect_cursor(10, 4);
+        EXPECT_EQ(host_screen_row(4), c.row);
+        EXPECT_EQ(host_screen_row(3), std::string(79, 'D') + " ");
+        EXPECT_EQ(host_screen_row(5), std::string(79, 'F') + " ");
+    }
+    EXPECT_EQ(host_screen_captured_err(), "");
+}
+
+TEST_F(ConsoleDevice, EraseBelowTheTwentyFifthRowRunsToTheBufferEnd) {
+    host_screen_capture_start(40, true);
+    fill_screen(40);
+    put("\x1b[31;1H\x1b[J");
+    EXPECT_EQ(host_screen_row(29), std::string(79, 'D') + " ");
+    for (int row = 30; row < 40; ++row) EXPECT_EQ(host_screen_row(row), std::string(80, ' '));
+    // ESC[2J clears the 80 × 25 screen only.
+    fill_screen(40);
+    put("\x1b[2J");
+    EXPECT_EQ(host_screen_row(24), std::string(80, ' '));
+    EXPECT_EQ(host_screen_row(25), std::string(79, 'Z') + " ");
+}
+
+TEST_F(ConsoleDevice, AttributesAndUnknownParametersDoNothing) {
+    fill_screen(25);
+    put("\x1b[4;4H\x1b[0m\x1b[1;31m\x1b[3J\x1b[5K\x1b[m");
+    expect_cursor(3, 3);
+    EXPECT_EQ(host_screen_row(3), std::string(79, 'D') + " ");
+    EXPECT_EQ(host_screen_captured_err(), "");
+}
+
+TEST_F(ConsoleDevice, UnsupportedSequencesAreReportedAndDropped) {
+    struct Case {
+        std::string sequence;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"\x1b[?25l", "\nUnsupported ESC sequence \"[?25l\"!\n"},
+        {"\x1b" "E", "\nUnsupported ESC sequence \"E\"!\n"},
+        {"\x1b[2A", "\nUnsupported ESC sequence \"[2A\"!\n"},
+        {"\x1b(B", "\nUnsupported ESC sequence \"(B\"!\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        host_screen_capture_start(25, true);
+        put("ab");
+        put(c.sequence);
+        EXPECT_EQ(host_screen_captured_err(), c.message);
+        // The message went to the same screen; the sequence itself did not.
+        EXPECT_EQ(host_screen_row(0).substr(0, 2), "ab");
+        EXPECT_EQ(host_screen_row(1).substr(0, c.message.size() - 2), c.message.substr(1, c.message.size() - 2));
+    }
+}
+
+TEST_F(ConsoleDevice, EscapeInsideASequenceRestartsIt) {
+    put("\x1b[12\x1b[3;3H");
+    expect_cursor(2, 2);
+    EXPECT_EQ(host_screen_row(0), std::string(80, ' '));
+    EXPECT_EQ(host_screen_captured_err(), "");
+}
+
+TEST_F(ConsoleDevice, OverlongSequenceIsDroppedAndWhatFollowsIsText) {
+    put("\x1b[" + std::string(30, '1'));  // 32 bytes, no letter
+    EXPECT_EQ(host_screen_captured_err(),
+              "\nUnsupported ESC sequence \"[" + std::string(30, '1') + "\"!\n");
+    host_screen_capture_start(25, true);
+    put("2;3H");
+    EXPECT_EQ(host_screen_row(0).substr(0, 5), "2;3H ");
+    EXPECT_EQ(host_screen_captured_err(), "");
+}
+
+TEST_F(ConsoleDevice, ThirtyTwoByteSequenceStillWorks) {
+    put("\x1b[" + std::string(26, '0') + "5;7H");  // 32 bytes with the letter
+    expect_cursor(6, 4);
+    EXPECT_EQ(host_screen_captured_err(), "");
+}
+
+TEST_F(ConsoleDevice, EscapeSequencesLeaveTheWrapState) {
+    put(std::string(80, 'x'));
+    put("\x1b[0m\r\n");
+    expect_cursor(0, 1);
+    EXPECT_EQ(host_screen_row(2), std::string(80, ' '));
+}
+
+TEST_F(ConsoleDevice, ControlCharactersTheConsoleProcesses) {
+    put("abc\b\bX");
+    EXPECT_EQ(host_screen_row(0).substr(0, 4), "aXc ");
+    put("\r\b\b");  // BS stops at column 0
+    expect_cursor(0, 0);
+    put("\a");
+    expect_cursor(0, 0);
+    put("ab\t");
+    expect_cursor(8, 0);
+    put("\t");
+    expect_cursor(16, 0);
+    put("\x1b[1;79H\t");
+    expect_cursor(0, 1);
+}
+
+TEST_F(ConsoleDevice, OtherBytesShowAsCodePage437Glyphs) {
+    struct Case {
+        uint8_t byte;
+        const char* utf8;
+    };
+    const Case cases[] = {
+        {0x01, "\u263A"}, {0x0C, "\u2640"}, {0x1B, "\u2190"}, {0x7F, "\u2302"},
+        {0x80, "\u00C7"}, {0xB3, "\u2502"}, {0xDB, "\u2588"}, {0xFF, "\u00A0"},
+        {0x00, " "},
+    };
+    for (bool utf8 : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(int(c.byte));
+            host_screen_capture_start(25, utf8);
+            console_out('<');
+            if (c.byte == 0x1B) {
+                // ESC through console_out opens a sequence; through the stream it is a glyph.
+                out_char(c.byte);
+            } else {
+                console_out(c.byte);
+            }
+            console_out('>');
+            expect_cursor(3, 0);
+            EXPECT_EQ(host_screen_cell(1, 0), c.byte);
+            std::string shown = utf8 || c.byte == 0x00 ? c.utf8 : "?";
+            EXPECT_EQ(host_screen_terminal_bytes(), "<" + shown + ">");
+        }
+    }
+}
+
+TEST_F(ConsoleDevice, OnePrintableCharacterIsOneWrite) {
+    int before = host_screen_write_count();
+    put("hello");
+    EXPECT_EQ(host_screen_write_count(), before + 5);
+    put("\x1b[3;3H");  // the move leaves at the letter
+    EXPECT_EQ(host_screen_write_count(), before + 6);
+}
+
+TEST_F(ConsoleDevice, ErrorStreamSharesTheScreen) {
+    put("ab");
+    err_printf("cd");
+    put("e");
+    EXPECT_EQ(host_screen_row(0).substr(0, 6), "abcde ");
+    EXPECT_EQ(host_screen_captured_err(), "cd");
+}
+
+TEST_F(ConsoleDevice, WithoutAScreenBytesPassUnchanged) {
+    host_screen_capture_stop();
+    streams_capture_start();
+    std::string bytes = std::string(80, 'x') + "\r\n\x1b[2J\x01\xff\n";
+    put(bytes);
+    streams_capture_stop();
+    EXPECT_EQ(streams_captured_out(), std::string(80, 'x') + "\r\n\x01\xff\n");
+    EXPECT_EQ(wrap_pending, 0);
+    EXPECT_EQ(streams_captured_err(), "");
+}
+
+class ConsoleKeys : public ConsoleDevice {};
+
+TEST_F(ConsoleKeys, CtrlQArrivesAsCtrlC) {
+    host_script_keys("\x11" "a\x03");
+    EXPECT_EQ(console_in(), 0x03);
+    EXPECT_EQ(console_in(), 'a');
+    EXPECT_EQ(console_in(), 0x03);
+}
+
+TEST_F(ConsoleKeys, StatusLeavesAKeyQueued) {
+    host_script_keys("k");
+    EXPECT_EQ(console_status(), 0xFF);
+    EXPECT_EQ(console_status(), 0xFF);
+    EXPECT_EQ(console_in(), 'k');
+    EXPECT_EQ(console_status(), 0x00);
+}
+
+TEST_F(ConsoleKeys, EndOfInputEndsTheProcessInsteadOfWaiting) {
+    host_script_keys("");
+    EXPECT_EQ(console_status(), 0x00);
+    EXPECT_THROW(console_in(), ProcessExit);
+}
+
+TEST_F(ConsoleKeys, SpecialKeysYieldNoCharacter) {
+    // Up, F1 (SS3), F5, Ctrl-Right, the Linux console's F1, Delete, Home.
+    host_script_terminal_keys("\x1b[A\x1bOP\x1b[15~\x1b[1;5C\x1b[[A\x1b[3~\x1b[Hz");
+    EXPECT_EQ(console_in(), 'z');
+    EXPECT_THROW(console_in(), ProcessExit);
+}
+
+TEST_F(ConsoleKeys, SpecialKeysAreDroppedOneByOneByStatus) {
+    host_script_terminal_keys("\x1b[A\x1b[Bq");
+    EXPECT_EQ(console_status(), 0x00);
+    EXPECT_EQ(console_status(), 0x00);
+    EXPECT_EQ(console_status(), 0xFF);
+    EXPECT_EQ(console_in(), 'q');
+}
+
+TEST_F(ConsoleKeys, EscapeKeyAndEraseKey) {
+    host_script_terminal_keys("\x1b" "x\x7f\x1b");
+    EXPECT_EQ(console_in(), 0x1B);
+    EXPECT_EQ(console_in(), 'x');
+    EXPECT_EQ(console_in(), 0x08);
+    EXPECT_EQ(console_in(), 0x1B);  // a lone ESC at the end of input
+}
+
+TEST_F(ConsoleKeys, BreakKeySetsTheFlagAndYieldsNothing) {
+    host_script_terminal_keys("\x1d" "a");
+    EXPECT_EQ(console_status(), 0x00);
+    EXPECT_EQ(break_requested, 1);
+    EXPECT_EQ(console_status(), 0xFF);
+    EXPECT_EQ(console_in(), 'a');
+}
+
+TEST_F(ConsoleKeys, BreakKeyWaitingInConsoleInIsDroppedUnseen) {
+    host_script_terminal_keys("\x1d" "b");
+    EXPECT_EQ(console_in(), 'b');
+    EXPECT_EQ(break_requested, 0);
+}
+
+TEST_F(ConsoleKeys, PlainInputHasNoSpecialKeys) {
+    // Bytes from a file or pipe are keys as they are.
+    host_script_keys("\x1b[A\x7f\x1d");
+    for (int expected : {0x1B, int('['), int('A'), 0x7F, 0x1D}) EXPECT_EQ(console_in(), expected);
+    EXPECT_EQ(break_requested, 0);
+}
+
+TEST_F(ConsoleKeys, CtrlCaretFlipsScrollLock) {
+    unsetenv("CPMHOST_FULL_SPEED");
+    host_scroll_lock_reset();
+    EXPECT_FALSE(host_scroll_lock_on());
+    host_script_terminal_keys("\x1e" "c\x1e");
+    EXPECT_EQ(console_in(), 'c');  // the flip itself yields no character
+    EXPECT_FALSE(host_scroll_lock_on());  // flipped twice
+    host_script_terminal_keys("\x1e");
+    EXPECT_TRUE(host_scroll_lock_on());
+    EXPECT_EQ(console_status(), 0x00);
+    host_scroll_lock_reset();
+}
+
+TEST(ScrollLockStart, FullSpeedEnvironment) {
+    struct Case {
+        const char* value;
+        bool on;
+    };
+    const Case cases[] = {{"1", true}, {"yes", true}, {"0", false}, {"", false}, {nullptr, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        if (c.value) {
+            setenv("CPMHOST_FULL_SPEED", c.value, 1);
+        } else {
+            unsetenv("CPMHOST_FULL_SPEED");
+        }
+        host_scroll_lock_reset();
+        EXPECT_EQ(host_scroll_lock_on(), c.on);
+    }
+    unsetenv("CPMHOST_FULL_SPEED");
+    host_scroll_lock_reset();
+}
+
+TEST(ParseDecimal, Cases) {
+    struct Case {
+        const char* text;
+        int consumed;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {"12;40H", 2, 12},   {";5H", 0, 0},          {"  -7x", 4, -7},     {"-", 1, 0},
+        {"\t\x01 9", 4, 9},  {"", 0, 0},             {"abc", 0, 0},        {"007", 3, 7},
+        {"4294967297", 10, 1},  // wraps in 32 bits
+        {"\x80" "5", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        int32_t value = 99;
+        EXPECT_EQ(parse_decimal(c.text, &value), c.consumed);
+        EXPECT_EQ(value, c.value);
+    }
+}
+
+}  // namespace

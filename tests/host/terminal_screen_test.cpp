@@ -1,0 +1,149 @@
+// The screen-buffer model and the terminal bytes it sends.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/streams.h"
+#include "host/terminal.h"
+
+namespace {
+
+class ScreenModel : public ::testing::Test {
+protected:
+    void SetUp() override { host_screen_capture_start(5, true); }
+    void TearDown() override { host_screen_capture_stop(); }
+
+    static void text(const std::string& bytes) { out_write(bytes.data(), bytes.size()); }
+    static ScreenInfo info() {
+        ScreenInfo result;
+        EXPECT_TRUE(host_screen_info(&result));
+        return result;
+    }
+};
+
+TEST_F(ScreenModel, ReportsTheBufferWithWindowTopZero) {
+    text("ab\ncd");
+    ScreenInfo now = info();
+    EXPECT_EQ(now.cursor_x, 2);
+    EXPECT_EQ(now.cursor_y, 1);
+    EXPECT_EQ(now.window_top, 0);
+    EXPECT_EQ(now.rows, 5);
+    // The line end leaves as CR LF, so the terminal returns to column 0 too.
+    EXPECT_EQ(host_screen_terminal_bytes(), "ab\r\ncd");
+}
+
+TEST_F(ScreenModel, ScrollsAtTheBottom) {
+    text("1\n2\n3\n4\n5\n6");
+    EXPECT_EQ(host_screen_row(0).substr(0, 2), "2 ");
+    EXPECT_EQ(host_screen_row(4).substr(0, 2), "6 ");
+    EXPECT_EQ(info().cursor_y, 4);
+}
+
+TEST_F(ScreenModel, WrapsAfterColumn79ByItself) {
+    text(std::string(79, '-') + "+");
+    EXPECT_EQ(info().cursor_x, 0);
+    EXPECT_EQ(info().cursor_y, 1);
+    // The terminal is told to go to the next row, whatever its own width.
+    EXPECT_EQ(host_screen_terminal_bytes(), std::string(79, '-') + "+\r\n");
+}
+
+TEST_F(ScreenModel, CursorMovesInsideTheBufferOnly) {
+    EXPECT_TRUE(host_set_cursor(79, 4));
+    EXPECT_FALSE(host_set_cursor(80, 0));
+    EXPECT_FALSE(host_set_cursor(0, 5));
+    EXPECT_FALSE(host_set_cursor(-1, 0));
+    EXPECT_EQ(info().cursor_x, 79);
+    EXPECT_EQ(info().cursor_y, 4);
+    host_screen_flush();
+    EXPECT_EQ(host_screen_terminal_bytes(), "\x1b[5;80H");
+}
+
+TEST_F(ScreenModel, FillRunsAcrossRowsStopsAtTheEndAndKeepsTheCursor) {
+    for (int row = 0; row < 5; ++row) {
+        host_set_cursor(0, row);
+        text(std::string(79, char('a' + row)));
+    }
+    host_set_cursor(3, 3);
+    host_screen_flush();
+    std::string before = host_screen_terminal_bytes();
+    host_fill_cells(70, 1, 20);  // the end of row 1 and the start of row 2
+    host_fill_cells(78, 4, 0xFFFFFFFFu);  // clipped at the end of the buffer
+    host_screen_flush();
+    EXPECT_EQ(host_screen_row(1), std::string(70, 'b') + std::string(10, ' '));
+    EXPECT_EQ(host_screen_row(2), std::string(10, ' ') + std::string(69, 'c') + " ");
+    EXPECT_EQ(host_screen_row(4), std::string(78, 'e') + "  ");
+    EXPECT_EQ(info().cursor_x, 3);
+    EXPECT_EQ(info().cursor_y, 3);
+    EXPECT_EQ(host_screen_terminal_bytes().substr(before.size()),
+              "\x1b[2;71H\x1b[K\x1b[3;1H\x1b[10X\x1b[4;4H"
+              "\x1b[5;79H\x1b[K\x1b[4;4H");
+}
+
+TEST_F(ScreenModel, ZeroFillSendsNothing) {
+    host_fill_cells(5, 0, 0);
+    host_screen_flush();
+    EXPECT_EQ(host_screen_terminal_bytes(), "");
+    EXPECT_EQ(host_screen_write_count(), 0);
+}
+
+// Decodes UTF-8; false on a malformed sequence.
+bool decode_utf8(const std::string& bytes, std::vector<uint32_t>* codes) {
+    for (size_t i = 0; i < bytes.size();) {
+        uint8_t lead = uint8_t(bytes[i]);
+        int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : -1;
+        if (extra < 0 || i + size_t(extra) >= bytes.size() + (extra == 0 ? 1 : 0)) return false;
+        uint32_t code = extra == 0 ? lead : extra == 1 ? lead & 0x1Fu : lead & 0x0Fu;
+        for (int k = 1; k <= extra; ++k) {
+            uint8_t next = uint8_t(bytes[i + size_t(k)]);
+            if ((next & 0xC0) != 0x80) return false;
+            code = code << 6 | (next & 0x3Fu);
+        }
+        codes->push_back(code);
+        i += size_t(extra) + 1;
+    }
+    return true;
+}
+
+TEST_F(ScreenModel, NoProgramByteReachesTheTerminalAsAControlSequence) {
+    std::string all;
+    for (int c = 0; c < 256; ++c) all += char(c);
+    for (bool utf8 : {true, false}) {
+        SCOPED_TRACE(utf8);
+        host_screen_capture_start(5, utf8);
+        text(all);
+        std::vector<uint32_t> codes;
+        ASSERT_TRUE(decode_utf8(host_screen_terminal_bytes(), &codes));
+        for (uint32_t code : codes) {
+            // Only the processed controls and the CR LF of line ends; no C1 controls.
+            bool processed = code == 0x07 || code == 0x08 || code == 0x0D || code == 0x0A;
+            EXPECT_TRUE(code >= 0x20 || processed) << code;
+            EXPECT_FALSE(code >= 0x7F && code <= 0x9F) << code;
+            if (!utf8) {
+                EXPECT_LT(code, 0x80u);
+            }
+        }
+    }
+}
+
+TEST_F(ScreenModel, AsciiTerminalGetsQuestionMarks) {
+    host_screen_capture_start(5, false);
+    text("\x01\xc4\xe9z");
+    EXPECT_EQ(host_screen_terminal_bytes(), "???z");
+    EXPECT_EQ(host_screen_cell(1, 0), 0xC4);
+}
+
+TEST(StreamsWithoutTerminal, CaptureKeepsBytesUnchanged) {
+    streams_capture_start();
+    out_write("a\nb\x1b[2J", 7);
+    err_printf("%s=%d\n", "x", 5);
+    streams_capture_stop();
+    EXPECT_EQ(streams_captured_out(), "a\nb\x1b[2J");
+    EXPECT_EQ(streams_captured_err(), "x=5\n");
+    ScreenInfo unused;
+    streams_capture_start();
+    EXPECT_FALSE(host_screen_info(&unused));
+    streams_capture_stop();
+}
+
+}  // namespace
