@@ -1,0 +1,228 @@
+// FCBs are program memory: any byte may be anything. None of them may crash
+// the BDOS, reach host memory outside the 64 KB, or touch a host file outside
+// the drive directories.
+#include <random>
+#include <set>
+
+#include "bdos/file_fixture.h"
+
+namespace files_test {
+namespace {
+
+class BadFcbTest : public FileTest {
+protected:
+    void SetUp() override {
+        FileTest::SetUp();
+        // A file beside the drive directories, which no FCB may reach.
+        write_host_file(root_ + "/SECRET.TXT", "secret");
+        write_host_file(path("FILE.DAT"), pattern_bytes(4 * 128));
+    }
+    // Everything under the temporary root, with sizes.
+    std::set<std::string> outside_drives() {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(root_)) {
+            std::string name = entry.path().filename().string();
+            if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'd' && entry.is_directory()) continue;
+            names.insert(name + ":" + std::to_string(entry.is_regular_file() ? entry.file_size() : 0));
+        }
+        return names;
+    }
+};
+
+// What each function gives for an FCB whose bytes 16 to 19 name no live
+// object of the kind it needs.
+struct BadRefCase {
+    const char* what;
+    uint32_t (*make_ref)();
+};
+
+uint32_t garbage_ref() { return 0x12345678; }
+uint32_t not_found_ref() { return HOST_REF_NOT_FOUND; }
+uint32_t stale_file_ref() {
+    set_fcb(OTHER_FCB, "FILE.DAT");
+    bdos_call(15, OTHER_FCB);
+    uint32_t ref = fcb_host_ref(Fcb{OTHER_FCB});
+    bdos_call(16, OTHER_FCB);
+    return ref;
+}
+uint32_t enumeration_ref() {
+    set_fcb(OTHER_FCB, "*.*");
+    bdos_call(17, OTHER_FCB);
+    return fcb_host_ref(Fcb{OTHER_FCB});
+}
+
+class BadRef : public BadFcbTest, public ::testing::WithParamInterface<BadRefCase> {};
+
+TEST_P(BadRef, TransfersAndCloseUseNothingAndChangeNothing) {
+    uint32_t ref = GetParam().make_ref();
+    size_t objects = host_objects_count();
+    struct Call {
+        uint8_t function;
+        uint16_t result;
+    };
+    for (const Call& call : {Call{20, 1}, Call{21, 5}, Call{33, 1}, Call{34, 5}, Call{36, 0}}) {
+        set_fcb(FCB_AT, "FILE.DAT");
+        fcb_set_host_ref(Fcb{FCB_AT}, ref);
+        ram[FCB_AT + FCB_R0] = 0x21;
+        ram[FCB_AT + FCB_R1] = 0x43;
+        std::memset(&ram[DEFAULT_DMA], 0x66, 128);
+        EXPECT_EQ(bdos_call(call.function, FCB_AT), call.result) << int(call.function);
+        EXPECT_EQ(fcb_host_ref(Fcb{FCB_AT}), ref);
+        EXPECT_EQ(ram[FCB_AT + FCB_R0], 0x21);
+        EXPECT_EQ(ram[FCB_AT + FCB_R1], 0x43);
+        EXPECT_EQ(ram[DEFAULT_DMA], 0x66);
+    }
+    EXPECT_EQ(host_objects_count(), objects);
+    set_fcb(FCB_AT, "FILE.DAT");
+    fcb_set_host_ref(Fcb{FCB_AT}, ref);
+    streams_capture_start();
+    EXPECT_EQ(bdos_call(16, FCB_AT), 0);
+    streams_capture_stop();
+    EXPECT_EQ(fcb_host_ref(Fcb{FCB_AT}), HOST_REF_NONE);
+    EXPECT_EQ(host_objects_count(), objects);  // close ends no enumeration either
+    EXPECT_EQ(read_host_file(path("FILE.DAT")), pattern_bytes(4 * 128));
+}
+
+TEST_P(BadRef, SearchNextEndsTheSearch) {
+    uint32_t ref = GetParam().make_ref();
+    set_fcb(FCB_AT, "*.*");
+    ASSERT_EQ(bdos_call(17, FCB_AT), 0);
+    fcb_set_host_ref(Fcb{FCB_AT}, ref);
+    EXPECT_EQ(bdos_call(18, FCB_AT), 0xFF);
+    EXPECT_EQ(fcb_host_ref(Fcb{FCB_AT}), HOST_REF_NONE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Refs, BadRef,
+                         ::testing::Values(BadRefCase{"garbage", garbage_ref},
+                                           BadRefCase{"not found", not_found_ref},
+                                           BadRefCase{"stale file", stale_file_ref},
+                                           BadRefCase{"enumeration", enumeration_ref}),
+                         [](const ::testing::TestParamInfo<BadRefCase>& param_info) {
+                             std::string name = param_info.param.what;
+                             for (char& c : name) if (c == ' ') c = '_';
+                             return name;
+                         });
+
+// Name bytes that no host file name may come from, for every function that
+// names a host file.
+TEST_F(BadFcbTest, NamesThatCouldLeaveTheDirectoryAreRefused) {
+    struct NameCase {
+        const char* what;
+        uint8_t bytes[11];
+    };
+    const NameCase cases[] = {
+        {"dot dot", {'.', '.', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}},
+        {"dot", {'.', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}},
+        {"parent path", {'.', '.', '/', 'S', 'E', 'C', 'R', 'E', 'T', 'X', 'T'}},
+        {"slash in type", {'.', '.', ' ', ' ', ' ', ' ', ' ', ' ', '/', 'S', 'E'}},
+        {"absolute", {'/', 'T', 'M', 'P', '/', 'X', ' ', ' ', ' ', ' ', ' '}},
+        {"NUL inside", {'F', 'I', 'L', 'E', 0, ' ', ' ', ' ', 'D', 'A', 'T'}},
+        {"NUL first", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"control", {'F', 0x01, 'L', 'E', ' ', ' ', ' ', ' ', 'D', 'A', 'T'}},
+        {"bit 7 over control", {'F', 0x8A, 'L', 'E', ' ', ' ', ' ', ' ', 'D', 'A', 'T'}},
+        {"bit 7 over slash", {'.', '.', 0xAF, 'X', ' ', ' ', ' ', ' ', ' ', ' ', ' '}},
+        {"DEL", {'F', 0x7F, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}},
+        {"blank", {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}},
+    };
+    for (const NameCase& c : cases) {
+        for (uint8_t dr : {uint8_t(0), uint8_t(1), uint8_t(5), uint8_t('?'), uint8_t(0xFF)}) {
+            for (uint8_t function : {uint8_t(15), uint8_t(22), uint8_t(19), uint8_t(35), uint8_t(17)}) {
+                set_fcb(FCB_AT, "");
+                ram[FCB_AT] = dr;
+                std::memcpy(&ram[FCB_AT + 1], c.bytes, 11);
+                EXPECT_EQ(bdos_call(function, FCB_AT), 0xFF) << c.what << ", function " << int(function);
+                EXPECT_EQ(bdos_call(25, 0), 0);
+            }
+        }
+    }
+    EXPECT_EQ(outside_drives(), (std::set<std::string>{"SECRET.TXT:6"}));
+    EXPECT_EQ(host_objects_count(), 0u);
+    EXPECT_EQ(read_host_file(path("FILE.DAT")), pattern_bytes(4 * 128));
+}
+
+TEST_F(BadFcbTest, AttributeBitsOnOrdinaryLettersNameTheFile) {
+    set_fcb(FCB_AT, "FILE.DAT");
+    for (int i = 1; i < 12; ++i) ram[FCB_AT + i] |= 0x80;
+    EXPECT_EQ(bdos_call(15, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(20, FCB_AT), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(&ram[DEFAULT_DMA]), 128), pattern_bytes(128));
+}
+
+TEST_F(BadFcbTest, FcbRunningPastTheTopOfMemoryWraps) {
+    const uint16_t at = 0xFFF0;  // bytes 16 to 35 lie at 0x0000 to 0x0013
+    set_fcb(at, "WRAP.DAT");
+    EXPECT_EQ(bdos_call(22, at), 0);
+    EXPECT_NE(host_objects_file(uint32_t(ram[0] | ram[1] << 8 | ram[2] << 16 | uint32_t(ram[3]) << 24)), nullptr);
+    ram[0x0011] = 3;  // r0
+    ram[0x0012] = 0;  // r1
+    std::memset(&ram[DEFAULT_DMA], 'w', 128);
+    EXPECT_EQ(bdos_call(34, at), 0);
+    EXPECT_EQ(ram[0x0010], 4);  // cr, after the record
+    EXPECT_EQ(bdos_call(36, at), 0);
+    EXPECT_EQ(ram[0x0011], 4);
+    EXPECT_EQ(bdos_call(35, at), 0);
+    EXPECT_EQ(ram[0x0011], 4);
+    streams_capture_start();
+    EXPECT_EQ(bdos_call(16, at), 0);
+    streams_capture_stop();
+    EXPECT_EQ(fs::file_size(path("WRAP.DAT")), 4u * 128);
+    EXPECT_EQ(bdos_call(15, at), 0);
+    ram[0x0011] = 3;
+    EXPECT_EQ(bdos_call(33, at), 0);
+    EXPECT_EQ(ram[DEFAULT_DMA + 127], 'w');
+    EXPECT_EQ(bdos_call(16, at), 0);
+    EXPECT_EQ(bdos_call(19, at), 0);
+    EXPECT_FALSE(fs::exists(path("WRAP.DAT")));
+}
+
+// Random FCBs, DMA addresses and references through every file function.
+TEST_F(BadFcbTest, RandomFcbsThroughEveryFileFunction) {
+    std::mt19937 random(20240517);
+    const uint8_t alphabet[] = {'A', 'B', 'a', '?', '*', '.', '/', ' ', 0, 0x01, 0xC1, 0xAE, 0xAF, 0x7F, 'D', '1'};
+    const uint8_t functions[] = {15, 16, 17, 18, 19, 20, 21, 22, 33, 34, 35, 36};
+    std::vector<uint32_t> seen_refs = {0, 0xFFFFFFFF, 1, 2, 3};
+    for (int round = 0; round < 4000; ++round) {
+        uint16_t at = uint16_t(random());
+        if (round % 4 == 0) at = uint16_t(0xFFDC + random() % 36);  // straddling the top
+        for (uint16_t i = 0; i < FCB_SIZE; ++i) ram[uint16_t(at + i)] = uint8_t(random());
+        ram[at] = uint8_t(random() % 7 == 0 ? random() : random() % 6);
+        for (uint16_t i = 1; i < 12; ++i) ram[uint16_t(at + i)] = alphabet[random() % sizeof alphabet];
+        if (random() % 3 == 0) {
+            for (uint16_t i = 1; i < 12; ++i) ram[uint16_t(at + i)] = "FILE    DAT"[i - 1];
+        }
+        ram[uint16_t(at + FCB_R1)] = uint8_t(random() % 2 ? 0xFF : random() % 4);
+        uint32_t ref = seen_refs[random() % seen_refs.size()];
+        if (random() % 2) fcb_set_host_ref(Fcb{at}, ref);
+        if (random() % 5 == 0) bdos_call(26, uint16_t(random()));
+        uint8_t function = functions[random() % sizeof functions];
+        // Each round starts on drive A: in its own directory.
+        for (int drive = 0; drive < DRIVE_COUNT; ++drive) {
+            std::strncpy(drive_paths[drive], drive_dir(drive).c_str(), PATH_SIZE - 1);
+        }
+        ASSERT_TRUE(host_set_current_directory(drive_paths[0]));
+        ram[DRIVE_USER_ADDR] = 0;
+        streams_capture_start();
+        bdos_call(function, at);
+        streams_capture_stop();
+        uint32_t now = fcb_host_ref(Fcb{at});
+        if (now != 0 && now != 0xFFFFFFFF) seen_refs.push_back(now);
+        // The drive and its directory come back after every call, unless the
+        // FCB itself lies over the drive byte and the call wrote it; even then
+        // the process stays in one of the drive directories.
+        char here[PATH_SIZE];
+        host_get_current_directory(here, sizeof here);
+        bool fcb_over_drive_byte = uint16_t(DRIVE_USER_ADDR - at) < FCB_SIZE;
+        if (fcb_over_drive_byte) {
+            std::string dir = here;
+            ASSERT_TRUE(dir == drive_dir(0) || dir == drive_dir(1) || dir == drive_dir(2) || dir == drive_dir(3))
+                << dir;
+        } else {
+            ASSERT_EQ(bdos_call(25, 0), 0) << "round " << round;
+            ASSERT_EQ(std::string(here), drive_dir(0)) << "round " << round;
+        }
+    }
+    EXPECT_EQ(outside_drives(), (std::set<std::string>{"SECRET.TXT:6"}));
+}
+
+}  // namespace
+}  // namespace files_test

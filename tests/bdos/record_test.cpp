@@ -1,0 +1,351 @@
+// Functions 20, 21, 33 to 36 and the record arithmetic under them.
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "bdos/file_fixture.h"
+
+namespace files_test {
+namespace {
+
+struct Position {
+    uint8_t s2, ex, cr;
+};
+
+class RecordTest : public FileTest {
+protected:
+    void open_file(const char* name, uint16_t at = FCB_AT) {
+        set_fcb(at, name);
+        ASSERT_EQ(bdos_call(15, at), 0) << name;
+    }
+    void make_file(const char* name, uint16_t at = FCB_AT) {
+        set_fcb(at, name);
+        ASSERT_EQ(bdos_call(22, at), 0) << name;
+    }
+    void set_random(uint16_t record, uint16_t at = FCB_AT) {
+        ram[at + FCB_R0] = uint8_t(record);
+        ram[at + FCB_R1] = uint8_t(record >> 8);
+    }
+    uint16_t random_record(uint16_t at = FCB_AT) { return uint16_t(ram[at + FCB_R0] | ram[at + FCB_R1] << 8); }
+    std::string dma_record() { return std::string(reinterpret_cast<char*>(&ram[dma_address]), 128); }
+    void fill_dma(char c) { std::memset(&ram[dma_address], c, 128); }
+    Position position(uint16_t at = FCB_AT) { return {ram[at + FCB_S2], ram[at + FCB_EX], ram[at + FCB_CR]}; }
+};
+
+#define EXPECT_POSITION(at, s2_, ex_, cr_)             \
+    do {                                               \
+        Position p_ = position(at);                    \
+        EXPECT_EQ(p_.s2, s2_) << "s2";                 \
+        EXPECT_EQ(p_.ex, ex_) << "ex";                 \
+        EXPECT_EQ(p_.cr, cr_) << "cr";                 \
+    } while (0)
+
+TEST(RecordArithmetic, OffsetsAdvanceAndRandomPositioning) {
+    EXPECT_EQ(fcb_record_offset(0x80, 0, 0), 0u);
+    EXPECT_EQ(fcb_record_offset(0x81, 2, 5), 557696u);  // record 4357
+    EXPECT_EQ(fcb_record_offset(0x8F, 31, 127), 65535u * 128);
+    EXPECT_EQ(fcb_record_offset(0xF0, 0xE0, 0x80), 0u);  // only the counting bits count
+
+    Fcb fcb{0x0400};
+    struct Step {
+        Position before;
+        Position after;
+        uint16_t result;
+    };
+    for (const Step& s : {Step{{0x80, 0, 5}, {0x80, 0, 6}, 0}, Step{{0x80, 0, 127}, {0x80, 1, 0}, 0},
+                          Step{{0x80, 31, 127}, {0x81, 0, 0}, 0},
+                          // Past record 65535: low bits of s2 at 0, bit 4 set.
+                          Step{{0x8F, 31, 127}, {0x90, 0, 0}, 6}}) {
+        fcb[FCB_S2] = s.before.s2;
+        fcb[FCB_EX] = s.before.ex;
+        fcb[FCB_CR] = s.before.cr;
+        fcb[FCB_RC] = 0x55;
+        EXPECT_EQ(sequential_advance(fcb, 1u << 23), s.result);
+        EXPECT_EQ(fcb[FCB_S2], s.after.s2);
+        EXPECT_EQ(fcb[FCB_EX], s.after.ex);
+        EXPECT_EQ(fcb[FCB_CR], s.after.cr);
+        // rc changes only with a new extent, and not past the last record.
+        uint8_t rc = s.before.cr == 127 && s.result == 0 ? 128 : 0x55;
+        EXPECT_EQ(fcb[FCB_RC], rc);
+    }
+
+    fcb[FCB_S2] = 0xEF;
+    fcb[FCB_R0] = 44;
+    fcb[FCB_R1] = 1;
+    fcb[FCB_R2] = 7;
+    EXPECT_EQ(position_from_random_record(fcb), 300u * 128);
+    EXPECT_EQ(fcb[FCB_CR], 44);
+    EXPECT_EQ(fcb[FCB_EX], 2);
+    EXPECT_EQ(fcb[FCB_S2], 0xE0);  // bits 5 to 7 kept, bit 4 and the module cleared
+    EXPECT_EQ(fcb[FCB_R2], 7);
+}
+
+TEST_F(RecordTest, ShortFileReadsPaddedThenEndOfFile) {
+    std::string bytes = pattern_bytes(200);
+    write_host_file(path("SHORT.DAT"), bytes);
+    open_file("SHORT.DAT");
+    EXPECT_EQ(bdos_call(20, FCB_AT), 0);
+    EXPECT_EQ(dma_record(), bytes.substr(0, 128));
+    EXPECT_EQ(bdos_call(20, FCB_AT), 0);
+    EXPECT_EQ(dma_record(), bytes.substr(128) + std::string(56, '\x1A'));
+    // The host position stands inside the short last record.
+    EXPECT_EQ(bdos_call(36, FCB_AT), 0);
+    EXPECT_EQ(random_record(), 1);
+    fill_dma('k');
+    EXPECT_EQ(bdos_call(20, FCB_AT), 1);
+    EXPECT_POSITION(FCB_AT, 0x80, 0, 2);
+    EXPECT_EQ(dma_record(), std::string(128, 'k'));
+}
+
+TEST_F(RecordTest, ReadingAcrossExtentsUpdatesTheRecordCount) {
+    std::string bytes = pattern_bytes(40000);
+    write_host_file(path("BIG.DAT"), bytes);
+    open_file("BIG.DAT");
+    EXPECT_EQ(ram[FCB_AT + FCB_RC], 128);
+    for (int record = 0; record < 128; ++record) ASSERT_EQ(bdos_call(20, FCB_AT), 0) << record;
+    EXPECT_POSITION(FCB_AT, 0x80, 1, 0);
+    EXPECT_EQ(ram[FCB_AT + FCB_RC], 128);
+    for (int record = 128; record < 256; ++record) ASSERT_EQ(bdos_call(20, FCB_AT), 0) << record;
+    EXPECT_POSITION(FCB_AT, 0x80, 2, 0);
+    EXPECT_EQ(ram[FCB_AT + FCB_RC], 56);  // 7,232 bytes left: 56 whole records
+    EXPECT_EQ(dma_record(), bytes.substr(255 * 128, 128));
+    // 56 whole records and the short one are left.
+    for (int record = 256; record < 313; ++record) ASSERT_EQ(bdos_call(20, FCB_AT), 0) << record;
+    EXPECT_EQ(bdos_call(36, FCB_AT), 0);
+    EXPECT_EQ(random_record(), 312);  // 40,000 / 128
+    EXPECT_EQ(bdos_call(20, FCB_AT), 1);
+    EXPECT_POSITION(FCB_AT, 0x80, 2, 57);
+}
+
+TEST_F(RecordTest, WritingOneHundredThirtyRecords) {
+    make_file("OUT.DAT");
+    std::string expected;
+    for (int record = 0; record < 130; ++record) {
+        fill_dma(char('A' + record % 26));
+        expected += dma_record();
+        ASSERT_EQ(bdos_call(21, FCB_AT), 0) << record;
+        if (record == 127) {
+            EXPECT_POSITION(FCB_AT, 0x00, 1, 0);
+            EXPECT_EQ(ram[FCB_AT + FCB_RC], 0);  // nothing yet beyond the first extent
+        }
+    }
+    EXPECT_POSITION(FCB_AT, 0x00, 1, 2);
+    EXPECT_EQ(fs::file_size(path("OUT.DAT")), 16640u);
+    streams_capture_start();
+    EXPECT_EQ(bdos_call(16, FCB_AT), 0);
+    streams_capture_stop();
+    EXPECT_EQ(read_host_file(path("OUT.DAT")), expected);
+}
+
+TEST_F(RecordTest, RandomReadPositionsAndSequentialReadGoesOn) {
+    std::string bytes = pattern_bytes(300 * 128);
+    write_host_file(path("RAND.DAT"), bytes);
+    open_file("RAND.DAT");
+    set_random(261);
+    EXPECT_EQ(bdos_call(33, FCB_AT), 0);
+    EXPECT_EQ(dma_record(), bytes.substr(33408, 128));
+    EXPECT_POSITION(FCB_AT, 0x80, 2, 6);
+    EXPECT_EQ(random_record(), 261);  // r0, r1 stay
+    EXPECT_EQ(bdos_call(20, FCB_AT), 0);
+    EXPECT_EQ(dma_record(), bytes.substr(262 * 128, 128));
+    // r2 is ignored: record numbers are taken modulo 65536.
+    set_random(5);
+    ram[FCB_AT + FCB_R2] = 1;
+    EXPECT_EQ(bdos_call(33, FCB_AT), 0);
+    EXPECT_EQ(dma_record(), bytes.substr(5 * 128, 128));
+    EXPECT_EQ(bdos_call(36, FCB_AT), 0);
+    EXPECT_EQ(random_record(), 6);
+}
+
+TEST_F(RecordTest, RandomReadBeyondTheEndLeavesTheFcbAtTheRecord) {
+    write_host_file(path("FIVE.DAT"), pattern_bytes(5 * 128));
+    open_file("FIVE.DAT");
+    fill_dma('k');
+    set_random(10);
+    EXPECT_EQ(bdos_call(33, FCB_AT), 1);
+    EXPECT_POSITION(FCB_AT, 0x80, 0, 10);
+    EXPECT_EQ(dma_record(), std::string(128, 'k'));
+}
+
+TEST_F(RecordTest, RandomWritesAcrossModulesAndTheLastRecord) {
+    make_file("SPARSE.DAT");
+    ram[FCB_AT + FCB_S2] = 0x80;  // as open would leave it
+    fill_dma('1');
+    set_random(4095);
+    EXPECT_EQ(bdos_call(34, FCB_AT), 0);
+    EXPECT_POSITION(FCB_AT, 0x81, 0, 0);  // record 4096 opens module 1
+    fill_dma('2');
+    EXPECT_EQ(bdos_call(21, FCB_AT), 0);
+    EXPECT_POSITION(FCB_AT, 0x81, 0, 1);
+
+    fill_dma('L');
+    set_random(65535);
+    EXPECT_EQ(bdos_call(34, FCB_AT), 6);  // written, and no record follows
+    EXPECT_POSITION(FCB_AT, 0x90, 0, 0);
+    EXPECT_EQ(fs::file_size(path("SPARSE.DAT")), 65536u * 128);
+    // Only the low bits of s2 address: the next transfer works on record 0.
+    fill_dma('0');
+    EXPECT_EQ(bdos_call(21, FCB_AT), 0);
+    EXPECT_POSITION(FCB_AT, 0x90, 0, 1);
+    EXPECT_EQ(bdos_call(16, FCB_AT), 0);
+
+    std::string data = read_host_file(path("SPARSE.DAT"));
+    EXPECT_EQ(data.substr(0, 128), std::string(128, '0'));
+    EXPECT_EQ(data.substr(4095 * 128, 128), std::string(128, '1'));
+    EXPECT_EQ(data.substr(4096 * 128, 128), std::string(128, '2'));
+    EXPECT_EQ(data.substr(65535u * 128, 128), std::string(128, 'L'));
+
+    // Reading the last record also reports 6.
+    open_file("SPARSE.DAT");
+    set_random(65535);
+    EXPECT_EQ(bdos_call(33, FCB_AT), 6);
+    EXPECT_EQ(dma_record(), std::string(128, 'L'));
+}
+
+TEST_F(RecordTest, WriteAndReadOnTheSameFileNeedNoFlushBetween) {
+    write_host_file(path("MIX.DAT"), pattern_bytes(4 * 128));
+    open_file("MIX.DAT");
+    fill_dma('w');
+    set_random(1);
+    ASSERT_EQ(bdos_call(34, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(20, FCB_AT), 0);  // record 2, straight after the write
+    EXPECT_EQ(dma_record(), pattern_bytes(4 * 128).substr(256, 128));
+    set_random(1);
+    EXPECT_EQ(bdos_call(33, FCB_AT), 0);
+    EXPECT_EQ(dma_record(), std::string(128, 'w'));
+}
+
+TEST_F(RecordTest, ComputeFileSize) {
+    struct Case {
+        const char* name;
+        size_t size;
+        uint16_t records;
+    };
+    for (const Case& c : {Case{"S200.DAT", 200, 1}, Case{"S16K.DAT", 16384, 128}, Case{"EMPTY.DAT", 0, 0},
+                          Case{"S127.DAT", 127, 0}}) {
+        write_host_file(path(c.name), std::string(c.size, 'z'));
+        set_fcb(FCB_AT, c.name);
+        set_random(0xBEEF);
+        EXPECT_EQ(bdos_call(35, FCB_AT), 0) << c.name;
+        EXPECT_EQ(random_record(), c.records) << c.name;
+    }
+    set_fcb(FCB_AT, "MISSING.DAT");
+    set_random(0xBEEF);
+    std::memset(&ram[DEFAULT_DMA], 0x33, 128);
+    EXPECT_EQ(bdos_call(35, FCB_AT), 0xFF);
+    EXPECT_EQ(random_record(), 0xBEEF);
+    EXPECT_EQ(ram[DEFAULT_DMA], 0x33);
+    EXPECT_EQ(host_objects_count(), 0u);
+}
+
+TEST_F(RecordTest, ComputeFileSizeOnAnOpenFcbKeepsItsBindingForAppending) {
+    write_host_file(path("LOG.DAT"), std::string(3 * 128, 'o'));
+    open_file("LOG.DAT");
+    uint32_t ref = fcb_host_ref(Fcb{FCB_AT});
+    EXPECT_EQ(bdos_call(35, FCB_AT), 0);
+    EXPECT_EQ(random_record(), 3);
+    EXPECT_EQ(fcb_host_ref(Fcb{FCB_AT}), ref);
+    fill_dma('n');
+    EXPECT_EQ(bdos_call(34, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(16, FCB_AT), 0);
+    EXPECT_EQ(read_host_file(path("LOG.DAT")), std::string(3 * 128, 'o') + std::string(128, 'n'));
+}
+
+TEST_F(RecordTest, SetRandomRecordFollowsTheHostPosition) {
+    write_host_file(path("POS.DAT"), pattern_bytes(10 * 128));
+    open_file("POS.DAT");
+    set_random(0x4444);
+    EXPECT_EQ(bdos_call(36, FCB_AT), 0);
+    EXPECT_EQ(random_record(), 0);  // after open
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(bdos_call(20, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(36, FCB_AT), 0);
+    EXPECT_EQ(random_record(), 3);
+    // cr does not count: the host position does.
+    ram[FCB_AT + FCB_CR] = 90;
+    EXPECT_EQ(bdos_call(36, FCB_AT), 0);
+    EXPECT_EQ(random_record(), 3);
+    EXPECT_EQ(ram[FCB_AT + FCB_R2], 0);
+}
+
+TEST_F(RecordTest, TransfersOnAnFcbWithoutAnOpenFile) {
+    write_host_file(path("A.DAT"), pattern_bytes(256));
+    set_fcb(FCB_AT, "A.DAT");
+    fill_dma('k');
+    set_random(0x1234);
+    EXPECT_EQ(bdos_call(20, FCB_AT), 1);
+    EXPECT_EQ(bdos_call(21, FCB_AT), 5);
+    EXPECT_EQ(bdos_call(36, FCB_AT), 0);
+    EXPECT_EQ(random_record(), 0x1234);
+    EXPECT_POSITION(FCB_AT, 0, 0, 0);
+    EXPECT_EQ(dma_record(), std::string(128, 'k'));
+    EXPECT_EQ(read_host_file(path("A.DAT")), pattern_bytes(256));
+}
+
+TEST_F(RecordTest, DmaBufferRunningPastTheTopWraps) {
+    std::string bytes = pattern_bytes(128);
+    write_host_file(path("W.DAT"), bytes);
+    open_file("W.DAT");
+    bdos_call(26, 0xFFC0);
+    EXPECT_EQ(dma_address, 0xFFC0);
+    EXPECT_EQ(bdos_call(20, FCB_AT), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(&ram[0xFFC0]), 64), bytes.substr(0, 64));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(&ram[0x0000]), 64), bytes.substr(64, 64));
+    // Writing back from the same place gives the same bytes.
+    set_random(1);
+    EXPECT_EQ(bdos_call(34, FCB_AT), 0);
+    EXPECT_EQ(read_host_file(path("W.DAT")), bytes + bytes);
+}
+
+TEST_F(RecordTest, TraceLinesShowPositionsAndTheWrittenRecord) {
+    write_host_file(path("T.DAT"), pattern_bytes(256));
+    open_file("T.DAT");
+    bdos_trace = 1;
+    streams_capture_start();
+    bdos_call(20, FCB_AT);
+    set_random(0x0105);
+    bdos_call(33, FCB_AT);
+    fill_dma('x');
+    set_random(1);
+    bdos_call(34, FCB_AT);
+    bdos_call(35, FCB_AT);
+    bdos_call(36, FCB_AT);
+    streams_capture_stop();
+    EXPECT_EQ(streams_captured_err(),
+              "BDOS: read file 005C (0) -> 0080 [80 00 00]:0\n"
+              "BDOS: seek file 005C (0105)\n"
+              "BDOS: read file 005C (8280) -> 0080 [80 02 05]:8280\n"
+              "BDOS: seek file 005C (0001)\n"
+              "BDOS: write file 005C (80) -> 0080 [80 00 01]:80\n"
+              "BDOS: get file size 005C\n"
+              "BDOS: search first 005C T.DAT\n"
+              "BDOS: search next 005C -> F8E0\n"
+              "BDOS: search OK\n"
+              "BDOS: get random pos 005C\n");
+    EXPECT_EQ(streams_captured_out(), std::string(128, 'x') + "\n");
+}
+
+// Nothing written waits in the process: a file written and never closed holds
+// every record even when the process dies without any chance to flush.
+TEST_F(RecordTest, WrittenRecordsSurviveTheProcessDyingUnclosed) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        set_fcb(FCB_AT, "KEPT.DAT");
+        if (bdos_call(22, FCB_AT) != 0) _exit(2);
+        for (int record = 0; record < 20; ++record) {
+            std::memset(&ram[DEFAULT_DMA], 'a' + record, 128);
+            if (bdos_call(21, FCB_AT) != 0) _exit(3);
+        }
+        raise(SIGKILL);
+        _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    std::string data = read_host_file(path("KEPT.DAT"));
+    ASSERT_EQ(data.size(), 20u * 128);
+    for (int record = 0; record < 20; ++record) EXPECT_EQ(data[size_t(record) * 128 + 127], 'a' + record);
+}
+
+}  // namespace
+}  // namespace files_test
