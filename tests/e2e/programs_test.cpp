@@ -1,0 +1,296 @@
+// Programs run by the real binary: how a run starts, how it ends, the BIOS
+// entries, the command tail and default FCBs, and the loader's size limit.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/run_cpmhost.h"
+
+namespace {
+
+using cpmhost_test::after_banner;
+using cpmhost_test::after_sign_on;
+using cpmhost_test::count_of;
+using cpmhost_test::RunOptions;
+using cpmhost_test::RunResult;
+using cpmhost_test::ScratchDisk;
+using cpmhost_test::run_cpmhost;
+using cpmhost_test::run_script;
+
+const char SIGN_ON_LINE[] = "64k CP/M vers 2.2\n";
+const char WBOOT_NOTE[] = "\nBIOS WBOOT\n";
+
+// Runs keys typed at the keyboard, with no command script.
+RunResult run_keys(const ScratchDisk& disk, const std::string& keys) {
+    RunOptions options;
+    options.arguments = {"-a", "no-such-script.cpm"};
+    options.input = keys;
+    return run_cpmhost(disk.path(), options);
+}
+
+TEST(ProgramRun, TraceLineOfTheFirstBdosCall) {
+    ScratchDisk disk;
+    disk.add_program("TRACE");
+    RunResult run = run_script(disk, "bflg 1\ntrace\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    // LD DE (10), LD C (7), CALL (17), the JPs at 0005h and F000h (10 each), HALT (4).
+    EXPECT_NE(run.err.find("traceBDOS(0C, 0000)=0022 from 0108 after 58 states\n"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.out.find("version registers ok\r\n"), std::string::npos) << run.out;
+    // The print call is traced too; then the final RET reaches WBOOT.
+    EXPECT_NE(run.err.find("BDOS(09, "), std::string::npos);
+    EXPECT_LT(run.err.find("BDOS(09, "), run.err.find(WBOOT_NOTE));
+}
+
+TEST(ProgramRun, BflgOneTracesEveryRunAndBflgTwoOnlyTheNext) {
+    struct Case {
+        const char* setting;
+        int traced_runs;
+    };
+    const Case cases[] = {{"bflg 0", 0}, {"bflg 1", 3}, {"bflg 2", 1}, {"bflg 257", 3}};
+    for (const Case& c : cases) {
+        ScratchDisk disk;
+        disk.add_program("TRACE");
+        RunResult run = run_script(disk, std::string(c.setting) + "\ntrace\ntrace\ntrace\n");
+        EXPECT_EQ(count_of(run.err, "BDOS(0C, 0000)=0022"), c.traced_runs) << c.setting;
+        EXPECT_EQ(count_of(run.out, "version registers ok"), 3) << c.setting;
+    }
+}
+
+// Every way a program ends by a warm boot comes back to the prompt, and the
+// script goes on with its next line, without a new sign-on.
+TEST(ProgramRun, EndsByWarmBoot) {
+    struct Case {
+        const char* program;
+        const char* out_part;
+        const char* err_part;
+        bool wboot_note;
+    };
+    const Case cases[] = {
+        {"TRACE", "version registers ok", "", true},                         // final RET
+        {"JPZERO", "leaving by JP 0", "", true},                             // JP 0000h
+        {"SYSRESET", "system reset next", "", false},                        // BDOS function 0
+        {"HALTCALL", "before HALT\r\nafter HALT\r\n", "Illegal BIOS/BDOS call! (F101)\n", false},
+        {"HALTTOP", "", "Illegal BIOS/BDOS call! (F000)\n", false},
+    };
+    for (const Case& c : cases) {
+        ScratchDisk disk;
+        disk.add_program(c.program);
+        disk.add_program("ARGS");
+        RunResult run = run_script(disk, std::string(c.program) + "\nargs next\n");
+        ASSERT_EQ(run.status, 0) << c.program;
+        EXPECT_NE(run.out.find(c.out_part), std::string::npos) << c.program << run.out;
+        EXPECT_NE(run.err.find(c.err_part), std::string::npos) << c.program << run.err;
+        // Only the part of the error stream before the next line's echo.
+        std::string err = run.err.substr(0, run.err.find("args next"));
+        EXPECT_EQ(err.find(WBOOT_NOTE) != std::string::npos, c.wboot_note) << c.program << run.err;
+        EXPECT_NE(run.out.find("04 [NEXT]"), std::string::npos) << c.program << run.out;
+        EXPECT_EQ(count_of(run.out, SIGN_ON_LINE), 1) << c.program;
+        EXPECT_EQ(run.out.find("still running"), std::string::npos) << c.program;
+        EXPECT_EQ(run.out.find("went on"), std::string::npos) << c.program;
+    }
+}
+
+// With one instruction to a slice an illegal call is only reported.
+TEST(ProgramRun, IllegalCallAtOneKilohertzGoesOn) {
+    ScratchDisk disk;
+    disk.add_program("HALTCALL");
+    RunResult run = run_script(disk, "freq 1\nhaltcall\n");
+    ASSERT_EQ(run.status, 0);
+    EXPECT_NE(run.err.find("Illegal BIOS/BDOS call! (F101)\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("after HALT\r\nwent on after the illegal call\r\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find(WBOOT_NOTE), std::string::npos);
+}
+
+// The BIOS entries that return, called by a program through the jump table.
+TEST(ProgramRun, BiosEntriesThatReturn) {
+    ScratchDisk disk;
+    disk.add_program("BIOSCALL");
+    // The prompt's break check reads the first key ahead and the loader drops
+    // the second; the program's CONST and CONIN see the third.
+    RunResult run = run_script(disk, "bioscall", "xyK");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string session = after_sign_on(run.out);
+    const std::string expected =
+        "A>\r\n"
+        "abc       |\r\n"                      // CONOUT leaves the BDOS column at 1
+        "FF 55 66 4B 00 00 0005 0000 \r\n"     // CONST, B, H kept, CONIN, READER, LISTST, SECTRAN, SELDSK 4
+        "00 BIOSCALLCOM\r\n"                   // the search entry landed at the BIOS DMA address
+        "F880 \r\n"                            // SELDSK 1
+        "B>";                                  // and drive B stays selected
+    EXPECT_EQ(session.substr(0, expected.size()), expected) << session;
+    EXPECT_NE(run.err.find(WBOOT_NOTE), std::string::npos);
+}
+
+// BOOT and the sector-level entries end with a full restart: banner and
+// sign-on again. The disk entries first wait for Ctrl-C, dropping other keys.
+TEST(ProgramRun, BiosEntriesThatRestart) {
+    struct Case {
+        char letter;
+        const char* message;
+        bool full_restart;
+    };
+    const Case cases[] = {
+        {'B', "\nBIOS BOOT\n", true},
+        {'W', "\nBIOS WBOOT\n", false},
+        {'H', "\nIllegal call: HOME! System halted.", true},
+        {'T', "\nIllegal call: SET TRK! System halted.", true},
+        {'S', "\nIllegal call: SET SEC! System halted.", true},
+        {'R', "\nIllegal call: SEC READ! System halted.", true},
+        {'X', "\nIllegal call: SEC WRITE! System halted.", true},
+    };
+    for (const Case& c : cases) {
+        ScratchDisk disk;
+        disk.add_program("BIOSSTOP");
+        // After the line: a key the echo reads ahead, one the loader drops, two
+        // that the halted system drops, then Ctrl-C.
+        std::string keys = std::string("biosstop ") + c.letter + "\r" + "ab" + "cd" + "\x03";
+        RunResult run = run_keys(disk, keys);
+        ASSERT_EQ(run.status, 0) << c.letter;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.letter << run.err;
+        int starts = c.full_restart ? 2 : 1;
+        EXPECT_EQ(count_of(run.out, SIGN_ON_LINE), starts) << c.letter;
+        EXPECT_EQ(count_of(run.err, "cpmhost, a CP/M 2.2 simulator"), starts) << c.letter;
+        EXPECT_EQ(run.err.find("Error opening file!"), std::string::npos) << c.letter << run.err;
+    }
+}
+
+TEST(ProgramRun, CommandTailAndDefaultFcbs) {
+    struct Case {
+        const char* line;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"B:ARGS ARG1 ARG2", "09 [ARG1 ARG2] 00:ARG1    .    00:ARG2    .   \r\n"},
+        {"CPY B:=A:X.TXT", "0A [B:=A:X.TXT] 02:        .    01:X       .TXT\r\n"},
+        {"args   foo.bar", "07 [FOO.BAR] 00:FOO     .BAR 00:        .   \r\n"},
+        {"args", "00 [] 00:        .    00:        .   \r\n"},
+        {"args *.c d:y", "07 [*.C D:Y] 00:????????.C   04:Y       .   \r\n"},
+    };
+    for (const Case& c : cases) {
+        ScratchDisk disk;
+        disk.add_program("ARGS");
+        std::filesystem::copy_file(disk.file("ARGS.COM"), disk.file("CPY.COM"));
+        RunResult run = run_script(disk, std::string(c.line) + "\n");
+        ASSERT_EQ(run.status, 0) << c.line;
+        EXPECT_NE(run.out.find(c.shown), std::string::npos) << c.line << "\n" << run.out;
+    }
+}
+
+TEST(ProgramRun, TpaStartsTheProgramInMemoryWithANewTail) {
+    ScratchDisk disk;
+    disk.add_program("ARGS");
+    RunResult run = run_script(disk, "args first\ntpa new tail\n");
+    ASSERT_EQ(run.status, 0);
+    size_t first = run.out.find("05 [FIRST] 00:FIRST   .    00:        .   \r\n");
+    size_t again = run.out.find("08 [NEW TAIL] 00:NEW     .    00:TAIL    .   \r\n");
+    EXPECT_NE(first, std::string::npos) << run.out;
+    EXPECT_NE(again, std::string::npos) << run.out;
+    EXPECT_LT(first, again);
+}
+
+TEST(ProgramRun, LoaderTakes468RecordsAndRefuses469) {
+    ScratchDisk disk;
+    disk.add_program("BIG468");
+    disk.add_program("BIG469");
+    ASSERT_EQ(disk.read("BIG468.COM").size(), 468u * 128u);
+    ASSERT_EQ(disk.read("BIG469.COM").size(), 469u * 128u);
+    RunResult run = run_script(disk, "big469\nbig468\n");
+    ASSERT_EQ(run.status, 0);
+    EXPECT_NE(run.err.find("big469Program too large!\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("469 records runs"), std::string::npos);
+    EXPECT_NE(run.out.find("big program of 468 records runs"), std::string::npos) << run.out;
+}
+
+TEST(ProgramRun, WordsThatAreNoProgram) {
+    struct Case {
+        const char* line;
+        const char* out;  // standard output after the line's own line end
+        const char* err;  // the error stream after the echo
+    };
+    const Case cases[] = {
+        {"nofile", "A>", "Error opening file!\n"},
+        {"foo.com", "FOO.COM?\nA>", ""},
+        {"b:x*", "B:X????????\nA>", ""},
+        {"b:", "B>", ""},
+        {"e:", "A>", ""},
+        {"   ", "A>", ""},
+    };
+    for (const Case& c : cases) {
+        ScratchDisk disk;
+        RunResult run = run_script(disk, c.line);  // no line end: the keyboard follows
+        ASSERT_EQ(run.status, 0) << c.line;
+        EXPECT_EQ(after_sign_on(run.out), std::string("A>\r\n") + c.out) << c.line;
+        EXPECT_EQ(after_banner(run.err),
+                  std::string("Executing A:") + cpmhost_test::SCRIPT_PATH + "\n" + c.line + c.err)
+            << c.line;
+    }
+}
+
+TEST(Script, RunsProgramsInTurnAndGoesOnAfterEach) {
+    ScratchDisk disk;
+    disk.add_program("ARGS");
+    disk.add_program("TRACE");
+    RunResult run = run_script(disk, "args one\r\ntrace\r\nargs three\r\n");
+    ASSERT_EQ(run.status, 0);
+    size_t one = run.out.find("03 [ONE]");
+    size_t two = run.out.find("version registers ok");
+    size_t three = run.out.find("05 [THREE]");
+    ASSERT_NE(one, std::string::npos) << run.out;
+    ASSERT_NE(two, std::string::npos) << run.out;
+    ASSERT_NE(three, std::string::npos) << run.out;
+    EXPECT_LT(one, two);
+    EXPECT_LT(two, three);
+    EXPECT_EQ(count_of(run.out, "03 [ONE]"), 1);  // the script did not start over
+    EXPECT_EQ(count_of(run.err, "Executing A:"), 1);
+    EXPECT_EQ(after_banner(run.err),
+              std::string("Executing A:") + cpmhost_test::SCRIPT_PATH +
+                  "\nargs one\nBIOS WBOOT\ntrace\nBIOS WBOOT\nargs three\nBIOS WBOOT\n");
+}
+
+TEST(Script, LastLineWithAndWithoutLineEnd) {
+    struct Case {
+        const char* script;
+        const char* out;
+    };
+    // With a final line end one more pass reads the empty line that ends the script.
+    const Case cases[] = {{"user 3\n", "A>\r\nA3>\r\nA3>"}, {"user 3", "A>\r\nA3>"}};
+    for (const Case& c : cases) {
+        ScratchDisk disk;
+        RunResult run = run_script(disk, c.script);
+        ASSERT_EQ(run.status, 0);
+        EXPECT_EQ(after_sign_on(run.out), c.out) << c.script;
+    }
+}
+
+TEST(Script, TextModeLinesAndAnEndOfFileByte) {
+    ScratchDisk disk;
+    RunResult run = run_script(disk, "user 1\r\nuser 2\x1Auser 3\n");
+    ASSERT_EQ(run.status, 0);
+    EXPECT_NE(run.err.find("User: 1\n"), std::string::npos);
+    EXPECT_NE(run.err.find("User: 2\n"), std::string::npos);
+    EXPECT_EQ(run.err.find("User: 3"), std::string::npos) << run.err;
+}
+
+TEST(Script, ResetRunsTheScriptAgainFromItsFirstLine) {
+    ScratchDisk disk;
+    RunResult run = run_script(disk, "user 5", "reset\r");
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(count_of(run.out, SIGN_ON_LINE), 2);
+    EXPECT_EQ(count_of(run.err, "Executing A:"), 2);
+    EXPECT_EQ(count_of(run.err, "User: 5\n"), 2);
+    // After the restart the prompt shows user 0 again until the script sets 5.
+    std::string second = after_sign_on(after_sign_on(run.out));
+    EXPECT_EQ(second, "A>\r\nA5>") << run.out;
+}
+
+TEST(Script, MissingScriptReadsTheKeyboard) {
+    ScratchDisk disk;
+    RunResult run = run_keys(disk, "user 4\rexit\r");
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(after_banner(run.err), "User: 4\n");
+    EXPECT_EQ(after_sign_on(run.out), "A>user 4\r\r\nA4>exit\r\r\n");
+}
+
+}  // namespace
