@@ -1,0 +1,90 @@
+// The FCB itself: the host name rule, the binding bytes and the temporary
+// drive selection.
+#include "bdos/file_fixture.h"
+
+namespace files_test {
+namespace {
+
+void put_name(uint16_t at, const char (&bytes)[12]) {
+    for (uint16_t i = 0; i < 11; ++i) ram[uint16_t(at + 1 + i)] = uint8_t(bytes[i]);
+}
+
+TEST(FcbHostName, BuiltFromTheNameBytes) {
+    struct Case {
+        char bytes[12];
+        const char* name;
+    };
+    for (const Case& c : {Case{"FOO     BAR", "FOO.BAR"}, Case{"FOO        ", "FOO"},
+                          Case{"????????COM", "????????.COM"}, Case{"A B     C  ", "A.C"},
+                          Case{"        TXT", ".TXT"}, Case{"lower   txt", "lower.txt"},
+                          Case{"ABCDEFGHIJK", "ABCDEFGH.IJK"}, Case{"A       B C", "A.B"}}) {
+        put_name(0x0300, c.bytes);
+        char buffer[HOST_NAME_SIZE];
+        EXPECT_EQ(fcb_host_name(buffer, Fcb{0x0300}), buffer);
+        EXPECT_STREQ(buffer, c.name) << c.bytes;
+        EXPECT_TRUE(fcb_host_name_whole(buffer, Fcb{0x0300}));
+    }
+}
+
+TEST(FcbHostName, AttributeBitsAreClearedAndANulIsCaught) {
+    put_name(0x0300, "FOO     BAR");
+    ram[0x0301] |= 0x80;
+    ram[0x0309] |= 0x80;  // read-only mark
+    ram[0x030B] |= 0x80;
+    char buffer[HOST_NAME_SIZE];
+    EXPECT_STREQ(fcb_host_name(buffer, Fcb{0x0300}), "FOO.BAR");
+    ram[0x0302] = 0;
+    EXPECT_FALSE(fcb_host_name_whole(buffer, Fcb{0x0300}));
+    ram[0x0302] = 0x80;  // NUL once the mark is cleared
+    EXPECT_FALSE(fcb_host_name_whole(buffer, Fcb{0x0300}));
+}
+
+TEST(FcbHostName, FcbAtTheTopOfMemoryWraps) {
+    put_name(0xFFF8, "ABCDEFGHIJK");  // name bytes at 0xFFF9 to 0x0003
+    char buffer[HOST_NAME_SIZE];
+    EXPECT_STREQ(fcb_host_name(buffer, Fcb{0xFFF8}), "ABCDEFGH.IJK");
+    EXPECT_EQ(ram[0x0001], 'I');
+    Fcb fcb{0xFFF8};
+    fcb_set_host_ref(fcb, 0x11223344);
+    EXPECT_EQ(ram[0x0008], 0x44);  // bytes 16 to 19, little-endian
+    EXPECT_EQ(ram[0x000B], 0x11);
+    EXPECT_EQ(fcb_host_ref(fcb), 0x11223344u);
+}
+
+using DriveSelection = FileTest;
+
+TEST_F(DriveSelection, FcbDriveIsSelectedForTheCallAndRestored) {
+    struct Case {
+        uint8_t dr;
+        bool any_is_current;
+        int selected;  // drive current during the call
+    };
+    ram[DRIVE_USER_ADDR] = 0x31;  // user 3, drive B:
+    ASSERT_TRUE(host_set_current_directory(drive_paths[1]));
+    for (const Case& c : {Case{0, false, 1}, Case{1, false, 0}, Case{2, false, 1}, Case{4, false, 3},
+                          Case{6, false, 1}, Case{17, false, 1}, Case{'?', true, 1}, Case{0xFF, false, 1}}) {
+        set_fcb(FCB_AT, "X");
+        ram[FCB_AT] = c.dr;
+        uint8_t remembered = fcb_select_drive(Fcb{FCB_AT}, c.any_is_current);
+        EXPECT_EQ(remembered, 1);
+        EXPECT_EQ(current_drive_number(), c.selected) << int(c.dr);
+        char here[PATH_SIZE];
+        host_get_current_directory(here, sizeof here);
+        EXPECT_EQ(std::string(here), drive_dir(c.selected)) << int(c.dr);
+        fcb_restore_drive(remembered);
+        EXPECT_EQ(ram[DRIVE_USER_ADDR], 0x31);
+        host_get_current_directory(here, sizeof here);
+        EXPECT_EQ(std::string(here), drive_dir(1));
+    }
+}
+
+TEST_F(DriveSelection, DriveAboveDWorksInTheCurrentDirectory) {
+    write_host_file(path("HERE.TXT"), "h");
+    set_fcb(FCB_AT, "HERE.TXT");
+    ram[FCB_AT] = 6;  // F:
+    EXPECT_EQ(bdos_call(15, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(25, 0), 0);
+}
+
+}  // namespace
+}  // namespace files_test
