@@ -116,7 +116,9 @@ bool describe(int dir_fd, HostDirEntry* entry) {
     // Root can write anything, so the owner's write bit decides as well.
     entry->read_only = (st.st_mode & S_IWUSR) == 0 ||
                        faccessat(dir_fd, entry->name.c_str(), W_OK, 0) != 0;
-    entry->hidden = entry->name[0] == '.';
+    // A name beginning with '.' is hidden; "." and ".." are the directories
+    // themselves, not hidden files.
+    entry->hidden = entry->name[0] == '.' && entry->name != "." && entry->name != "..";
     dos_date_time(st.st_mtime, &entry->dos_date, &entry->dos_time);
     return true;
 }

@@ -126,6 +126,9 @@ TEST_F(DirectoryListing, AttributesSizeAndDosTime) {
     EXPECT_EQ(locked.dos_date, (1 << 5) | 1);  // before 1980: the first DOS day
     EXPECT_EQ(locked.dos_time, 0);
     EXPECT_TRUE(find(".hidden").hidden);
+    EXPECT_FALSE(find(".").hidden);
+    EXPECT_TRUE(find("..").is_directory);
+    EXPECT_FALSE(find("..").hidden);
     HostDirEntry sub = find("sub");
     EXPECT_TRUE(sub.is_directory);
     EXPECT_FALSE(sub.is_regular);
