@@ -2,6 +2,8 @@
 // record arithmetic of the file functions.
 #include "bdos/fcb.h"
 
+#include <cstring>
+
 #include "bdos/bdos.h"
 
 namespace {
@@ -11,7 +13,31 @@ constexpr int TYPE_CHARS = 3;
 constexpr uint8_t ATTRIBUTE_BIT = 0x80;
 constexpr uint16_t LAST_MODULE = 15;
 
+// Characters CP/M does not allow in a file name, besides blanks, control
+// characters and bytes from 0x80 up.
+bool is_cpm_name_char(char c) {
+    uint8_t u = uint8_t(c);
+    if (u <= 0x20 || u >= 0x7F) return false;
+    return std::strchr("<>.,;:=?*[]/", c) == nullptr;
+}
+
 }  // namespace
+
+bool is_cpm_host_name(const char* name) {
+    const char* dot = std::strchr(name, '.');
+    size_t base = dot != nullptr ? size_t(dot - name) : std::strlen(name);
+    size_t type = dot != nullptr ? std::strlen(dot + 1) : 0;
+    if (base > NAME_CHARS || type > TYPE_CHARS) return false;
+    if (dot != nullptr && type == 0) return false;
+    if (base == 0 && type == 0) return false;
+    for (size_t i = 0; i < base; ++i) {
+        if (!is_cpm_name_char(name[i])) return false;
+    }
+    for (size_t i = 0; i < type; ++i) {
+        if (!is_cpm_name_char(dot[1 + i])) return false;
+    }
+    return true;
+}
 
 uint32_t fcb_host_ref(Fcb fcb) {
     return uint32_t(fcb[FCB_HOST_REF]) | uint32_t(fcb[FCB_HOST_REF + 1]) << 8 |

@@ -47,6 +47,12 @@ char* fcb_host_name(char* buffer, Fcb fcb);
 bool fcb_host_name_whole(char* buffer, Fcb fcb);
 constexpr int HOST_NAME_SIZE = 13;
 
+// A host name of CP/M's 8.3 form: at most 8 name characters, at most one
+// '.', then 1 to 3 type characters, only characters a CP/M name may hold.
+// The host keeps no short names, so only such names are shown to a CP/M
+// program, and only such names are made by one.
+bool is_cpm_host_name(const char* name);
+
 uint32_t fcb_record_offset(uint8_t s2, uint8_t ex, uint8_t cr);
 inline uint32_t fcb_offset(Fcb fcb) { return fcb_record_offset(fcb[FCB_S2], fcb[FCB_EX], fcb[FCB_CR]); }
 

@@ -23,7 +23,8 @@ namespace {
 // The reference goes into bytes 16 to 19; 0 when the host refused.
 bool bind_host_file(Fcb fcb, bool (*host_call)(const char*, HostFile*)) {
     char name[HOST_NAME_SIZE];
-    bool whole = fcb_host_name_whole(name, fcb);
+    // Only a name that a search can show again is used.
+    bool whole = fcb_host_name_whole(name, fcb) && is_cpm_host_name(name);
     uint8_t remembered = fcb_select_drive(fcb, false);
     OpenFile file;
     bool done = whole && host_call(name, &file.host);

@@ -27,28 +27,6 @@ constexpr uint8_t MARK_ARCHIVE = 11;
 HostDirEntry delivered;
 bool have_delivered = false;
 
-// Characters CP/M does not allow in a file name, besides blanks, control
-// characters and bytes from 0x80 up.
-bool is_cp_m_name_char(char c) {
-    uint8_t u = uint8_t(c);
-    if (u <= 0x20 || u >= 0x7F) return false;
-    return std::strchr("<>.,;:=?*[]/", c) == nullptr;
-}
-
-// The host keeps no short names, so only a name that already has 8.3 form can
-// be shown to a CP/M program, which could not open any other.
-bool fits_eight_dot_three(const std::string& name) {
-    size_t dot = name.find('.');
-    std::string base = name.substr(0, dot);
-    std::string type = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-    if (base.size() > 8 || type.size() > 3) return false;
-    if (dot != std::string::npos && type.empty()) return false;
-    if (base.empty() && type.empty()) return false;
-    for (char c : base) if (!is_cp_m_name_char(c)) return false;
-    for (char c : type) if (!is_cp_m_name_char(c)) return false;
-    return true;
-}
-
 // Pattern byte against name byte. Bit 7 is an attribute on both sides; a
 // lower-case pattern letter is folded; '?' matches anything.
 bool name_bytes_match(Fcb fcb, const uint8_t* parsed) {
@@ -122,7 +100,7 @@ uint16_t search_next_step(uint16_t de) {
     HostDirEntry entry;
     while (next_host_entry(fcb, &entry)) {
         if (!entry.is_regular || entry.is_directory) continue;
-        if (!fits_eight_dot_three(entry.name)) continue;
+        if (!is_cpm_host_name(entry.name.c_str())) continue;
         char upper[HOST_NAME_SIZE];
         std::memcpy(upper, entry.name.c_str(), entry.name.size() + 1);
         uint8_t parsed[16];

@@ -51,6 +51,32 @@ TEST(FcbHostName, FcbAtTheTopOfMemoryWraps) {
     EXPECT_EQ(fcb_host_ref(fcb), 0x11223344u);
 }
 
+TEST(CpmHostName, EightDotThreeFormOfCpmCharacters) {
+    struct Case {
+        const char* name;
+        bool valid;
+    };
+    for (const Case& c : {Case{"FOO.COM", true}, Case{"readme.txt", true}, Case{"ABCDEFGH.IJK", true},
+                          Case{"X", true}, Case{".TXT", true}, Case{"OK_1.A+B", true}, Case{"A-B!#.$%&", true},
+                          Case{"ABCDEFGHI", false}, Case{"A.BCDE", false}, Case{"A.B.C", false}, Case{"A.", false},
+                          Case{".", false}, Case{"..", false}, Case{"", false}, Case{"A B", false},
+                          Case{"A,B", false}, Case{"[A]", false}, Case{"A;B", false}, Case{"A=B", false},
+                          Case{"A<B", false}, Case{"A:B", false}, Case{"A/B", false}, Case{"A?", false},
+                          Case{"A*", false}, Case{"A\x01", false}, Case{"A\x7F", false}, Case{"\xC1", false}}) {
+        EXPECT_EQ(is_cpm_host_name(c.name), c.valid) << c.name;
+    }
+}
+
+TEST_F(FileTest, MakeCreatesOnlyNamesASearchCanShow) {
+    const char names[][12] = {"A.B     C  ", "A,B        ", "[X]        ", "A=B     TXT"};
+    for (const auto& bytes : names) {
+        set_fcb(FCB_AT, "");
+        put_name(FCB_AT, bytes);
+        EXPECT_EQ(bdos_call(22, FCB_AT), 0xFF) << bytes;
+    }
+    EXPECT_TRUE(fs::is_empty(drive_dir(0)));
+}
+
 using DriveSelection = FileTest;
 
 TEST_F(DriveSelection, FcbDriveIsSelectedForTheCallAndRestored) {
