@@ -1,0 +1,257 @@
+// The command processor's pieces that can be checked in the process: the
+// command lookup, the FCB name writer, the BIOS entries and a program's run.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "bdos/bdos.h"
+#include "ccp/bios.h"
+#include "ccp/ccp.h"
+#include "console/console.h"
+#include "host/streams.h"
+#include "host/terminal.h"
+#include "machine/machine.h"
+
+namespace {
+
+TEST(CommandTable, WordsAndCodesInLookupOrder) {
+    const char* names[COMMAND_COUNT] = {"dir",  "era",  "ren", "type", "save", "user", "help", "reset",
+                                        "xdir", "xtype", "cd",  "tpa",  "bflg", "exit", "freq"};
+    const int codes[COMMAND_COUNT] = {1, 2, 3, 4, 5, 6, 0, 7, 9, 10, 8, 11, 12, 13, 14};
+    for (int i = 0; i < COMMAND_COUNT; ++i) {
+        EXPECT_STREQ(command_table[i].name, names[i]);
+        EXPECT_EQ(command_table[i].code, codes[i]) << names[i];
+    }
+}
+
+TEST(FindCommand, WholeWordsRegardlessOfCase) {
+    struct Case {
+        const char* text;
+        int position;
+    };
+    const Case cases[] = {
+        {"DIR", 0},      {"dir *.COM", 0}, {"Dir\tB:", 0},  {"DIR\x80", 0},  // a byte from 0x80 ends a word
+        {"XDIR", 8},     {"DIRX", -1},     {"DI", -1},      {"", -1},
+        {"TYPE X", 3},   {"TYPEX", -1},    {"xType f", 9},  {"FREQ 5", 14},
+        {"EXIT", 13},    {"cd", 10},       {"CD..", -1},    {"tpa", 11},
+        {"HELP", 6},     {"RESET", 7},     {"ERA;", -1},    {"USER\x01", 5},
+    };
+    for (const Case& c : cases) EXPECT_EQ(find_command(c.text), c.position) << c.text;
+}
+
+std::string printed_fcb_name(uint8_t drive, const char* name_and_type, int flags) {
+    ram[0x0200] = drive;
+    std::memcpy(&ram[0x0201], name_and_type, 11);
+    console_column = 0;
+    streams_capture_start();
+    print_fcb_name(0x0200, flags);
+    streams_capture_stop();
+    return streams_captured_out();
+}
+
+TEST(PrintFcbName, FullAndCompactForms) {
+    struct Case {
+        uint8_t drive;
+        const char* name;
+        int flags;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {0, "FOO     COM", 0, "FOO      COM"},
+        {0, "FOO     COM", FCB_COMPACT, "FOO.COM"},
+        {2, "FOO     COM", FCB_DRIVE, "B: FOO      COM"},
+        {2, "FOO     COM", FCB_DRIVE | FCB_COMPACT, "B:FOO.COM"},
+        {2, "FOO     COM", FCB_COMPACT, "FOO.COM"},           // the drive only with FCB_DRIVE
+        {0, "FOO     COM", FCB_DRIVE, "FOO      COM"},       // drive 0 is not shown
+        {0, "FOO        ", FCB_COMPACT, "FOO"},
+        {2, "X???????   ", FCB_DRIVE | FCB_COMPACT, "B:X???????"},
+        {0, "A B     C D", FCB_COMPACT, "A.C"},               // a blank ends the name and the type
+        {0, "ABCDEFGHIJK", FCB_COMPACT, "ABCDEFGH.IJK"},
+        {0, "FOO     \xC3\xCF\xCD", 0, "FOO      COM"},       // attribute bits are cleared
+    };
+    for (const Case& c : cases) EXPECT_EQ(printed_fcb_name(c.drive, c.name, c.flags), c.shown) << c.shown;
+    EXPECT_EQ(console_column, 12);  // written through the BDOS, which counts the column
+}
+
+class BiosEntries : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::memset(&cpu, 0, sizeof cpu);
+        cpu.mem = ram;
+        ram[DRIVE_USER_ADDR] = 0;
+        host_script_keys("");
+    }
+};
+
+TEST_F(BiosEntries, DevicesAnswerAsIdleAndKeepTheOtherRegisters) {
+    for (int entry : {BIOS_READER, BIOS_LISTST}) {
+        cpu.a = 0x77;
+        cpu.b = 0x55;
+        cpu.h = 0x66;
+        cpu.l = 0x44;
+        bios_call(entry);
+        EXPECT_EQ(cpu.a, 0) << entry;
+        EXPECT_EQ(cpu.b, 0x55) << entry;
+        EXPECT_EQ(cpu.h, 0x66) << entry;
+        EXPECT_EQ(cpu.l, 0x44) << entry;
+    }
+    streams_capture_start();
+    cpu.c = 'L';
+    bios_call(BIOS_LIST);
+    cpu.c = 'P';
+    bios_call(BIOS_PUNCH);
+    streams_capture_stop();
+    EXPECT_EQ(streams_captured_out(), "");
+}
+
+TEST_F(BiosEntries, SectranTranslatesNothing) {
+    cpu.b = 0x00;
+    cpu.c = 0x05;
+    cpu.d = 0x12;
+    cpu.e = 0x34;
+    bios_call(BIOS_SECTRAN);
+    EXPECT_EQ(cpu.h, 0x00);
+    EXPECT_EQ(cpu.l, 0x05);
+    cpu.b = 0xAB;
+    cpu.c = 0xCD;
+    bios_call(BIOS_SECTRAN);
+    EXPECT_EQ(cpu.h, 0xAB);
+    EXPECT_EQ(cpu.l, 0xCD);
+}
+
+TEST_F(BiosEntries, SeldskAnswersWithTheDphOrZero) {
+    cpu.c = 4;
+    bios_call(BIOS_SELDSK);
+    EXPECT_EQ(cpu.h << 8 | cpu.l, 0x0000);
+    EXPECT_EQ(ram[DRIVE_USER_ADDR] & 0x0F, 0);
+    cpu.c = 0;
+    cpu.e = 0xFF;  // E is not looked at
+    bios_call(BIOS_SELDSK);
+    EXPECT_EQ(cpu.h << 8 | cpu.l, DPH_ADDR);
+}
+
+TEST_F(BiosEntries, SetdmaSetsTheAddressButNotTheBdosCopy) {
+    uint16_t bdos_copy = bdos_dma;
+    cpu.b = 0x20;
+    cpu.c = 0x00;
+    bios_call(BIOS_SETDMA);
+    EXPECT_EQ(dma_address, 0x2000);
+    EXPECT_EQ(bdos_dma, bdos_copy);
+}
+
+TEST_F(BiosEntries, ConsoleEntries) {
+    host_script_keys("k");
+    cpu.b = 0x55;
+    bios_call(BIOS_CONST);
+    EXPECT_EQ(cpu.a, 0xFF);
+    EXPECT_EQ(cpu.b, 0x55);
+    bios_call(BIOS_CONIN);
+    EXPECT_EQ(cpu.a, 'k');
+    bios_call(BIOS_CONST);
+    EXPECT_EQ(cpu.a, 0x00);
+
+    console_column = 3;
+    cpu.c = 'x';
+    streams_capture_start();
+    bios_call(BIOS_CONOUT);
+    streams_capture_stop();
+    EXPECT_EQ(streams_captured_out(), "x");
+    EXPECT_EQ(console_column, 3);  // the BDOS's count does not see BIOS output
+}
+
+TEST_F(BiosEntries, BootAndWarmBootEndTheRun) {
+    streams_capture_start();
+    EXPECT_THROW(bios_call(BIOS_BOOT), RestartPoint);
+    bdos_trace = 1;
+    EXPECT_THROW(bios_call(BIOS_WBOOT), WarmRestartPoint);
+    streams_capture_stop();
+    EXPECT_EQ(bdos_trace, 0);
+    EXPECT_EQ(streams_captured_err(), "\nBIOS BOOT\n\nBIOS WBOOT\n");
+}
+
+TEST_F(BiosEntries, SectorEntriesHaltUntilCtrlC) {
+    struct Case {
+        int entry;
+        const char* name;
+    };
+    const Case cases[] = {{BIOS_HOME, "HOME"},     {BIOS_SETTRK, "SET TRK"},  {BIOS_SETSEC, "SET SEC"},
+                          {BIOS_READ, "SEC READ"}, {BIOS_WRITE, "SEC WRITE"}};
+    for (const Case& c : cases) {
+        host_script_keys("ab\x03z");
+        streams_capture_start();
+        EXPECT_THROW(bios_call(c.entry), RestartPoint) << c.name;
+        streams_capture_stop();
+        EXPECT_EQ(streams_captured_err(), std::string("\nIllegal call: ") + c.name + "! System halted.");
+        EXPECT_EQ(console_in(), 'z') << c.name;  // keys after the Ctrl-C stay queued
+    }
+}
+
+// A program's run, from its start at 0x0100 to the warm boot that ends it.
+class RunProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::memset(ram, 0, sizeof ram);
+        std::memset(&cpu, 0, sizeof cpu);
+        cpu.mem = ram;
+        write_system_vectors();
+        freq_khz = 10000;
+        trace_setting = 0;
+        host_script_keys("");
+    }
+    void load(std::initializer_list<uint8_t> bytes) { std::copy(bytes.begin(), bytes.end(), &ram[TPA_START]); }
+    std::string run() {
+        streams_capture_start();
+        EXPECT_THROW(run_program(), WarmRestartPoint);
+        streams_capture_stop();
+        return streams_captured_err();
+    }
+};
+
+TEST_F(RunProgram, BdosResultInTheRegistersAndTheTraceLine) {
+    load({0x11, 0x00, 0x00, 0x0E, 0x0C, 0xCD, 0x05, 0x00, 0xC9});  // LD DE,0; LD C,12; CALL 5; RET
+    cpu.f = 0x5A;
+    cpu.b = 0x11;
+    cpu.h = 0x33;
+    trace_setting = 1;
+    EXPECT_EQ(run(), "BDOS(0C, 0000)=0022 from 0108 after 58 states\n\nBIOS WBOOT\n");
+    EXPECT_EQ(cpu.a, 0x22);
+    EXPECT_EQ(cpu.l, 0x22);
+    EXPECT_EQ(cpu.b, 0x00);
+    EXPECT_EQ(cpu.h, 0x00);
+    EXPECT_EQ(cpu.f, 0x5A);  // flags are the program's own
+    EXPECT_EQ(cpu.sp, PROGRAM_SP + 2);  // the final RET took the word 0xF803
+    EXPECT_EQ(ram_word(PROGRAM_SP), 0xF803);
+    EXPECT_EQ(bdos_trace, 0);
+    // 58 to the BDOS stop, its RET (10), the final RET (10), JP (10) and HALT (4) of WBOOT.
+    EXPECT_EQ(run_tstates, 92u);
+}
+
+TEST_F(RunProgram, AHaltInTheProgramsMemoryJustPasses) {
+    load({0x76, 0x76, 0xC9});  // HALT; HALT; RET
+    EXPECT_EQ(run(), "\nBIOS WBOOT\n");
+    EXPECT_EQ(run_tstates, 4u + 4u + 10u + 10u + 4u);
+}
+
+TEST_F(RunProgram, FunctionZeroEndsTheRunSilently) {
+    load({0x0E, 0x00, 0xCD, 0x05, 0x00, 0x76, 0xC3, 0x00, 0xF1});  // LD C,0; CALL 5; then a stray jump
+    trace_setting = 1;
+    std::string err = run();
+    EXPECT_EQ(err.rfind("BDOS(00, ", 0), 0u) << err;
+    EXPECT_EQ(err.find("BIOS"), std::string::npos) << err;
+    EXPECT_EQ(bdos_trace, 0);
+}
+
+TEST_F(RunProgram, IllegalCallEndsTheRunUnlessSlicesAreOneInstruction) {
+    load({0xCD, 0x00, 0xF1, 0xC9});  // CALL 0F100h; RET
+    ram[0xF100] = 0x76;              // a HALT that is no trap
+    ram[0xF101] = 0xC9;
+    EXPECT_EQ(run(), "Illegal BIOS/BDOS call! (F101)\n");
+    EXPECT_EQ(cpu.pc, 0xF101);
+
+    freq_khz = 1;
+    EXPECT_EQ(run(), "Illegal BIOS/BDOS call! (F101)\n\nBIOS WBOOT\n");
+    EXPECT_GT(run_ms, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,386 @@
+// The built-in commands through the real binary, each with its messages and
+// the stream each message goes to, and the files they leave behind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e/run_cpmhost.h"
+
+namespace {
+
+using cpmhost_test::after_banner;
+using cpmhost_test::after_sign_on;
+using cpmhost_test::count_of;
+using cpmhost_test::RunOptions;
+using cpmhost_test::RunResult;
+using cpmhost_test::ScratchDisk;
+using cpmhost_test::SCRIPT_PATH;
+using cpmhost_test::run_cpmhost;
+using cpmhost_test::run_script;
+
+// The error stream after "Executing ..." for the script.
+std::string script_err(const RunResult& run) {
+    std::string err = after_banner(run.err);
+    std::string executing = std::string("Executing A:") + SCRIPT_PATH + "\n";
+    if (err.rfind(executing, 0) != 0) return "<no Executing line>" + err;
+    return err.substr(executing.size());
+}
+
+RunResult run_keys(const ScratchDisk& disk, const std::string& keys) {
+    RunOptions options;
+    options.arguments = {"-a", "no-such-script.cpm"};
+    options.input = keys;
+    return run_cpmhost(disk.path(), options);
+}
+
+TEST(Commands, HelpListsTheCommandWordsInTableOrder) {
+    ScratchDisk disk;
+    RunResult run = run_script(disk, "help");
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(after_sign_on(run.out), "A>\r\nAvailable commands:\n\nA>");
+    EXPECT_EQ(script_err(run),
+              "help"
+              "dir\nera\nren\ntype\nsave\nuser\nhelp\nreset\nxdir\nxtype\ncd\ntpa\nbflg\nexit\nfreq\n");
+}
+
+TEST(Commands, WordsMatchRegardlessOfCaseAndOnlyWhole) {
+    struct Case {
+        const char* line;
+        const char* err;  // after the echo
+    };
+    const Case cases[] = {
+        {"User 7", "User: 7\n"},
+        {"USER\t8", "User: 8\n"},
+        {"USERX", "Error opening file!\n"},  // no built-in command: a program name
+        {"  user", "User: 0\n"},
+    };
+    for (const Case& c : cases) {
+        ScratchDisk disk;
+        RunResult run = run_script(disk, c.line);
+        EXPECT_EQ(script_err(run), std::string(c.line) + c.err) << c.line;
+    }
+}
+
+TEST(Commands, DirListsFourEntriesToALine) {
+    ScratchDisk disk;
+    for (const char* name : {"FOO.COM", "BAR.TXT", "baz.txt", "QUX.COM", "LONGFILENAME.TXT", "x.y.z"})
+        disk.write(name, "data");
+    std::filesystem::create_directory(disk.file("SUBDIR"));
+    struct Case {
+        const char* line;
+        const char* out;  // after the line's own line end, up to the next prompt
+    };
+    const Case cases[] = {
+        {"dir", "A: BAR      TXT : BAZ      TXT : FOO      COM : QUX      COM \nA>"},
+        {"dir *.com", "A: FOO      COM : QUX      COM \r\nA>"},
+        {"dir b:", "B: BAR      TXT : BAZ      TXT : FOO      COM : QUX      COM \nA>"},
+        {"dir b*.*", "A: BAR      TXT : BAZ      TXT \r\nA>"},
+        {"dir nothing.at", "A>"},
+    };
+    for (const Case& c : cases) {
+        RunResult run = run_script(disk, c.line);
+        ASSERT_EQ(run.status, 0) << c.line;
+        EXPECT_EQ(after_sign_on(run.out), std::string("A>\r\n") + c.out) << c.line;
+        EXPECT_EQ(script_err(run), c.line) << c.line;
+    }
+}
+
+TEST(Commands, DirStartsEveryLineWithTheDrive) {
+    ScratchDisk disk;
+    for (const char* name : {"A.COM", "B.COM", "C.COM", "D.COM", "E.COM"}) disk.write(name, "");
+    RunResult run = run_script(disk, "b:\ndir");
+    EXPECT_EQ(after_sign_on(run.out),
+              "A>\r\nB>\r\nB: A        COM : B        COM : C        COM : D        COM \n"
+              "B: E        COM \r\nB>");
+}
+
+TEST(Commands, TypeWritesRecordsUpToAnEndOfTextMark) {
+    ScratchDisk disk;
+    std::string records[4];
+    for (int i = 0; i < 4; ++i) records[i] = std::string(126, char('a' + i)) + "\r\n";
+    std::string third = records[2];
+    third[40] = '\x1A';  // ends only the third record's text
+    disk.write("TEXT.TXT", records[0] + records[1] + third + records[3] + "tail");
+    RunResult run = run_script(disk, "type text.txt");
+    ASSERT_EQ(run.status, 0);
+    // The short last record comes padded with 0x1A, which ends its text too.
+    std::string expected = records[0] + records[1] + records[2].substr(0, 40) + records[3] + "tail";
+    EXPECT_EQ(after_sign_on(run.out), "A>\r\n" + expected + "\r\nA>");
+}
+
+TEST(Commands, TypeOfAMissingOrAmbiguousFileWritesNothing) {
+    ScratchDisk disk;
+    disk.write("ONE.TXT", "one");
+    for (const char* line : {"type none.txt", "type *.txt", "type", "type one.?xt"}) {
+        RunResult run = run_script(disk, line);
+        EXPECT_EQ(after_sign_on(run.out), "A>\r\nA>") << line;
+        EXPECT_EQ(script_err(run), line) << line;
+    }
+}
+
+TEST(Commands, UserReportsAndSetsTheUserNumber) {
+    struct Case {
+        const char* line;
+        const char* err;
+        const char* prompt;
+    };
+    const Case cases[] = {
+        {"user 12", "User: 12\n", "A12>"}, {"user 16", "User: 16\n", "A>"},
+        {"user -1", "User: -1\n", "A>"},   {"user", "User: 0\n", "A>"},
+        {"user 7", "User: 7\n", "A7>"},    {"user x", "User: 0\n", "A>"},
+    };
+    for (const Case& c : cases) {
+        ScratchDisk disk;
+        RunResult run = run_script(disk, c.line);
+        EXPECT_EQ(script_err(run), std::string(c.line) + c.err);
+        EXPECT_EQ(after_sign_on(run.out), std::string("A>\r\n") + c.prompt) << c.line;
+    }
+}
+
+TEST(Commands, CdShowsAndChangesTheHostDirectory) {
+    ScratchDisk disk;
+    std::filesystem::create_directory(disk.file("lower"));
+    disk.write("lower/INSIDE.TXT", "x");
+    std::string here = std::filesystem::canonical(disk.path()).string();
+    struct Case {
+        const char* script;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"cd", "A>\r\n" + here + "\n\nA>"},
+        {"cd nosuchdir", "A>\r\nPath not found!\n\nA>"},
+        // A host path keeps the case it was typed in.
+        {"cd lower\ncd\ndir", "A>\r\nA>\r\n" + here + "/lower\n\nA>\r\nA: INSIDE   TXT \r\nA>"},
+        // The directory stays with its drive.
+        {"b:\ncd lower\na:\ndir\nb:\ndir", "A>\r\nB>\r\nB>\r\nA>\r\nA>\r\nB>\r\nB: INSIDE   TXT \r\nB>"},
+    };
+    for (const Case& c : cases) {
+        RunResult run = run_script(disk, c.script);
+        ASSERT_EQ(run.status, 0);
+        EXPECT_EQ(after_sign_on(run.out), c.out) << c.script;
+    }
+}
+
+TEST(Commands, ResetBringsEveryDriveBackToTheStartDirectory) {
+    ScratchDisk disk;
+    std::filesystem::create_directory(disk.file("sub"));
+    disk.write("sub/IN.TXT", "x");
+    disk.write("TOP.TXT", "x");
+    RunResult run = run_keys(disk, "cd sub\rreset\rdir\r");
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(count_of(run.out, "64k CP/M vers 2.2"), 2);
+    EXPECT_EQ(after_sign_on(after_sign_on(run.out)), "A>dir\r\r\nA: TOP      TXT \r\nA>");
+}
+
+TEST(Commands, XdirListsEveryHostEntry) {
+    ScratchDisk disk;
+    disk.write("FOO.COM", std::string(1234, 'x'));
+    disk.write("long name.text", "");
+    disk.write(".hidden", "ab");
+    disk.write("ro.txt", "abc");
+    chmod(disk.file("ro.txt").c_str(), 0444);
+    std::filesystem::create_directory(disk.file("Sub"));
+    RunResult run = run_script(disk, "xdir");
+    ASSERT_EQ(run.status, 0);
+    std::string here = std::filesystem::canonical(disk.path()).string();
+    // Attribute letters and names go to the console, dates and sizes to the error stream.
+    std::string out = after_sign_on(run.out);
+    for (const char* line : {"---H-.hidden\n", "-----FOO.COM\n", "-----long name.text\n", "----Rro.txt\n",
+                             "-D---Sub\n", "-D---scripts\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+    // The directory's own entries come as the host delivers them.
+    EXPECT_TRUE(std::regex_search(out, std::regex(R"(\n-D-[H-]-\.\n)"))) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex(R"(\n-D-[H-]-\.\.\n)"))) << out;
+    std::string err = script_err(run);
+    EXPECT_EQ(err.rfind("xdirList of directory " + here + "\n", 0), 0u) << err;
+    const std::regex entry(R"((\d| )\d\.(\d| )\d\.\d{4} \d\d:\d\d:\d\d +\d+ )");
+    EXPECT_EQ(std::distance(std::sregex_iterator(err.begin(), err.end(), entry), std::sregex_iterator()), 8) << err;
+    EXPECT_NE(err.find("       1234 "), std::string::npos) << err;
+}
+
+TEST(Commands, XdirOfAMissingDirectory) {
+    ScratchDisk disk;
+    RunResult run = run_script(disk, "xdir nowhere");
+    EXPECT_EQ(after_sign_on(run.out), "A>\r\nError opening selected directory!\n\nA>");
+    EXPECT_EQ(script_err(run), "xdir nowhereList of directory nowhere\n");
+}
+
+TEST(Commands, XtypeWritesAHostTextFile) {
+    ScratchDisk disk;
+    disk.write("notes.txt", "one\r\ntwo\rthree\n\x1Ahidden");
+    struct Case {
+        const char* line;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"xtype notes.txt", "one\ntwo\rthree\n"},
+        {"xtype NOTES.TXT", "File not found!\n\n"},  // host paths are exact
+        {"xtype", "Wrong command syntax!\n\n"},
+    };
+    for (const Case& c : cases) {
+        RunResult run = run_script(disk, c.line);
+        EXPECT_EQ(after_sign_on(run.out), std::string("A>\r\n") + c.out + "A>") << c.line;
+    }
+}
+
+TEST(Commands, FreqSetsAndReportsTheClock) {
+    ScratchDisk disk;
+    disk.add_program("CPULOOP");
+    RunResult first = run_script(disk, "freq");
+    EXPECT_EQ(script_err(first), "freqRequested frequency: 10000kHz\n");
+
+    RunResult run = run_script(disk, "freq 4000\ncpuloop\nfreq\n");
+    ASSERT_EQ(run.status, 0);
+    std::string err = script_err(run);
+    EXPECT_EQ(err.rfind("freq 4000Requested frequency: 4000kHz\n", 0), 0u) << err;
+    std::smatch figures;
+    ASSERT_TRUE(std::regex_search(err, figures,
+                                  std::regex(R"(freqRequested frequency: 4000kHz\nLast simulated frequency: )"
+                                             R"((\d+)kHz \((\d+) cycles in (\d+) ms\)\n)")))
+        << err;
+    long khz = std::stol(figures[1]);
+    long cycles = std::stol(figures[2]);
+    long ms = std::stol(figures[3]);
+    EXPECT_GE(cycles, 1703936);  // one round of the loop
+    EXPECT_EQ(khz, cycles / ms);
+}
+
+TEST(Commands, FreqRefusesValuesTheExecutionLoopCannotUse) {
+    ScratchDisk disk;
+    struct Case {
+        const char* line;
+        bool accepted;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"freq 0", false, "0"},           {"freq -5", false, "-5"},        {"freq abc", false, "0"},
+        {"freq 100000000", false, "100000000"}, {"freq 99999977", false, "99999977"},
+        {"freq 99999976", true, "99999976"},    {"freq 1", true, "1"},
+    };
+    for (const Case& c : cases) {
+        RunResult run = run_script(disk, std::string(c.line) + "\nfreq");
+        std::string err = script_err(run);
+        std::string kept = c.accepted ? c.shown : "10000";
+        std::string refusal = c.accepted ? "" : std::string("Frequency ") + c.shown + "kHz refused: it must be from 1 to 99999976kHz\n";
+        EXPECT_EQ(err, std::string(c.line) + refusal + "Requested frequency: " + (c.accepted ? c.shown : "10000") +
+                           "kHz\nfreqRequested frequency: " + kept + "kHz\n")
+            << c.line;
+    }
+}
+
+TEST(Commands, ExitEndsTheProcessAtOnce) {
+    ScratchDisk disk;
+    RunResult run = run_script(disk, "exit\nuser 3\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(after_sign_on(run.out), "A>\r\n");
+    EXPECT_EQ(script_err(run), "exit");
+}
+
+TEST(Commands, EraErasesWithWildcards) {
+    ScratchDisk disk;
+    for (const char* name : {"A.BAK", "b.bak", "C.TXT"}) disk.write(name, "x");
+    RunResult run = run_script(disk, "era *.bak\nera c.txt\nera c.txt\nera");
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(after_sign_on(run.out), "A>\r\nA>\r\nA>\r\nNO FILE\r\nA>\r\nNO FILE\r\nA>");
+    EXPECT_EQ(disk.names(), std::vector<std::string>{"scripts"});
+}
+
+TEST(Commands, EraOfAllFilesAsksFirst) {
+    struct Case {
+        const char* answer;
+        bool erased;
+    };
+    const Case cases[] = {{"y", true}, {"Y", true}, {"n", false}, {"yes", false}, {"", false}};
+    for (const Case& c : cases) {
+        ScratchDisk disk;
+        disk.write("ONE.TXT", "1");
+        disk.write("TWO.COM", "2");
+        // The answer comes from the script, as the commands do.
+        RunResult run = run_script(disk, std::string("era *.*\n") + c.answer + "\n");
+        EXPECT_EQ(disk.exists("ONE.TXT"), !c.erased) << c.answer;
+        EXPECT_EQ(disk.exists("TWO.COM"), !c.erased) << c.answer;
+        EXPECT_EQ(after_sign_on(run.out).rfind("A>\r\nALL (Y/N)?\r\nA>", 0), 0u) << run.out;
+        EXPECT_EQ(script_err(run).rfind(std::string("era *.*") + c.answer, 0), 0u) << run.err;
+    }
+    ScratchDisk disk;
+    disk.write("ONE.TXT", "1");
+    RunResult typed = run_keys(disk, "era b:*.*\ry\r");
+    EXPECT_FALSE(disk.exists("ONE.TXT"));
+    EXPECT_EQ(after_sign_on(typed.out), "A>era b:*.*\r\r\nALL (Y/N)?y\r\r\nA>");
+}
+
+TEST(Commands, RenRenamesNewEqualsOld) {
+    ScratchDisk disk;
+    disk.write("old.txt", "contents");
+    disk.write("TAKEN.TXT", "other");
+    struct Case {
+        const char* line;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"ren taken.txt=old.txt", "FILE EXISTS\r\n"},
+        {"ren x.txt=missing.txt", "NO FILE\r\n"},
+        {"ren a*.txt=old.txt", "REN?\n"},
+        {"ren new.txt=o?d.txt", "REN?\n"},
+        {"ren new.txt", "REN?\n"},
+        {"ren b:new.txt=c:old.txt", "REN?\n"},
+        {"ren b:new.txt=old.txt", ""},
+    };
+    std::string script;
+    std::string expected = "A>\r\n";
+    for (const Case& c : cases) {
+        script += std::string(c.line) + "\n";
+        expected += std::string(c.out) + "A>\r\n";
+    }
+    RunResult run = run_script(disk, script);
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(after_sign_on(run.out), expected + "A>");
+    EXPECT_FALSE(disk.exists("old.txt"));
+    EXPECT_EQ(disk.read("NEW.TXT"), "contents");
+    EXPECT_EQ(disk.read("TAKEN.TXT"), "other");
+}
+
+TEST(Commands, SaveWritesPagesFromTheProgramArea) {
+    ScratchDisk disk;
+    disk.add_program("ARGS");
+    std::string program = disk.read("ARGS.COM");
+    RunResult run = run_script(disk, "args\nsave 1 copy.com\nsave 0 empty.com\ncopy again\n");
+    ASSERT_EQ(run.status, 0);
+    std::string saved = disk.read("COPY.COM");
+    ASSERT_EQ(saved.size(), 256u);
+    // The program from 0x0100, its short last record padded with 0x1A by the
+    // loader's read, and nothing from beyond it.
+    ASSERT_LT(program.size(), 256u);
+    size_t loaded = (program.size() + 127) / 128 * 128;
+    EXPECT_EQ(saved.substr(0, program.size()), program);
+    EXPECT_EQ(saved.substr(program.size(), loaded - program.size()), std::string(loaded - program.size(), '\x1A'));
+    EXPECT_EQ(saved.substr(loaded), std::string(256 - loaded, '\0'));
+    EXPECT_TRUE(disk.exists("EMPTY.COM"));
+    EXPECT_EQ(disk.read("EMPTY.COM").size(), 0u);
+    EXPECT_NE(run.out.find("05 [AGAIN]"), std::string::npos) << run.out;  // the copy runs
+    EXPECT_EQ(run.err.find("Possible read-write request"), std::string::npos) << run.err;
+}
+
+TEST(Commands, SaveRefusesWhatItCannotParse) {
+    ScratchDisk disk;
+    for (const char* line : {"save x.com", "save 2 *.com", "save 256 big.com", "save -1 neg.com", "save 3",
+                             "save 2x y.com"}) {
+        RunResult run = run_script(disk, line);
+        EXPECT_EQ(after_sign_on(run.out), "A>\r\nSAVE?\nA>") << line;
+    }
+    EXPECT_EQ(disk.names(), std::vector<std::string>{"scripts"});
+}
+
+TEST(Commands, SaveOverAReadOnlyFileReportsNoSpace) {
+    ScratchDisk disk;
+    disk.write("LOCKED.COM", "keep");
+    chmod(disk.file("LOCKED.COM").c_str(), 0444);
+    RunResult run = run_script(disk, "save 1 locked.com");
+    EXPECT_EQ(after_sign_on(run.out), "A>\r\nNO SPACE\r\nA>");
+    EXPECT_EQ(disk.read("LOCKED.COM"), "keep");
+}
+
+}  // namespace
