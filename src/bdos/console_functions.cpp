@@ -54,9 +54,11 @@ int console_break_check() {
     lookahead_key = console_in();
     if (lookahead_key != CTRL_S) return 1;
     // Output pauses until the next key; Ctrl-C then breaks off the program.
-    lookahead_key = console_in();
-    if (lookahead_key == CTRL_C) resume_warm_restart_point();
+    // Neither key is kept: a Ctrl-C held over the warm boot would break off
+    // the next line input, or reach the next program, as well.
+    uint8_t key = console_in();
     lookahead_key = 0;
+    if (key == CTRL_C) resume_warm_restart_point();
     return 0;
 }
 

@@ -133,6 +133,8 @@ TEST_F(BdosConsole, CtrlCAfterCtrlSWarmBoots) {
     host_script_keys("\x13\x03");
     EXPECT_THROW(bdos_call(2, 'a'), WarmRestartPoint);
     EXPECT_EQ(row(0), "");  // the character was not written
+    // The Ctrl-C is not held over for the command processor's next line.
+    EXPECT_EQ(lookahead_key, 0);
 }
 
 TEST_F(BdosConsole, CtrlQAfterCtrlSWarmBootsToo) {

@@ -1,0 +1,307 @@
+// The simulator on a real terminal: run inside tmux, driven with send-keys and
+// read back with capture-pane. Checks raw mode (the control keys reach the
+// BDOS), the 80-column row and ESC[2J on the real screen, and that the
+// terminal is back in its original mode however the process ends.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/run_cpmhost.h"
+
+namespace {
+
+using cpmhost_test::ScratchDisk;
+
+std::string shell_output(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+    pclose(pipe);
+    return out;
+}
+
+bool tmux_available() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+
+bool wait_until(const std::function<bool()>& done, int seconds = 15) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+}
+
+void pause_ms(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+// Runs the simulator under a wrapper that records the terminal's mode before
+// and after, its process id and its exit status, then keeps the pane open.
+const char WRAPPER[] =
+    "cd \"$(dirname \"$0\")\"\n"
+    "stty -g > .before\n"
+    "sh -c 'echo $$ > .pid; if [ -n \"$KEYS\" ]; then exec \"$@\" < \"$KEYS\"; else exec \"$@\"; fi' inner \"$@\"\n"
+    "echo $? > .status\n"
+    "stty -g > .after\n"
+    "exec sleep 600\n";
+
+// The same under a job-control shell, so that the simulator can be stopped
+// like a job in the foreground (in the pane's own process group stop signals
+// would be discarded, the group being orphaned). After a stop it records the
+// terminal's mode and waits for the file .resume before "fg".
+const char JOB_WRAPPER[] =
+    "cd \"$(dirname \"$0\")\"\n"
+    "stty -g > .before\n"
+    "set -m\n"
+    "sh -c 'echo $$ > .pid; exec \"$@\"' inner \"$@\"\n"
+    "status=$?\n"
+    "while [ \"$status\" = 148 ]; do\n"
+    "  stty -g > .stopped\n"
+    "  while [ ! -e .resume ]; do sleep 0.05; done\n"
+    "  rm -f .resume\n"
+    "  fg %1 > /dev/null\n"
+    "  status=$?\n"
+    "done\n"
+    "echo $status > .status\n"
+    "stty -g > .after\n"
+    "exec sleep 600\n";
+
+// One private tmux server with one 80 × 25 pane.
+class TmuxPane {
+public:
+    TmuxPane() {
+        static int counter = 0;
+        socket_ = "cpmhost-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    }
+    ~TmuxPane() { shell_output(tmux("kill-server") + " 2>/dev/null"); }
+
+    bool start(const ScratchDisk& disk, const std::string& keys_file = "") {
+        disk.write("run.sh", WRAPPER);
+        return launch("sh " + disk.file("run.sh"), keys_file);
+    }
+    bool start_as_job(const ScratchDisk& disk) {
+        disk.write("job.sh", JOB_WRAPPER);
+        return launch("bash " + disk.file("job.sh"), "");
+    }
+    bool launch(const std::string& wrapper, const std::string& keys_file) {
+        std::string command = "env LANG=C.UTF-8 CPMHOST_FULL_SPEED=0 KEYS=" + keys_file + " " + wrapper +
+                              " " + CPMHOST_BINARY + " -a scripts/run.cpm";
+        return std::system((tmux("new-session -d -s s -x 80 -y 25") + " '" + command + "'").c_str()) == 0;
+    }
+    std::vector<std::string> rows() const {
+        std::vector<std::string> result;
+        std::istringstream lines(shell_output(tmux("capture-pane -p -t s")));
+        for (std::string line; std::getline(lines, line);) result.push_back(line);
+        return result;
+    }
+    std::string screen() const { return shell_output(tmux("capture-pane -p -t s")); }
+    void send_hex(const std::string& bytes) const { shell_output(tmux("send-keys -t s -H " + bytes)); }
+    void send_line(const std::string& text) const {
+        shell_output(tmux("send-keys -t s -l '" + text + "'"));
+        shell_output(tmux("send-keys -t s Enter"));
+    }
+    std::string display(const std::string& format) const {
+        std::string value = shell_output(tmux("display -p -t s '" + format + "'"));
+        while (!value.empty() && value.back() == '\n') value.pop_back();
+        return value;
+    }
+    // The pane's terminal modes as stty reports them, word by word.
+    std::vector<std::string> modes() const {
+        std::istringstream words(shell_output("stty -a -F " + display("#{pane_tty}")));
+        std::vector<std::string> result;
+        for (std::string word; words >> word;) result.push_back(word);
+        return result;
+    }
+
+private:
+    std::string tmux(const std::string& arguments) const {
+        return "tmux -L " + socket_ + " -f /dev/null " + arguments;
+    }
+    std::string socket_;
+};
+
+bool has_word(const std::vector<std::string>& words, const std::string& word) {
+    for (const auto& w : words) {
+        if (w == word) return true;
+    }
+    return false;
+}
+
+std::string last_text_row(const std::vector<std::string>& rows) {
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        if (!it->empty()) return *it;
+    }
+    return "";
+}
+
+bool shows(const TmuxPane& pane, const std::string& text) {
+    return pane.screen().find(text) != std::string::npos;
+}
+
+class TerminalTmux : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+    }
+    // Waits for the wrapper to record the end of the process.
+    bool ended() {
+        return wait_until([&] { return !disk_.read(".after").empty(); });
+    }
+    std::string status() { return disk_.read(".status"); }
+
+    ScratchDisk disk_;
+    TmuxPane pane_;
+};
+
+TEST_F(TerminalTmux, RawModeDeliversControlKeysToTheProgram) {
+    disk_.add_program("TERM_KEY");
+    disk_.write(cpmhost_test::SCRIPT_PATH, "term_key\n");
+    ASSERT_TRUE(pane_.start(disk_));
+    ASSERT_TRUE(wait_until([&] { return shows(pane_, "A>term_key"); })) << pane_.screen();
+
+    std::vector<std::string> running = pane_.modes();
+    for (const char* word : {"-icanon", "-echo", "-isig", "-ixon", "-icrnl", "opost", "onlcr"}) {
+        EXPECT_TRUE(has_word(running, word)) << word;
+    }
+    EXPECT_EQ(pane_.display("#{wrap_flag}"), "0");  // the layer wraps at column 80 itself
+
+    // Ctrl-C, Ctrl-S, Ctrl-Q (read as Ctrl-C), Ctrl-Z, Ctrl-\, the Up key
+    // (no character), the erase key (BS), then 'q' to end.
+    pane_.send_hex("03 13 11 1a 1c 1b 5b 41 7f");
+    pane_.send_line("q");
+    ASSERT_TRUE(wait_until([&] { return shows(pane_, "BIOS WBOOT"); })) << pane_.screen();
+    // BS (08) is echoed by the BDOS and steps back over the blank after 1C.
+    EXPECT_TRUE(shows(pane_, "03 13 03 1A 1C08 q")) << pane_.screen();
+
+    pane_.send_line("exit");
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(status(), "0\n");
+}
+
+TEST_F(TerminalTmux, CtrlSPausesOutputAndCtrlCThenWarmBoots) {
+    disk_.add_program("TERM_FLD");
+    disk_.write(cpmhost_test::SCRIPT_PATH, "term_fld\n");
+    ASSERT_TRUE(pane_.start(disk_));
+    ASSERT_TRUE(wait_until([&] { return shows(pane_, std::string(80, '.')); })) << pane_.screen();
+
+    pane_.send_hex("13");
+    pause_ms(300);
+    std::string paused_at = pane_.display("#{cursor_x},#{cursor_y}");
+    std::string paused_screen = pane_.screen();
+    pause_ms(500);
+    EXPECT_EQ(pane_.display("#{cursor_x},#{cursor_y}"), paused_at);
+    EXPECT_EQ(pane_.screen(), paused_screen);
+
+    pane_.send_hex("03");
+    ASSERT_TRUE(wait_until([&] { return last_text_row(pane_.rows()) == "A>"; })) << pane_.screen();
+    EXPECT_TRUE(disk_.read(".status").empty());  // the Ctrl-C was a key, not a signal
+
+    pane_.send_line("exit");
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(status(), "0\n");
+}
+
+TEST_F(TerminalTmux, FullRowThenCrLfAndClearScreen) {
+    disk_.add_program("TERM_80");
+    disk_.write(cpmhost_test::SCRIPT_PATH, "term_80\n");
+    ASSERT_TRUE(pane_.start(disk_));
+    ASSERT_TRUE(wait_until([&] { return shows(pane_, "BIOS WBOOT"); })) << pane_.screen();
+
+    std::vector<std::string> rows = pane_.rows();
+    ASSERT_GE(rows.size(), 3u) << pane_.screen();
+    // ESC[2J homed the cursor and cleared the banner and the sign-on.
+    EXPECT_EQ(rows[0], "TOP");
+    EXPECT_EQ(rows[1], std::string(80, 'x'));
+    EXPECT_EQ(rows[2], "NEXT\u2502\u263A");  // code page 437 0xB3 and 0x01 in UTF-8
+    EXPECT_EQ(pane_.screen().find("CP/M vers 2.2"), std::string::npos) << pane_.screen();
+
+    pane_.send_line("exit");
+    ASSERT_TRUE(ended());
+}
+
+TEST_F(TerminalTmux, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
+    if (std::system("bash -c true 2>/dev/null") != 0) GTEST_SKIP() << "no bash for job control";
+    disk_.write(cpmhost_test::SCRIPT_PATH, "");
+    ASSERT_TRUE(pane_.start_as_job(disk_));
+    ASSERT_TRUE(wait_until([&] { return last_text_row(pane_.rows()) == "A>"; })) << pane_.screen();
+    std::vector<std::string> raw = pane_.modes();
+    ASSERT_TRUE(has_word(raw, "-icanon"));
+    pid_t pid = std::stoi(disk_.read(".pid"));
+
+    ASSERT_EQ(kill(pid, SIGTSTP), 0);
+    ASSERT_TRUE(wait_until([&] { return !disk_.read(".stopped").empty(); })) << pane_.screen();
+    EXPECT_EQ(disk_.read(".stopped"), disk_.read(".before"));
+    EXPECT_EQ(pane_.display("#{wrap_flag}"), "1");
+
+    disk_.write(".resume", "");  // the shell's "fg" continues the job
+    EXPECT_TRUE(wait_until([&] { return pane_.modes() == raw; }));
+    EXPECT_EQ(pane_.display("#{wrap_flag}"), "0");
+    pane_.send_line("dir");
+    EXPECT_TRUE(wait_until([&] { return shows(pane_, "A>dir"); })) << pane_.screen();
+    pane_.send_line("exit");
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(status(), "0\n");
+    EXPECT_EQ(disk_.read(".after"), disk_.read(".before"));
+}
+
+enum class Ending { ExitCommand, EndOfInput, Terminate, HangUp };
+
+class TerminalRestored : public TerminalTmux, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(TerminalRestored, AfterTheProcessEnds) {
+    disk_.add_program("TERM_80");
+    disk_.write(cpmhost_test::SCRIPT_PATH, "");
+    std::string keys_file;
+    if (GetParam() == Ending::EndOfInput) {
+        keys_file = disk_.file(".keys");
+        disk_.write(".keys", "term_80\n");  // the keys run out after this line
+    }
+    ASSERT_TRUE(pane_.start(disk_, keys_file));
+    if (GetParam() != Ending::EndOfInput) {
+        ASSERT_TRUE(wait_until([&] { return last_text_row(pane_.rows()) == "A>"; })) << pane_.screen();
+        EXPECT_NE(disk_.read(".before"), "");
+    }
+    switch (GetParam()) {
+    case Ending::ExitCommand:
+        pane_.send_line("exit");
+        break;
+    case Ending::EndOfInput:
+        break;
+    case Ending::Terminate:
+        ASSERT_EQ(kill(std::stoi(disk_.read(".pid")), SIGTERM), 0);
+        break;
+    case Ending::HangUp:
+        ASSERT_EQ(kill(std::stoi(disk_.read(".pid")), SIGHUP), 0);
+        break;
+    }
+    ASSERT_TRUE(ended()) << pane_.screen();
+    const char* expected_status[] = {"0\n", "0\n", "143\n", "129\n"};  // 128 + the signal
+    EXPECT_EQ(status(), expected_status[int(GetParam())]);
+    EXPECT_EQ(disk_.read(".after"), disk_.read(".before"));
+    EXPECT_EQ(pane_.display("#{wrap_flag}"), "1");
+    if (GetParam() == Ending::EndOfInput) {
+        EXPECT_TRUE(shows(pane_, "NEXT\u2502\u263A")) << pane_.screen();
+    }
+}
+
+std::string ending_name(const ::testing::TestParamInfo<Ending>& ending) {
+    const char* names[] = {"ExitCommand", "EndOfInput", "Terminate", "HangUp"};
+    return names[int(ending.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, TerminalRestored,
+                         ::testing::Values(Ending::ExitCommand, Ending::EndOfInput, Ending::Terminate,
+                                           Ending::HangUp),
+                         ending_name);
+
+}  // namespace
