@@ -26,6 +26,8 @@ RECORDS equ     2
         call    BDOS
         inc     a
         jp      z, failed
+        ld      a, 80h          ; the module byte as open leaves it: this BDOS
+        ld      (fcb + 14), a   ; warns when it closes an FCB open did not prepare
         ld      hl, text
         ld      b, RECORDS
 wrec:   push    bc
@@ -99,13 +101,18 @@ search: call    BDOS
 lname:  ld      a, b
         cp      3
         jr      nz, lchar
+        ld      a, (hl)
+        cp      ' '
+        jr      z, lnext        ; no type: no dot
         ld      e, '.'
         call    putc
 lchar:  ld      a, (hl)
         and     7Fh             ; the high bits carry attributes
+        cp      ' '
+        jr      z, lnext        ; the padding of name and type
         ld      e, a
         call    putc
-        inc     hl
+lnext:  inc     hl
         djnz    lname
         ld      de, crlf
         call    print
