@@ -106,6 +106,7 @@ public:
     }
     std::string screen() const { return shell_output(tmux("capture-pane -p -t s")); }
     void send_hex(const std::string& bytes) const { shell_output(tmux("send-keys -t s -H " + bytes)); }
+    void resize(int rows) const { shell_output(tmux("resize-window -t s -x 80 -y " + std::to_string(rows))); }
     void send_line(const std::string& text) const {
         shell_output(tmux("send-keys -t s -l '" + text + "'"));
         shell_output(tmux("send-keys -t s Enter"));
@@ -178,10 +179,13 @@ TEST_F(TerminalTmux, RawModeDeliversControlKeysToTheProgram) {
     // Ctrl-C, Ctrl-S, Ctrl-Q (read as Ctrl-C), Ctrl-Z, Ctrl-\, the Up key
     // (no character), the erase key (BS), then 'q' to end.
     pane_.send_hex("03 13 11 1a 1c 1b 5b 41 7f");
+    ASSERT_TRUE(wait_until([&] { return shows(pane_, "1C08"); })) << pane_.screen();
+    pane_.send_hex("1b");  // the ESC key alone, with nothing after it
+    ASSERT_TRUE(wait_until([&] { return shows(pane_, "08 1B"); })) << pane_.screen();
     pane_.send_line("q");
     ASSERT_TRUE(wait_until([&] { return shows(pane_, "BIOS WBOOT"); })) << pane_.screen();
     // BS (08) is echoed by the BDOS and steps back over the blank after 1C.
-    EXPECT_TRUE(shows(pane_, "03 13 03 1A 1C08 q")) << pane_.screen();
+    EXPECT_TRUE(shows(pane_, "03 13 03 1A 1C08 1B q")) << pane_.screen();
 
     pane_.send_line("exit");
     ASSERT_TRUE(ended());
@@ -227,6 +231,35 @@ TEST_F(TerminalTmux, FullRowThenCrLfAndClearScreen) {
 
     pane_.send_line("exit");
     ASSERT_TRUE(ended());
+}
+
+TEST_F(TerminalTmux, BreakKeyRestartsTheWholeSystem) {
+    disk_.add_program("TERM_FLD");
+    disk_.write(cpmhost_test::SCRIPT_PATH, "term_fld\n");
+    ASSERT_TRUE(pane_.start(disk_));
+    ASSERT_TRUE(wait_until([&] { return shows(pane_, std::string(80, '.')); })) << pane_.screen();
+    pane_.send_hex("1d");  // Ctrl-], the both-Ctrl break
+    // The start banner and the sign-on come again, and the script runs again.
+    ASSERT_TRUE(wait_until([&] {
+        std::string screen = pane_.screen();
+        size_t dots = screen.rfind("....");
+        return dots != std::string::npos && screen.find("CP/M vers 2.2", dots) != std::string::npos;
+    })) << pane_.screen();
+    EXPECT_TRUE(disk_.read(".status").empty());
+}
+
+TEST_F(TerminalTmux, ScreenFollowsTheTerminalHeight) {
+    disk_.add_program("TERM_LOW");
+    disk_.write(cpmhost_test::SCRIPT_PATH, "");
+    ASSERT_TRUE(pane_.start(disk_));
+    ASSERT_TRUE(wait_until([&] { return last_text_row(pane_.rows()) == "A>"; })) << pane_.screen();
+    pane_.resize(40);
+    ASSERT_TRUE(wait_until([&] { return pane_.rows().size() == 40; }));
+    pane_.send_line("term_low");
+    ASSERT_TRUE(wait_until([&] { return shows(pane_, "BIOS WBOOT"); })) << pane_.screen();
+    std::vector<std::string> rows = pane_.rows();
+    ASSERT_EQ(rows.size(), 40u);
+    EXPECT_EQ(rows[34], "LOW");
 }
 
 TEST_F(TerminalTmux, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {

@@ -1,0 +1,47 @@
+// Cost of the console calls a program makes in tight loops: the key status
+// poll (served from memory between reads of the input, which happen at most
+// about once per millisecond) and one character of output on the screen model.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include "console/console.h"
+#include "host/terminal.h"
+
+namespace {
+
+// Standard input becomes an empty pipe that stays open: a keyboard nobody types on.
+void quiet_keyboard() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    int fds[2];
+    if (pipe(fds) == 0) dup2(fds[0], STDIN_FILENO);
+}
+
+void BM_ConsoleStatusNoKey(benchmark::State& state) {
+    quiet_keyboard();
+    for (auto _ : state) benchmark::DoNotOptimize(console_status());
+}
+BENCHMARK(BM_ConsoleStatusNoKey);
+
+void BM_ConsoleStatusKeyWaiting(benchmark::State& state) {
+    host_script_keys("k");
+    for (auto _ : state) benchmark::DoNotOptimize(console_status());
+}
+BENCHMARK(BM_ConsoleStatusKeyWaiting);
+
+void BM_ConsoleOutOnTheScreenModel(benchmark::State& state) {
+    host_screen_capture_start(25, true);
+    int n = 0;
+    for (auto _ : state) {
+        console_out(uint8_t('a' + n % 26));
+        if (++n % 4096 == 0) host_screen_capture_start(25, true);  // keep the capture small
+    }
+    host_screen_capture_stop();
+}
+BENCHMARK(BM_ConsoleOutOnTheScreenModel);
+
+}  // namespace
+
+BENCHMARK_MAIN();
