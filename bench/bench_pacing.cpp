@@ -1,0 +1,137 @@
+// Pacing of the execution loop, measured through the real binary: a CPU-bound
+// program (CPULOOP.COM) run at the default 10 MHz and at full speed, each
+// followed by "freq", whose "Last simulated frequency" figure is the clock the
+// run reached. At 10 MHz it should come within 1% of 10,000 kHz while the
+// process uses under 5% of one core; at full speed it should reach at least
+// 90% of what the core does with the same code on its own (measured here too).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <regex>
+#include <string>
+
+#include "../tests/e2e/run_cpmhost.h"
+#include "machine/cpu_state.h"
+#include "z80/z80.h"
+
+namespace {
+
+using cpmhost_test::RunOptions;
+using cpmhost_test::RunResult;
+using cpmhost_test::ScratchDisk;
+
+constexpr uint32_t SLICE = 10000;
+
+struct Reached {
+    long khz = 0;
+    double cpu_percent = 0;
+    bool ok = false;
+};
+
+double seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
+
+Reached run_through_binary(int rounds, bool full_speed) {
+    ScratchDisk disk;
+    disk.add_program("CPULOOP");
+    disk.write("bench.cpm", "cpuloop " + std::to_string(rounds) + "\nfreq\nexit\n");
+    RunOptions options;
+    options.arguments = {"-a", "bench.cpm"};
+    options.full_speed = full_speed;
+    options.timeout_seconds = 120;
+    auto start = std::chrono::steady_clock::now();
+    RunResult run = cpmhost_test::run_cpmhost(disk.path(), options);
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    Reached reached;
+    std::smatch figures;
+    if (run.status != 0 || !std::regex_search(run.err, figures, std::regex(R"(Last simulated frequency: (\d+)kHz)")))
+        return reached;
+    reached.khz = std::stol(figures[1]);
+    reached.cpu_percent = 100.0 * (seconds(run.usage.ru_utime) + seconds(run.usage.ru_stime)) / wall;
+    reached.ok = true;
+    return reached;
+}
+
+// The core alone on CPULOOP.COM's code for about a second, in slices as the
+// execution loop runs it.
+double core_khz_on_cpuloop() {
+    std::ifstream file(std::string(TEST_PROGRAMS_DIR) + "/CPULOOP.COM", std::ios::binary);
+    std::string program((std::istreambuf_iterator<char>(file)), {});
+    static uint8_t memory[65536];
+    std::memset(memory, 0, sizeof memory);
+    std::memcpy(&memory[0x0100], program.data(), program.size());
+    std::memcpy(&memory[0x0081], "60000", 6);  // more rounds than the measurement needs
+    build_parity_table();
+    CpuState cpu{};
+    cpu.mem = memory;
+    cpu.pc = 0x0100;
+    cpu.sp = 0xEFEE;
+    uint64_t total = 0;
+    auto start = std::chrono::steady_clock::now();
+    double elapsed = 0;
+    while (elapsed < 1.0) {
+        for (int slice = 0; slice < 1000; ++slice) {
+            cpu.tstates = 0;
+            cpu.budget = SLICE;
+            cpu_execute(&cpu);
+            total += cpu.tstates;
+        }
+        elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    return double(total) / elapsed / 1000.0;
+}
+
+void BM_PacedAt10MHz(benchmark::State& state) {
+    Reached reached;
+    for (auto _ : state) reached = run_through_binary(20, false);  // 34 million T-states, about 3.4 s
+    if (!reached.ok) {
+        state.SkipWithError("no frequency report");
+        return;
+    }
+    double deviation = 100.0 * std::abs(double(reached.khz) - 10000.0) / 10000.0;
+    state.counters["reached_kHz"] = double(reached.khz);
+    state.counters["deviation_pct"] = deviation;
+    state.counters["cpu_pct"] = reached.cpu_percent;
+    if (deviation >= 1.0 || reached.cpu_percent >= 5.0)
+        std::fprintf(stderr, "paced: %ld kHz, %.2f%% of a core\n", reached.khz, reached.cpu_percent);
+    if (deviation >= 1.0) state.SkipWithError("the reached clock is more than 1% off 10,000 kHz");
+    if (reached.cpu_percent >= 5.0) state.SkipWithError("the paced run used 5% of a core or more");
+}
+BENCHMARK(BM_PacedAt10MHz)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The core alone and the full-speed run in turn, three times, the best of
+// each compared, so that a busy host's passing load does not decide.
+void BM_FullSpeed(benchmark::State& state) {
+    Reached best;
+    double core = 0;
+    for (auto _ : state) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            double alone = core_khz_on_cpuloop();
+            core = std::max(core, alone);
+            // About a second of T-states, and below 2^32 of them, where the run's count wraps.
+            int rounds = std::min(int(alone * 1000.0 / 1703936.0) + 1, 2000);
+            Reached reached = run_through_binary(rounds, true);
+            if (reached.ok && reached.khz > best.khz) best = reached;
+        }
+    }
+    if (!best.ok) {
+        state.SkipWithError("no frequency report");
+        return;
+    }
+    double share = 100.0 * double(best.khz) / core;
+    state.counters["reached_kHz"] = double(best.khz);
+    state.counters["core_kHz"] = core;
+    state.counters["share_of_core_pct"] = share;
+    if (share < 90.0) {
+        std::fprintf(stderr, "full speed: %ld kHz, the core alone: %.0f kHz (%.1f%%)\n", best.khz, core, share);
+        state.SkipWithError("full speed reached less than 90% of the core's own speed");
+    }
+}
+BENCHMARK(BM_FullSpeed)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
