@@ -160,7 +160,6 @@ using namespace z80;
 
 void cpu_execute(CpuState* state) {
     uint8_t* const mem = state->mem;
-    const uint32_t budget = state->budget;
 
     // Working copies of the record for the whole slice.
     unsigned a = state->a, f = state->f;
@@ -175,11 +174,15 @@ void cpu_execute(CpuState* state) {
     unsigned i = state->i, iff1 = state->iff1, iff2 = state->iff2, im = state->im;
     unsigned r = state->r | 0x80u;  // working R: its bit 7 is what counts
     unsigned refresh_count = 0;     // opcode fetches of the slice: bits 0-6 of R
-    uint32_t ts = 0;
+    // T-states spent minus the budget: the slice goes on while this is not above 0, so the
+    // bookkeeping per instruction is one add and one sign test. It starts at or below 0,
+    // so every slice runs at least one instruction.
+    const int64_t budget = state->budget;
+    int64_t ts = -budget;
 
-    unsigned op;
-    do {
-        op = next8(mem, pc);
+    uint8_t op;
+    while (ts <= 0) {
+        op = uint8_t(next8(mem, pc));
         ++refresh_count;
     dispatch:
         switch (op) {
@@ -496,7 +499,7 @@ void cpu_execute(CpuState* state) {
                             pc = (pc - 2) & 0xFFFF;
                             // Stop here when the slice is spent or the pass overwrote the
                             // instruction; otherwise run the next pass (its two fetches).
-                            if (ts > budget || ((to - pc) & 0xFFFF) < 2) break;
+                            if (ts > 0 || ((to - pc) & 0xFFFF) < 2) break;
                             pc = (pc + 2) & 0xFFFF;
                             refresh_count += 2;
                         }
@@ -527,7 +530,7 @@ void cpu_execute(CpuState* state) {
                             bc = (bc - 1) & 0xFFFF;
                             if (bc == 0 || d == 0) { ts += 16; break; }
                             ts += 21;
-                            if (ts > budget) { pc = (pc - 2) & 0xFFFF; break; }
+                            if (ts > 0) { pc = (pc - 2) & 0xFFFF; break; }
                             refresh_count += 2;
                         }
                         f = (f & FLAG_C) | sz53(d) | ((a ^ v ^ d) & FLAG_H) | FLAG_N |
@@ -547,7 +550,7 @@ void cpu_execute(CpuState* state) {
                             if (!repeat || (bc >> 8) == 0) { ts += 16; break; }
                             ts += 21;
                             pc = (pc - 2) & 0xFFFF;
-                            if (ts > budget || ((to - pc) & 0xFFFF) < 2) break;
+                            if (ts > 0 || ((to - pc) & 0xFFFF) < 2) break;
                             pc = (pc + 2) & 0xFFFF;
                             refresh_count += 2;
                         }
@@ -567,7 +570,7 @@ void cpu_execute(CpuState* state) {
                             bc = (bc - 0x100) & 0xFFFF;
                             if (!repeat || (bc >> 8) == 0) { ts += 16; break; }
                             ts += 21;
-                            if (ts > budget) { pc = (pc - 2) & 0xFFFF; break; }
+                            if (ts > 0) { pc = (pc - 2) & 0xFFFF; break; }
                             refresh_count += 2;
                         }
                         f = (f & FLAG_C) | sz53(bc >> 8) | FLAG_H | FLAG_N;
@@ -582,12 +585,12 @@ void cpu_execute(CpuState* state) {
             // ---- DD/FD: the index registers in place of HL ----
             case 0xDD: case 0xFD: {
                 unsigned prefix = op;
-                op = next8(mem, pc);
+                op = uint8_t(next8(mem, pc));
                 ++refresh_count;
                 while (op == 0xDD || op == 0xFD) {  // the last of several prefixes decides
                     ts += 4;
                     prefix = op;
-                    op = next8(mem, pc);
+                    op = uint8_t(next8(mem, pc));
                     ++refresh_count;
                 }
                 unsigned xy = prefix == 0xDD ? ix : iy;
@@ -691,7 +694,7 @@ void cpu_execute(CpuState* state) {
                 break;
             }
         }
-    } while (ts <= budget);
+    }
 slice_end:
 
     state->a = uint8_t(a);
@@ -719,5 +722,5 @@ slice_end:
     state->ix = uint16_t(ix);
     state->iy = uint16_t(iy);
     state->sp = uint16_t(sp);
-    state->tstates = ts;
+    state->tstates = uint32_t(ts + budget);
 }
