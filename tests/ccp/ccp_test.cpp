@@ -254,4 +254,40 @@ TEST_F(RunProgram, IllegalCallEndsTheRunUnlessSlicesAreOneInstruction) {
     EXPECT_GT(run_ms, 0u);
 }
 
+// The command tail and the two default FCBs that a program finds at its start
+// (the program here is a bare RET, so its run ends at once by a warm boot).
+TEST_F(RunProgram, StartProgramBuildsTheTailAndBothFcbs) {
+    struct Case {
+        const char* rest;
+        const char* tail;
+        const char* first;   // drive letter or '-', then name and type
+        const char* second;
+    };
+    const Case cases[] = {
+        {"ARG1 ARG2", "ARG1 ARG2", "-ARG1       ", "-ARG2       "},
+        {" \t B:=A:X.TXT", "B:=A:X.TXT", "B           ", "AX       TXT"},
+        {"NEW=OLD.COM", "NEW=OLD.COM", "-NEW        ", "-OLD     COM"},
+        {"*.ASM C:", "*.ASM C:", "-????????ASM", "C           "},
+        {"", "", "-           ", "-           "},
+    };
+    for (const Case& c : cases) {
+        load({0xC9});
+        std::memset(&ram[DEFAULT_FCB], 0xEE, 0x0100 - DEFAULT_FCB);
+        streams_capture_start();
+        EXPECT_THROW(start_program(c.rest), WarmRestartPoint) << c.rest;
+        streams_capture_stop();
+        std::string tail(reinterpret_cast<const char*>(&ram[DEFAULT_DMA + 1]));
+        EXPECT_EQ(tail, c.tail) << c.rest;
+        EXPECT_EQ(ram[DEFAULT_DMA], std::strlen(c.tail)) << c.rest;
+        for (uint16_t fcb : {DEFAULT_FCB, SECOND_FCB}) {
+            const char* expected = fcb == DEFAULT_FCB ? c.first : c.second;
+            std::string shown(1, ram[fcb] == 0 ? '-' : char('@' + ram[fcb]));
+            shown.append(reinterpret_cast<const char*>(&ram[fcb + 1]), 11);
+            EXPECT_EQ(shown, expected) << c.rest;
+        }
+        for (uint16_t at = 0x007C; at < 0x0080; ++at) EXPECT_EQ(ram[at], 0xEE) << "byte " << at;  // not written
+        EXPECT_EQ(dma_address, DEFAULT_DMA);
+    }
+}
+
 }  // namespace
