@@ -2,7 +2,7 @@
 # Runs every fuzz target of build directory $1 for $2 seconds, each from a
 # working copy of its committed seed corpus. Fails on the first finding.
 set -e
-build=$1
+build=$(cd "$1" && pwd)  # absolute: targets that work on drives change the current directory
 seconds=$2
 for target in "$build"/tests/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
