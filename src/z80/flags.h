@@ -43,21 +43,41 @@ constexpr FlagTables make_flag_tables() {
 
 inline constexpr FlagTables flag_tables = make_flag_tables();
 
+// H, P/V and C of an 8-bit addition or subtraction, indexed by bits 4-8 of x = a ^ v ^ r:
+// bit 4 of x is the carry (borrow) into bit 4, bit 7 the carry into bit 7 and bit 8 the
+// carry out, and signed overflow is carry into bit 7 XOR carry out.
+struct CarryTables {
+    uint8_t add[32];
+    uint8_t sub[32];
+};
+
+constexpr CarryTables make_carry_tables() {
+    CarryTables t{};
+    for (unsigned k = 0; k < 32; ++k) {
+        unsigned half = k & 1, into7 = (k >> 3) & 1, out = (k >> 4) & 1;
+        unsigned hvc = (half ? FLAG_H : 0) | ((into7 ^ out) ? FLAG_PV : 0) | (out ? FLAG_C : 0);
+        t.add[k] = uint8_t(hvc);
+        t.sub[k] = uint8_t(hvc | FLAG_N);
+    }
+    return t;
+}
+
+inline constexpr CarryTables carry_tables = make_carry_tables();
+
 Z80_INLINE unsigned sz53(unsigned v) { return flag_tables.sz53[v]; }
 Z80_INLINE unsigned sz53p(unsigned v) { return flag_tables.sz53[v] | parity_table[v]; }
 
 // 8-bit addition a + v + k (ADD, ADC): the result, F set.
 Z80_INLINE unsigned add8(unsigned& f, unsigned a, unsigned v, unsigned k) {
     unsigned r = a + v + k;
-    f = sz53(r & 0xFF) | ((a ^ v ^ r) & FLAG_H) | (((a ^ ~v) & (a ^ r) & 0x80) >> 5) | (r >> 8);
+    f = sz53(r & 0xFF) | carry_tables.add[(a ^ v ^ r) >> 4];
     return r & 0xFF;
 }
 
 // 8-bit subtraction a - v - k (SUB, SBC, CP, NEG): the result, F set.
 Z80_INLINE unsigned sub8(unsigned& f, unsigned a, unsigned v, unsigned k) {
     unsigned r = a - v - k;
-    f = sz53(r & 0xFF) | ((a ^ v ^ r) & FLAG_H) | (((a ^ v) & (a ^ r) & 0x80) >> 5) | FLAG_N |
-        ((r >> 8) & FLAG_C);
+    f = sz53(r & 0xFF) | carry_tables.sub[((a ^ v ^ r) >> 4) & 0x1F];
     return r & 0xFF;
 }
 
