@@ -2,6 +2,8 @@
 // and what the screen shows.
 #include "bdos/console_fixture.h"
 
+#include <cctype>
+
 namespace {
 
 constexpr uint16_t BUFFER = 0x0400;
@@ -60,14 +62,15 @@ const EditCase EDIT_CASES[] = {
     {"ESC is stored and shown as ^[", "\x1b\r", 20, "\x1b", ">^[", "", 3, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Keys, LineEditor, ::testing::ValuesIn(EDIT_CASES),
-                         [](const ::testing::TestParamInfo<EditCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p; ++p) {
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             }
-                             return name;
-                         });
+std::string case_name(const ::testing::TestParamInfo<EditCase>& edit) {
+    std::string name;
+    for (const char* p = edit.param.name; *p; ++p) {
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, LineEditor, ::testing::ValuesIn(EDIT_CASES), case_name);
 
 TEST_F(BdosConsole, CtrlCAsFirstKeyWarmBoots) {
     host_script_keys("\x03");
