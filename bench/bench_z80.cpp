@@ -4,6 +4,7 @@
 // all five in turn as the mix.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -186,16 +187,21 @@ void run_program(benchmark::State& state, Program program) {
     cpu.pc = program.start;
     cpu.sp = STACK;
     uint64_t total = 0;
+    auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         cpu.budget = SLICE;
         cpu_execute(&cpu);
         total += cpu.tstates;
     }
+    double elapsed_us =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     // The code never halts and never leaves its own bytes or unbalances its stack.
     if (cpu.tstates > HALT_MARK || cpu.pc < ORG || cpu.pc >= program.end || cpu.sp > STACK ||
         cpu.sp < STACK - 16)
         state.SkipWithError("the benchmark program went astray");
-    state.counters["MHz"] = benchmark::Counter(double(total) / 1e6, benchmark::Counter::kIsRate);
+    // Emulated MHz: T-states per microsecond of host time (shown with an SI prefix, so
+    // "3.1k" is 3,100 MHz).
+    state.counters["emulated_MHz"] = double(total) / elapsed_us;
 }
 
 void BM_Mix(benchmark::State& state) { run_program(state, make_program(true, true, true, true, true)); }
