@@ -166,7 +166,8 @@ using namespace z80;
 #define CB_BIT(Z, Y) case 0x40 + 8 * Y + Z: bit(f, Y, GET_##Z); ts += 8; break;
 #define CB_RES(Z, Y) case 0x80 + 8 * Y + Z: SET_##Z(GET_##Z & (0xFFu ^ (1u << Y))); ts += 8; break;
 #define CB_SET(Z, Y) case 0xC0 + 8 * Y + Z: SET_##Z(GET_##Z | (1u << Y)); ts += 8; break;
-#define CB_EIGHT(OP, Z) OP(Z, 0) OP(Z, 1) OP(Z, 2) OP(Z, 3) OP(Z, 4) OP(Z, 5) OP(Z, 6) OP(Z, 7)
+#define CB_EIGHT(FORM, Z) \
+    FORM(Z, 0) FORM(Z, 1) FORM(Z, 2) FORM(Z, 3) FORM(Z, 4) FORM(Z, 5) FORM(Z, 6) FORM(Z, 7)
 #define CB_REGISTER(Z)                                                                          \
     CB_EIGHT(CB_SHIFT, Z) CB_EIGHT(CB_BIT, Z) CB_EIGHT(CB_RES, Z) CB_EIGHT(CB_SET, Z)
 // ... and the 32 on the byte at HL: 15 T-states, BIT 12.
@@ -174,7 +175,7 @@ using namespace z80;
 #define CB_BIT_HL(Y) case 0x46 + 8 * Y: bit(f, Y, mem[hl]); ts += 12; break;
 #define CB_RES_HL(Y) case 0x86 + 8 * Y: mem[hl] = uint8_t(mem[hl] & ~(1u << Y)); ts += 15; break;
 #define CB_SET_HL(Y) case 0xC6 + 8 * Y: mem[hl] = uint8_t(mem[hl] | (1u << Y)); ts += 15; break;
-#define CB_EIGHT_HL(OP) OP(0) OP(1) OP(2) OP(3) OP(4) OP(5) OP(6) OP(7)
+#define CB_EIGHT_HL(FORM) FORM(0) FORM(1) FORM(2) FORM(3) FORM(4) FORM(5) FORM(6) FORM(7)
 
 // Index group rows under DD/FD (T-states include the prefix's 4).
 // LD r,IXH / LD r,IXL / LD r,(IX+d) for r = B, C, D, E, A (the real register).
