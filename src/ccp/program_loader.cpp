@@ -7,6 +7,7 @@
 #include "ccp/fcb_name.h"
 #include "host/clock.h"
 #include "host/streams.h"
+#include "host/terminal.h"
 #include "machine/machine.h"
 
 namespace {
@@ -63,8 +64,9 @@ void start_program(const char* rest) {
 
     bdos_call(26, DEFAULT_DMA);  // a program always starts with the default buffer
 
-    // A key still arriving from the command line's end is dropped.
-    for (int poll = 0; poll < PENDING_KEY_POLLS; ++poll) {
+    // A key still arriving from the command line's end is dropped. Keys from
+    // a file or pipe are all typed ahead on purpose: none of them is dropped.
+    for (int poll = 0; host_input_is_terminal() && poll < PENDING_KEY_POLLS; ++poll) {
         if (bdos_call(6, 0xFE) != 0) {
             bdos_call(6, 0xFF);
             break;

@@ -221,6 +221,11 @@ bool host_input_ended() {
            (input.source == Source::Script || input.ended);
 }
 
+bool host_input_is_terminal() {
+    detect_source();
+    return input.source == Source::Terminal;
+}
+
 void host_wait_for_input(uint32_t milliseconds) {
     refresh();
     if (!input.queue.empty() || input.source == Source::Script || input.ended) return;

@@ -22,6 +22,7 @@ void host_console_close();
 bool host_peek_key_event(KeyEvent* event);  // the first queued event, left queued
 bool host_read_key_event(KeyEvent* event);  // removes the first queued event
 bool host_input_ended();                    // non-terminal input is used up
+bool host_input_is_terminal();              // keys come from a terminal, not a file or pipe
 // Waits at most `milliseconds` for input to arrive (returns at once when
 // events are queued or the input has ended).
 void host_wait_for_input(uint32_t milliseconds);

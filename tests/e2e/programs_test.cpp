@@ -29,6 +29,19 @@ RunResult run_keys(const ScratchDisk& disk, const std::string& keys) {
     return run_cpmhost(disk.path(), options);
 }
 
+// Keys from a pipe are all meant: none is lost at a program's start, so
+// every typed-ahead command line arrives whole.
+TEST(ProgramRun, PipedCommandLinesArriveWhole) {
+    ScratchDisk disk;
+    disk.add_program("ARGS");
+    RunResult run = run_keys(disk, "args one\rargs two\rexit\r");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("03 [ONE]"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("03 [TWO]"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("A>exit\r"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find("Error opening file!"), std::string::npos) << run.err;
+}
+
 TEST(ProgramRun, TraceLineOfTheFirstBdosCall) {
     ScratchDisk disk;
     disk.add_program("TRACE");
@@ -107,15 +120,15 @@ TEST(ProgramRun, IllegalCallAtOneKilohertzGoesOn) {
 TEST(ProgramRun, BiosEntriesThatReturn) {
     ScratchDisk disk;
     disk.add_program("BIOSCALL");
-    // The prompt's break check reads the first key ahead and the loader drops
-    // the second; the program's CONST and CONIN see the third.
+    // The prompt's break check reads the first key ahead; the program's CONST
+    // and CONIN see the second (keys from a pipe are never dropped at a start).
     RunResult run = run_script(disk, "bioscall", "xyK");
     ASSERT_EQ(run.status, 0) << run.err;
     std::string session = after_sign_on(run.out);
     const std::string expected =
         "A>\r\n"
         "abc       |\r\n"                      // CONOUT leaves the BDOS column at 1
-        "FF 55 66 4B 00 00 0005 0000 \r\n"     // CONST, B, H kept, CONIN, READER, LISTST, SECTRAN, SELDSK 4
+        "FF 55 66 79 00 00 0005 0000 \r\n"     // CONST, B, H kept, CONIN, READER, LISTST, SECTRAN, SELDSK 4
         "00 BIOSCALLCOM\r\n"                   // the search entry landed at the BIOS DMA address
         "F880 \r\n"                            // SELDSK 1
         "B>";                                  // and drive B stays selected
@@ -143,8 +156,8 @@ TEST(ProgramRun, BiosEntriesThatRestart) {
     for (const Case& c : cases) {
         ScratchDisk disk;
         disk.add_program("BIOSSTOP");
-        // After the line: a key the echo reads ahead, one the loader drops, two
-        // that the halted system drops, then Ctrl-C.
+        // After the line: a key the echo reads ahead, three that the halted
+        // system drops, then Ctrl-C.
         std::string keys = std::string("biosstop ") + c.letter + "\r" + "ab" + "cd" + "\x03";
         RunResult run = run_keys(disk, keys);
         ASSERT_EQ(run.status, 0) << c.letter;
