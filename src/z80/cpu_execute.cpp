@@ -32,6 +32,13 @@
 #include "z80/flags.h"
 #include "z80/z80.h"
 
+// GCC merges the identical tails of handlers (a row of ALU operations shares one body
+// after its operand fetch), which puts an extra jump into every instruction; each handler
+// is worth its own copy.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("no-crossjumping", "no-tree-tail-merge")
+#endif
+
 using namespace z80;
 
 // The 8-bit registers by their field number r: 0 B, 1 C, 2 D, 3 E, 4 H, 5 L, 7 A
