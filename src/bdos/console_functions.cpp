@@ -1,6 +1,7 @@
 // BDOS console functions 0 to 12 and the console routines that the command
 // processor shares: the column count, the Ctrl-S / Ctrl-C break check and the
 // echo of typed characters.
+#include "console/ascii.h"
 #include "bdos/bdos.h"
 #include "bdos/console_keys.h"
 #include "ccp/bios.h"
@@ -12,13 +13,6 @@ bool list_echo = false;
 
 namespace {
 
-constexpr uint8_t CTRL_C = 0x03;
-constexpr uint8_t BS = 0x08;
-constexpr uint8_t TAB = 0x09;
-constexpr uint8_t LF = 0x0A;
-constexpr uint8_t CR = 0x0D;
-constexpr uint8_t CTRL_S = 0x13;
-constexpr uint8_t DEL = 0x7F;
 constexpr uint8_t STRING_END = '$';
 constexpr uint16_t CPM_VERSION = 0x0022;
 

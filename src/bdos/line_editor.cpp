@@ -2,22 +2,13 @@
 // DE addresses the buffer: its maximum length, then the count, then the
 // characters. Addresses wrap at 0x10000, so a buffer at the top of memory
 // never reaches outside the 64 KB.
+#include "console/ascii.h"
 #include "bdos/bdos.h"
 #include "bdos/console_keys.h"
 #include "machine/machine.h"
 
 namespace {
 
-constexpr uint8_t CTRL_C = 0x03;
-constexpr uint8_t CTRL_E = 0x05;
-constexpr uint8_t BS = 0x08;
-constexpr uint8_t LF = 0x0A;
-constexpr uint8_t CR = 0x0D;
-constexpr uint8_t CTRL_P = 0x10;
-constexpr uint8_t CTRL_R = 0x12;
-constexpr uint8_t CTRL_U = 0x15;
-constexpr uint8_t CTRL_X = 0x18;
-constexpr uint8_t DEL = 0x7F;
 
 struct LineBuffer {
     uint16_t base = 0;          // DE

@@ -2,6 +2,8 @@
 // program would: "dir", "type", "user", and CP/M 2.2's "era", "ren", "save".
 #include <cstring>
 
+#include "bdos/fcb.h"
+#include "console/ascii.h"
 #include "bdos/bdos.h"
 #include "ccp/ccp.h"
 #include "ccp/commands.h"
@@ -13,11 +15,7 @@
 
 namespace {
 
-constexpr uint16_t RECORD_SIZE = 128;
-constexpr uint16_t FCB_S2 = 14;
-constexpr uint16_t FCB_CR = 32;
 constexpr uint8_t SEARCH_FAILED = 0xFF;
-constexpr uint8_t END_OF_TEXT = 0x1A;
 constexpr int DIR_LINE_END_COLUMN = 59;  // four entries to a line
 constexpr int NAME_AND_TYPE = 11;
 constexpr int MAX_SAVE_PAGES = 255;
@@ -97,7 +95,7 @@ void command_type(const CommandArgument& argument) {
         // A 0x1A ends only its own record's text.
         for (uint16_t i = 0; i < RECORD_SIZE; ++i) {
             uint8_t c = ram[DEFAULT_DMA + i];
-            if (c == END_OF_TEXT) break;
+            if (c == CPM_EOF) break;
             ccp_put(c);
         }
     }

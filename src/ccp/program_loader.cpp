@@ -2,6 +2,7 @@
 // memory with its command tail and default FCBs.
 #include <cstring>
 
+#include "bdos/fcb.h"
 #include "bdos/bdos.h"
 #include "ccp/ccp.h"
 #include "ccp/fcb_name.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr uint16_t RECORD_SIZE = 128;
 constexpr size_t TAIL_MAX = 126;          // 0x0081..0x00FE and the NUL at 0x00FF at most
 constexpr int PENDING_KEY_POLLS = 50;     // about 50 ms for a key still in flight
 

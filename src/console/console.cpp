@@ -1,6 +1,7 @@
 // The console device: key status and key input from the console input queue,
 // and output of one byte with the ANSI cursor and erase subset that CP/M
 // programs send.
+#include "console/ascii.h"
 #include "console/console.h"
 
 #include "host/streams.h"
@@ -11,11 +12,6 @@ int wrap_pending = 0;
 
 namespace {
 
-constexpr uint8_t CTRL_C = 0x03;
-constexpr uint8_t CTRL_Q = 0x11;
-constexpr uint8_t ESC = 0x1B;
-constexpr uint8_t CR = 0x0D;
-constexpr uint8_t LF = 0x0A;
 constexpr uint32_t BOTH_CTRL = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
 constexpr uint32_t INPUT_POLL_MS = 10;
 

@@ -19,6 +19,7 @@ using cpmhost_test::RunResult;
 using cpmhost_test::ScratchDisk;
 using cpmhost_test::SCRIPT_PATH;
 using cpmhost_test::run_cpmhost;
+using cpmhost_test::run_keys;
 using cpmhost_test::run_script;
 
 // The error stream after "Executing ..." for the script.
@@ -29,12 +30,6 @@ std::string script_err(const RunResult& run) {
     return err.substr(executing.size());
 }
 
-RunResult run_keys(const ScratchDisk& disk, const std::string& keys) {
-    RunOptions options;
-    options.arguments = {"-a", "no-such-script.cpm"};
-    options.input = keys;
-    return run_cpmhost(disk.path(), options);
-}
 
 TEST(Commands, HelpListsTheCommandWordsInTableOrder) {
     ScratchDisk disk;

@@ -16,18 +16,12 @@ using cpmhost_test::RunOptions;
 using cpmhost_test::RunResult;
 using cpmhost_test::ScratchDisk;
 using cpmhost_test::run_cpmhost;
+using cpmhost_test::run_keys;
 using cpmhost_test::run_script;
 
 const char SIGN_ON_LINE[] = "64k CP/M vers 2.2\n";
 const char WBOOT_NOTE[] = "\nBIOS WBOOT\n";
 
-// Runs keys typed at the keyboard, with no command script.
-RunResult run_keys(const ScratchDisk& disk, const std::string& keys) {
-    RunOptions options;
-    options.arguments = {"-a", "no-such-script.cpm"};
-    options.input = keys;
-    return run_cpmhost(disk.path(), options);
-}
 
 // Keys from a pipe are all meant: none is lost at a program's start, so
 // every typed-ahead command line arrives whole.

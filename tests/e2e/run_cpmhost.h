@@ -179,6 +179,14 @@ inline RunResult run_script(const ScratchDisk& disk, const std::string& script, 
     return run_cpmhost(disk.path(), options);
 }
 
+// Runs keys typed at the keyboard, with no command script.
+inline RunResult run_keys(const ScratchDisk& disk, const std::string& keys) {
+    RunOptions options;
+    options.arguments = {"-a", "no-such-script.cpm"};
+    options.input = keys;
+    return run_cpmhost(disk.path(), options);
+}
+
 }  // namespace cpmhost_test
 
 namespace cpmhost_test {
