@@ -105,6 +105,8 @@ public:
         return result;
     }
     std::string screen() const { return shell_output(tmux("capture-pane -p -t s")); }
+    // The screen and the rows scrolled off it.
+    std::string history() const { return shell_output(tmux("capture-pane -p -S -2000 -t s")); }
     void send_hex(const std::string& bytes) const { shell_output(tmux("send-keys -t s -H " + bytes)); }
     void resize(int rows) const { shell_output(tmux("resize-window -t s -x 80 -y " + std::to_string(rows))); }
     void send_line(const std::string& text) const {
@@ -168,7 +170,7 @@ TEST_F(TerminalTmux, RawModeDeliversControlKeysToTheProgram) {
     disk_.add_program("TERM_KEY");
     disk_.write(cpmhost_test::SCRIPT_PATH, "term_key\n");
     ASSERT_TRUE(pane_.start(disk_));
-    ASSERT_TRUE(wait_until([&] { return shows(pane_, "A>term_key"); })) << pane_.screen();
+    ASSERT_TRUE(wait_until([&] { return shows(pane_, "keys:"); })) << pane_.screen();
 
     std::vector<std::string> running = pane_.modes();
     for (const char* word : {"-icanon", "-echo", "-isig", "-ixon", "-icrnl", "opost", "onlcr"}) {
@@ -185,7 +187,7 @@ TEST_F(TerminalTmux, RawModeDeliversControlKeysToTheProgram) {
     pane_.send_line("q");
     ASSERT_TRUE(wait_until([&] { return shows(pane_, "BIOS WBOOT"); })) << pane_.screen();
     // BS (08) is echoed by the BDOS and steps back over the blank after 1C.
-    EXPECT_TRUE(shows(pane_, "03 13 03 1A 1C08 1B q")) << pane_.screen();
+    EXPECT_TRUE(shows(pane_, "keys:03 13 03 1A 1C08 1B q")) << pane_.screen();
 
     pane_.send_line("exit");
     ASSERT_TRUE(ended());
@@ -240,11 +242,14 @@ TEST_F(TerminalTmux, BreakKeyRestartsTheWholeSystem) {
     ASSERT_TRUE(wait_until([&] { return shows(pane_, std::string(80, '.')); })) << pane_.screen();
     pane_.send_hex("1d");  // Ctrl-], the both-Ctrl break
     // The start banner and the sign-on come again, and the script runs again.
+    // The dots that follow soon scroll them off the screen, so look at the
+    // rows above it too.
     ASSERT_TRUE(wait_until([&] {
-        std::string screen = pane_.screen();
-        size_t dots = screen.rfind("....");
-        return dots != std::string::npos && screen.find("CP/M vers 2.2", dots) != std::string::npos;
-    })) << pane_.screen();
+        std::string text = pane_.history();
+        size_t sign_on = text.find("CP/M vers 2.2");
+        return sign_on != std::string::npos && text.find("CP/M vers 2.2", sign_on + 1) != std::string::npos &&
+               text.find("....", text.rfind("CP/M vers 2.2")) != std::string::npos;
+    })) << pane_.history();
     EXPECT_TRUE(disk_.read(".status").empty());
 }
 
