@@ -45,35 +45,4 @@ pnext:  ld      a, (hl)
         djnz    pname
         ret
 
-phex:   call    phexd
-        ld      a, ' '
-        jr      pchar
-phexd:  push    af
-        rrca
-        rrca
-        rrca
-        rrca
-        call    pdigit
-        pop     af
-pdigit: and     0Fh
-        push    hl
-        ld      hl, digits
-        add     a, l
-        ld      l, a
-        ld      a, 0
-        adc     a, h
-        ld      h, a
-        ld      a, (hl)
-        pop     hl
-pchar:  push    hl
-        push    bc
-        push    de
-        ld      e, a
-        ld      c, 2
-        call    BDOS
-        pop     de
-        pop     bc
-        pop     hl
-        ret
-
-digits: db      '0123456789ABCDEF'
+        include "hexout.inc"

@@ -96,43 +96,12 @@ phl:    push    hl
         ld      a, l
         jr      phex
 
-; Writes A as two hex digits and a blank.
-phex:   call    phexd
-        ld      a, ' '
-        jr      pchar
-phexd:  push    af
-        rrca
-        rrca
-        rrca
-        rrca
-        call    pdigit
-        pop     af
-pdigit: and     0Fh
-        push    hl
-        ld      hl, digits
-        add     a, l
-        ld      l, a
-        ld      a, 0
-        adc     a, h
-        ld      h, a
-        ld      a, (hl)
-        pop     hl
-pchar:  push    hl
-        push    bc
-        push    de
-        ld      e, a
-        ld      c, 2
-        call    BDOS
-        pop     de
-        pop     bc
-        pop     hl
-        ret
 crlf:   ld      a, 13
         call    pchar
         ld      a, 10
         jr      pchar
 
-digits: db      '0123456789ABCDEF'
+        include "hexout.inc"
 fcb:    db      0, '????????', '???', 0, 0, 0, 0
         ds      20
 status: db      0
