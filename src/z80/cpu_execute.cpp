@@ -90,12 +90,20 @@ using namespace z80;
 // A dispatch site: stop when the budget is spent, else fetch and jump to the next handler.
 // Each family of handlers ends at its own site, so that the host's branch predictor sees
 // from where it jumps which kind of instruction came before.
-#define SITE(k)                                                                                 \
-    next_##k:                                                                                   \
+#define SITE_CODE                                                                               \
     if (ts > 0) goto slice_end;                                                                 \
     op = uint8_t(next8(mem, pc));                                                               \
     ++refresh_count;                                                                            \
     DISPATCH
+#if defined(__clang__)
+// Clang needs minutes for one switch per family (the fuzzing build uses it), so there all
+// families share one site.
+#define SITE(k) next_##k: goto next_shared;
+#define SHARED_SITE next_shared: SITE_CODE
+#else
+#define SITE(k) next_##k: SITE_CODE
+#define SHARED_SITE
+#endif
 #define NEXT(k) goto next_##k
 
 // ---- Handler families (opcodes listed, fields as the Zilog tables give them) ----
@@ -778,6 +786,7 @@ void cpu_execute(CpuState* state) {
         NEXT(index);
     }
     SITE(index)
+    SHARED_SITE
 
 slice_end:
     state = record;
