@@ -679,8 +679,17 @@ void cpu_execute(CpuState* state) {
         unsigned prefix = op;
         op = uint8_t(next8(mem, pc));
         ++refresh_count;
+        unsigned chain = 0;
         while (op == 0xDD || op == 0xFD) {  // the last of several prefixes decides
             ts += 4;
+            // 65536 prefixes in a row fill the whole memory: the chain never ends. Then
+            // the slice ends before the next prefix (the earlier ones changed nothing but
+            // time and R), so that the supervisor keeps control of a runaway program.
+            if (++chain >= 65536 && ts > 0) {
+                pc = (pc - 1) & 0xFFFF;
+                --refresh_count;
+                goto slice_end;
+            }
             prefix = op;
             op = uint8_t(next8(mem, pc));
             ++refresh_count;

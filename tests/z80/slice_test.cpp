@@ -195,3 +195,23 @@ TEST(BlockRepeat, InirAndOtirRunUntilBIsZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// A memory full of prefixes would hold a slice for ever. Once the chain is known to be
+// endless the slice ends before a prefix byte, and the next slice goes on from there.
+TEST(Slice, AnEndlessChainOfPrefixesStillEndsTheSlice) {
+    TestMachine m;
+    for (unsigned k = 0; k < 65536; ++k) m.memory[k] = (k & 1) ? 0xFD : 0xDD;
+    uint32_t spent = m.run(1000);
+    EXPECT_GE(spent, 65536u * 4);
+    EXPECT_LT(spent, 65536u * 4 + 8);
+    EXPECT_EQ(spent % 4, 0u);
+    // Every prefix spent is one counted fetch, and PC stands at the first one not spent.
+    EXPECT_EQ(m.cpu.pc, uint16_t(0x0100 + spent / 4));
+    uint32_t again = m.run(0);
+    EXPECT_EQ(again, 65536u * 4);
+    EXPECT_EQ(m.cpu.pc, uint16_t(0x0100 + (spent + again) / 4));
+}
+
+}  // namespace
