@@ -679,13 +679,13 @@ void cpu_execute(CpuState* state) {
         unsigned prefix = op;
         op = uint8_t(next8(mem, pc));
         ++refresh_count;
-        unsigned chain = 0;
         while (op == 0xDD || op == 0xFD) {  // the last of several prefixes decides
             ts += 4;
-            // 65536 prefixes in a row fill the whole memory: the chain never ends. Then
-            // the slice ends before the next prefix (the earlier ones changed nothing but
-            // time and R), so that the supervisor keeps control of a runaway program.
-            if (++chain >= 65536 && ts > 0) {
+            // The instruction began with ts <= 0, so past 4 * 65536 the chain is longer
+            // than the memory: it never ends. Then the slice ends before the next prefix
+            // (the earlier ones changed nothing but time and R), so that the supervisor
+            // keeps control of a runaway program.
+            if (ts > 4 * 65536) {
                 pc = (pc - 1) & 0xFFFF;
                 --refresh_count;
                 goto slice_end;

@@ -203,14 +203,14 @@ namespace {
 TEST(Slice, AnEndlessChainOfPrefixesStillEndsTheSlice) {
     TestMachine m;
     for (unsigned k = 0; k < 65536; ++k) m.memory[k] = (k & 1) ? 0xFD : 0xDD;
+    // The chain is known to be endless once it has spent more than 4 * 65536 T-states
+    // beyond the budget's start; the slice stops at the first prefix after that.
     uint32_t spent = m.run(1000);
-    EXPECT_GE(spent, 65536u * 4);
-    EXPECT_LT(spent, 65536u * 4 + 8);
-    EXPECT_EQ(spent % 4, 0u);
-    // Every prefix spent is one counted fetch, and PC stands at the first one not spent.
+    EXPECT_EQ(spent, 1000u + 65536 * 4 + 4);
+    // Every prefix spent was one counted fetch; PC stands at the first one not spent.
     EXPECT_EQ(m.cpu.pc, uint16_t(0x0100 + spent / 4));
     uint32_t again = m.run(0);
-    EXPECT_EQ(again, 65536u * 4);
+    EXPECT_EQ(again, 65536u * 4 + 4);
     EXPECT_EQ(m.cpu.pc, uint16_t(0x0100 + (spent + again) / 4));
 }
 
