@@ -149,21 +149,21 @@ Z80_INLINE void bit(unsigned& f, unsigned y, unsigned v) {
     f = (f & FLAG_C) | (v & FLAGS_53) | FLAG_H | ((v >> y) & 1 ? 0 : FLAG_Z | FLAG_PV);
 }
 
-// DAA: correct A after a BCD addition (N = 0) or subtraction (N = 1).
+// DAA: correct A after a BCD addition (N = 0) or subtraction (N = 1), as the
+// Z80 does for every A and every flag combination: the low digit is adjusted
+// by 6 when H is set or it is above 9, the high one by 0x60 when C is set or A
+// is above 0x99, and C is set exactly in the second case. H, S, Z, 5 and 3
+// come from the adjusting addition or subtraction, P/V is the parity of A.
 Z80_INLINE void daa(unsigned& a, unsigned& f) {
-    unsigned k = f & FLAG_C;
+    unsigned carry = f & FLAG_C;
     unsigned corr = 0;
     if ((f & FLAG_H) || (a & 0x0F) > 9) corr = 0x06;
-    if (k || (a >> 4) > 9) corr |= 0x60;
-    unsigned r;
-    if (f & FLAG_N) {
-        r = sub8(f, a, corr, 0);
-    } else {
-        if (a > 0x90 && (a & 0x0F) > 9) corr |= 0x60;
-        r = add8(f, a, corr, 0);
+    if (carry || a > 0x99) {
+        corr |= 0x60;
+        carry = FLAG_C;
     }
-    a = r;
-    f = (f & ~FLAG_PV) | parity_table[a] | k;
+    a = (f & FLAG_N) ? sub8(f, a, corr, 0) : add8(f, a, corr, 0);
+    f = (f & ~(FLAG_PV | FLAG_C)) | parity_table[a] | carry;
 }
 
 // Condition cc: 0 NZ, 1 Z, 2 NC, 3 C, 4 PO, 5 PE, 6 P, 7 M.

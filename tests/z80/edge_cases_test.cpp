@@ -52,10 +52,12 @@ std::string case_name(const ::testing::TestParamInfo<EdgeCase>& info) {
 
 // Unprefixed: DAA, CP, SCF/CCF, loads, jumps, calls, ports, wrapping words.
 const EdgeCase unprefixed_cases[] = {
-    {"DAA after a subtraction, 9A", {0x27}, {.a = 0x9A, .f = 0x02}, {.a = 0x94, .f = 0x82}, 4},
+    // A is above 0x99, so the high digit is adjusted and C set, after a subtraction too.
+    {"DAA after a subtraction, 9A", {0x27}, {.a = 0x9A, .f = 0x02}, {.a = 0x34, .f = 0x23}, 4},
     {"DAA after an addition, 9A", {0x27}, {.a = 0x9A, .f = 0x00}, {.a = 0x00, .f = 0x55}, 4},
-    {"DAA borrow sets carry", {0x27}, {.a = 0x05, .f = 0x12}, {.a = 0xFF, .f = 0xBF}, 4},
-    {"DAA subtraction AA", {0x27}, {.a = 0xAA, .f = 0x06}, {.a = 0x44, .f = 0x06}, 4},
+    // Only C or A above 0x99 set the carry, never the adjusting subtraction's borrow.
+    {"DAA borrow leaves carry clear", {0x27}, {.a = 0x05, .f = 0x12}, {.a = 0xFF, .f = 0xBE}, 4},
+    {"DAA subtraction AA", {0x27}, {.a = 0xAA, .f = 0x06}, {.a = 0x44, .f = 0x07}, 4},
     {"DAA addition 0F", {0x27}, {.a = 0x0F, .f = 0x00}, {.a = 0x15, .f = 0x10}, 4},
     {"CP n takes 5 and 3 from the difference", {0xFE, 0xCF}, {.a = 0x5F},
      {.a = 0x5F, .f = 0x87}, 7},

@@ -113,20 +113,17 @@ unsigned ref_bit(unsigned y, unsigned v, unsigned f) {
     return (f & CF) | (v & (F5 | F3)) | HF | (set ? 0 : Z | PV);
 }
 
+// DAA as the Z80 does it for every input, BCD or not.
 Out ref_daa(unsigned a, unsigned f) {
-    unsigned k = f & CF;
-    unsigned corr = 0;
-    if ((f & HF) || a % 16 > 9) corr = 0x06;
-    if (k || a / 16 > 9) corr |= 0x60;
-    Out o;
-    if (f & N) {
-        o = ref_sub(a, corr, 0);
-    } else {
-        if (a > 0x90 && a % 16 > 9) corr |= 0x60;
-        o = ref_add(a, corr, 0);
-    }
-    o.f = (o.f & ~PV) | (even_parity(o.value) ? PV : 0) | k;
-    return o;
+    bool low_adjust = (f & HF) != 0 || a % 16 > 9;
+    bool high_adjust = (f & CF) != 0 || a > 0x99;
+    unsigned corr = (low_adjust ? 0x06 : 0) + (high_adjust ? 0x60 : 0);
+    bool subtract = (f & N) != 0;
+    unsigned r = (subtract ? a + 256 - corr : a + corr) % 256;
+    bool half = subtract ? (f & HF) != 0 && a % 16 < 6 : a % 16 > 9;
+    unsigned out = (r & (S | F5 | F3)) | (r == 0 ? Z : 0) | (half ? HF : 0) | (even_parity(r) ? PV : 0) |
+                   (subtract ? N : 0) | (high_adjust ? CF : 0);
+    return {r, out};
 }
 
 Out ref_add16(unsigned x, unsigned v, unsigned f) {
