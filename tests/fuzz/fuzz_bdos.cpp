@@ -29,8 +29,10 @@ void write_file(const std::string& path, const std::string& content) {
     std::fclose(file);
 }
 
-// Name, size and content of every entry below `dir`.
-void snapshot(const std::string& dir, std::map<std::string, std::string>* out) {
+// Calls visit(path, is_directory) for every entry below `dir`, the entries of
+// a directory before the directory itself.
+template <typename Visit>
+void walk(const std::string& dir, Visit visit) {
     DIR* d = opendir(dir.c_str());
     if (d == nullptr) return;
     while (dirent* entry = readdir(d)) {
@@ -39,44 +41,45 @@ void snapshot(const std::string& dir, std::map<std::string, std::string>* out) {
         std::string path = dir + "/" + name;
         struct stat st {};
         lstat(path.c_str(), &st);
-        if (S_ISDIR(st.st_mode)) {
-            (*out)[path] = "<dir>";
-            snapshot(path, out);
-        } else {
-            std::string content;
+        if (S_ISDIR(st.st_mode)) walk(path, visit);
+        visit(path, S_ISDIR(st.st_mode), st.st_mode);
+    }
+    closedir(d);
+}
+
+// Mode and content of every entry below `dir`.
+void snapshot(const std::string& dir, std::map<std::string, std::string>* out) {
+    walk(dir, [out](const std::string& path, bool is_directory, unsigned mode) {
+        std::string content;
+        if (!is_directory) {
             if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
                 char buffer[4096];
                 size_t n;
                 while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, n);
                 std::fclose(file);
             }
-            (*out)[path] = std::to_string(st.st_mode) + ":" + content;
         }
-    }
-    closedir(d);
+        (*out)[path] = std::to_string(mode) + ":" + content;
+    });
 }
 
 std::map<std::string, std::string> outside_before;
 
 void remove_tree(const std::string& dir) {
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr) return;
-    while (dirent* entry = readdir(d)) {
-        std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        std::string path = dir + "/" + name;
-        struct stat st {};
-        lstat(path.c_str(), &st);
-        if (S_ISDIR(st.st_mode)) remove_tree(path), rmdir(path.c_str());
+    walk(dir, [](const std::string& path, bool is_directory, unsigned) {
+        if (is_directory) rmdir(path.c_str());
         else unlink(path.c_str());
-    }
-    closedir(d);
+    });
 }
 
 void set_up_once() {
     char pattern[] = "/tmp/cpmhost-fuzz-bdos-XXXXXX";
     if (mkdtemp(pattern) == nullptr) std::abort();
     root = pattern;
+    std::atexit([] {
+        remove_tree(root);
+        rmdir(root.c_str());
+    });
     mkdir((root + "/outside").c_str(), 0755);
     write_file(root + "/outside/KEEP.TXT", "must never change");
     write_file(root + "/SIBLING.TXT", "beside the drives");

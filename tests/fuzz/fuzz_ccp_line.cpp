@@ -43,9 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (drive.empty()) {
         char pattern[] = "/tmp/cpmhost-fuzz-ccp-XXXXXX";
         if (mkdtemp(pattern) == nullptr) std::abort();
-        drive = std::string(pattern) + "/drive";
+        static std::string root = pattern;
+        drive = root + "/drive";
         mkdir(drive.c_str(), 0755);
-        script_name = std::string(pattern) + "/script.cpm";
+        script_name = root + "/script.cpm";
+        std::atexit([] {
+            std::string remove = "rm -rf '" + root + "'";
+            if (std::system(remove.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", root.c_str());
+        });
     }
     if (chdir(drive.c_str()) != 0) std::abort();
     for (auto& path : drive_paths) std::snprintf(path, PATH_SIZE, "%s", drive.c_str());
