@@ -22,7 +22,9 @@ $(BUILD_DIR)/Makefile: CMakeLists.txt | deps
 build: deps $(BUILD_DIR)/Makefile
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# The simulator and its demo disk only: a new user need not wait for the tests.
+run: deps $(BUILD_DIR)/Makefile
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target cpmhost demo_programs
 	cd $(BUILD_DIR)/demo && ../cpmhost
 
 test: build
