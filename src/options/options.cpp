@@ -151,32 +151,32 @@ void parse_optional_number(ArgumentCursor& cursor, const char* rest, T* variable
     if (!read(argument, variable) && from_next) --cursor.i;  // not a number: an option of its own
 }
 
-int parse_choice(ArgumentCursor& cursor, const OptionSpec& spec, const char* rest) {
-    int* variable = static_cast<int*>(spec.variable);
-    bool optional = spec.type == OPT_CHOICE_OPTIONAL;
+int parse_choice(ArgumentCursor& cursor, const OptionSpec& entry, const char* rest) {
+    int* variable = static_cast<int*>(entry.variable);
+    bool optional = entry.type == OPT_CHOICE_OPTIONAL;
     int before = cursor.i;
     const char* argument = cursor.take(rest);
     if (argument == nullptr) {
         if (!optional) return 1;
         argument = "";
     }
-    int k = alternative_index(spec.arg_name, argument);
+    int k = alternative_index(entry.arg_name, argument);
     if (k >= 0) {
         *variable = k;
         return 0;
     }
-    if (begins_with_digit(argument) && std::atoi(argument) < as_int(spec.value)) {
+    if (begins_with_digit(argument) && std::atoi(argument) < as_int(entry.value)) {
         *variable = std::atoi(argument);
         return 0;
     }
     if (!optional) return 1;
-    *variable = as_int(spec.value);
+    *variable = as_int(entry.value);
     cursor.i = before;  // the argument was not this option's
     return 0;
 }
 
-int parse_string_list(const OptionSpec& spec, const char* argument) {
-    char*** list = static_cast<char***>(spec.variable);
+int parse_string_list(const OptionSpec& entry, const char* argument) {
+    char*** list = static_cast<char***>(entry.variable);
     size_t used = 0;
     if (*list != nullptr)
         while ((*list)[used] != nullptr) ++used;
@@ -188,12 +188,12 @@ int parse_string_list(const OptionSpec& spec, const char* argument) {
     return grown[used] == nullptr ? 1 : 0;
 }
 
-int parse_macro_choice(const OptionSpec& spec, const char* argument, const OptionSpec* table,
+int parse_macro_choice(const OptionSpec& entry, const char* argument, const OptionSpec* table,
                        const char* separators) {
-    const char* const* strings = static_cast<const char* const*>(spec.variable);
-    int k = alternative_index(spec.arg_name, argument);
+    const char* const* strings = static_cast<const char* const*>(entry.variable);
+    int k = alternative_index(entry.arg_name, argument);
     if (k < 0) {
-        if (!begins_with_digit(argument) || std::atoi(argument) >= as_int(spec.value)) return 1;
+        if (!begins_with_digit(argument) || std::atoi(argument) >= as_int(entry.value)) return 1;
         k = std::atoi(argument);
     }
     if (k < 0 || strings == nullptr || strings[k] == nullptr) return 1;
@@ -201,36 +201,36 @@ int parse_macro_choice(const OptionSpec& spec, const char* argument, const Optio
 }
 
 // Acts on one matched option. Returns 0, or 1 when the argument list is wrong.
-int parse_option(ArgumentCursor& cursor, const OptionSpec& spec, const char* rest, const OptionSpec* table,
+int parse_option(ArgumentCursor& cursor, const OptionSpec& entry, const char* rest, const OptionSpec* table,
                  const char* separators) {
-    switch (spec.type) {
+    switch (entry.type) {
         case OPT_SET:
-            *static_cast<int*>(spec.variable) = as_int(spec.value);
+            *static_cast<int*>(entry.variable) = as_int(entry.value);
             return 0;
         case OPT_CHOICE:
         case OPT_CHOICE_OPTIONAL:
-            return parse_choice(cursor, spec, rest);
+            return parse_choice(cursor, entry, rest);
         case OPT_INT_ARRAY:
-            return parse_array(cursor, rest, static_cast<int*>(spec.variable), as_int(spec.value), read_int);
+            return parse_array(cursor, rest, static_cast<int*>(entry.variable), as_int(entry.value), read_int);
         case OPT_FLOAT_ARRAY:
-            return parse_array(cursor, rest, static_cast<float*>(spec.variable), as_int(spec.value), read_float);
+            return parse_array(cursor, rest, static_cast<float*>(entry.variable), as_int(entry.value), read_float);
         case OPT_INT_OPTIONAL:
-            parse_optional_number(cursor, rest, static_cast<int*>(spec.variable), as_int(spec.value), read_int);
+            parse_optional_number(cursor, rest, static_cast<int*>(entry.variable), as_int(entry.value), read_int);
             return 0;
         case OPT_FLOAT_OPTIONAL:
-            parse_optional_number(cursor, rest, static_cast<float*>(spec.variable), spec.value, read_float);
+            parse_optional_number(cursor, rest, static_cast<float*>(entry.variable), entry.value, read_float);
             return 0;
         case OPT_STRING: {
             const char* argument = cursor.take(rest);
             if (argument == nullptr) return 1;
             char* copy = heap_copy(argument);
             if (copy == nullptr) return 1;
-            *static_cast<const char**>(spec.variable) = copy;
+            *static_cast<const char**>(entry.variable) = copy;
             return 0;
         }
         case OPT_STRING_LIST: {
             const char* argument = cursor.take(rest);
-            return argument == nullptr ? 1 : parse_string_list(spec, argument);
+            return argument == nullptr ? 1 : parse_string_list(entry, argument);
         }
         case OPT_FILE: {
             const char* path = cursor.take(rest);
@@ -240,10 +240,10 @@ int parse_option(ArgumentCursor& cursor, const OptionSpec& spec, const char* res
             return parse_words(words, table, separators);
         }
         case OPT_MACRO:
-            return parse_words(split_option_string(static_cast<const char*>(spec.variable)), table, separators);
+            return parse_words(split_option_string(static_cast<const char*>(entry.variable)), table, separators);
         case OPT_MACRO_CHOICE: {
             const char* argument = cursor.take(rest);
-            return argument == nullptr ? 1 : parse_macro_choice(spec, argument, table, separators);
+            return argument == nullptr ? 1 : parse_macro_choice(entry, argument, table, separators);
         }
         default:
             return 1;
@@ -255,30 +255,30 @@ int parse_option(ArgumentCursor& cursor, const OptionSpec& spec, const char* res
 #pragma GCC diagnostic ignored "-Wformat-security"
 // The help text is a printf format of the program's own table, given the
 // option's current value.
-void print_help_text(const OptionSpec& spec) {
-    switch (spec.type) {
+void print_help_text(const OptionSpec& entry) {
+    switch (entry.type) {
         case OPT_CHOICE:
         case OPT_CHOICE_OPTIONAL:
-            out_printf(spec.help, option_alternative(spec.arg_name, *static_cast<int*>(spec.variable)));
+            out_printf(entry.help, option_alternative(entry.arg_name, *static_cast<int*>(entry.variable)));
             break;
         case OPT_INT_ARRAY:
         case OPT_INT_OPTIONAL:
-            out_printf(spec.help, *static_cast<int*>(spec.variable));
+            out_printf(entry.help, *static_cast<int*>(entry.variable));
             break;
         case OPT_FLOAT_ARRAY:
         case OPT_FLOAT_OPTIONAL:
-            out_printf(spec.help, double(*static_cast<float*>(spec.variable)));
+            out_printf(entry.help, double(*static_cast<float*>(entry.variable)));
             break;
         case OPT_STRING: {
-            const char* text = *static_cast<const char* const*>(spec.variable);
-            out_printf(spec.help, text != nullptr ? text : "");
+            const char* text = *static_cast<const char* const*>(entry.variable);
+            out_printf(entry.help, text != nullptr ? text : "");
             break;
         }
         case OPT_MACRO:
-            out_printf(spec.help, static_cast<const char*>(spec.variable));
+            out_printf(entry.help, static_cast<const char*>(entry.variable));
             break;
         default:
-            out_printf(spec.help);
+            out_printf(entry.help);
             break;
     }
 }
@@ -321,45 +321,45 @@ int options_parse(int count, const char* const* vector, const OptionSpec* table,
     ArgumentCursor cursor{count, vector, 1};
     for (; cursor.i < count; ++cursor.i) {
         const char* argument = vector[cursor.i];
-        const OptionSpec* spec = table;
-        while (spec->type != OPT_END && !option_name_matches(argument, spec->name)) ++spec;
-        if (spec->type == OPT_END) return 1;
+        const OptionSpec* entry = table;
+        while (entry->type != OPT_END && !option_name_matches(argument, entry->name)) ++entry;
+        if (entry->type == OPT_END) return 1;
 
-        const char* rest = argument + std::strlen(spec->name);
+        const char* rest = argument + std::strlen(entry->name);
         if (*rest != '\0' && std::strchr(separators, *rest) != nullptr) ++rest;
-        if (parse_option(cursor, *spec, rest, table, separators) != 0) return 1;
+        if (parse_option(cursor, *entry, rest, table, separators) != 0) return 1;
     }
     return 0;
 }
 
 void options_print_help(const OptionSpec* table) {
     int column = 0;
-    for (const OptionSpec* spec = table; spec->type != OPT_END; ++spec) {
-        if (spec->help == nullptr) continue;
-        if (spec->name != nullptr && *spec->name != '\0') {
+    for (const OptionSpec* entry = table; entry->type != OPT_END; ++entry) {
+        if (entry->help == nullptr) continue;
+        if (entry->name != nullptr && *entry->name != '\0') {
             if (column != 0) column += print_counted(", ");
-            column += print_counted(spec->name);
-            if (spec->arg_name != nullptr && *spec->arg_name != '\0') {
-                switch (spec->type) {
+            column += print_counted(entry->name);
+            if (entry->arg_name != nullptr && *entry->arg_name != '\0') {
+                switch (entry->type) {
                     case OPT_CHOICE_OPTIONAL:
                     case OPT_INT_OPTIONAL:
                     case OPT_FLOAT_OPTIONAL:
-                        column += print_counted(std::string(" [") + spec->arg_name + "]");
+                        column += print_counted(std::string(" [") + entry->arg_name + "]");
                         break;
                     case OPT_END:
                     case OPT_SET:
                     case OPT_MACRO:
                         break;
                     default:
-                        column += print_counted(std::string(" ") + spec->arg_name);
+                        column += print_counted(std::string(" ") + entry->arg_name);
                         break;
                 }
             }
         }
-        if (*spec->help == '\0') continue;  // the next entry's names join this line
+        if (*entry->help == '\0') continue;  // the next entry's names join this line
         if (column > 7) out_write("\n", 1);
         if (column != 0) out_write("\t", 1);
-        print_help_text(*spec);
+        print_help_text(*entry);
         out_write("\n", 1);
         column = 0;
     }
