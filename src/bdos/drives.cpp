@@ -11,12 +11,6 @@ uint16_t login_vector = 0x0001;
 uint16_t readonly_vector = 0xFFFF;
 uint16_t bdos_dma = DEFAULT_DMA;
 
-namespace {
-
-uint8_t current_drive() { return ram[DRIVE_USER_ADDR] & 0x0F; }
-
-}  // namespace
-
 uint16_t select_drive(uint8_t drive) {
     if (drive >= DRIVE_COUNT) return 0;
     uint8_t old_drive = current_drive();

@@ -79,10 +79,9 @@ uint32_t fcb_record_offset(uint8_t s2, uint8_t ex, uint8_t cr) {
     return record * RECORD_SIZE;
 }
 
-uint8_t current_drive_number() { return ram[DRIVE_USER_ADDR] & 0x0F; }
 
 uint8_t fcb_select_drive(Fcb fcb, bool any_is_current) {
-    uint8_t remembered = current_drive_number();
+    uint8_t remembered = current_drive();
     uint8_t dr = fcb[FCB_DR];
     bool current = dr == 0 || (any_is_current && dr == DRIVE_ANY);
     // A drive above D: selects nothing, and the current directory serves.
@@ -91,7 +90,7 @@ uint8_t fcb_select_drive(Fcb fcb, bool any_is_current) {
 }
 
 void fcb_restore_drive(uint8_t remembered) {
-    if (current_drive_number() != remembered) select_drive(remembered);
+    if (current_drive() != remembered) select_drive(remembered);
 }
 
 uint8_t extent_record_count(Fcb fcb, uint64_t file_size) {

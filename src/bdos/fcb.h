@@ -61,7 +61,6 @@ inline uint32_t fcb_offset(Fcb fcb) { return fcb_record_offset(fcb[FCB_S2], fcb[
 // With any_is_current, a drive byte of '?' means the current drive too.
 uint8_t fcb_select_drive(Fcb fcb, bool any_is_current);
 void fcb_restore_drive(uint8_t remembered);
-uint8_t current_drive_number();
 
 // Whole records of a host file of `file_size` bytes from the start of the
 // FCB's current extent, at most 128.

@@ -4,6 +4,7 @@
 #include "bdos/fcb.h"
 #include "bdos/host_objects.h"
 #include "bdos/search.h"
+#include "console/ascii.h"
 #include "console/console.h"
 #include "host/files.h"
 #include "host/streams.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr uint8_t EOF_FILL = 0x1A;  // pads a short last record
 constexpr uint16_t READ_END_OF_FILE = 1;
 constexpr uint16_t WRITE_NOTHING_WRITTEN = 5;
 
@@ -28,40 +28,50 @@ uint64_t size_of(const OpenFile& file) {
     return size;
 }
 
+// The FCB's open file, positioned at the record's offset, with the transfer's
+// trace line; null when the FCB names no open file. Transfers name their
+// offset, so positioning costs nothing and no positioning rule between a
+// write and a read applies.
+OpenFile* position_file(const char* verb, uint16_t de, Fcb fcb, uint32_t offset) {
+    OpenFile* file = host_objects_file(fcb_host_ref(fcb));
+    if (file == nullptr) return nullptr;
+    file->position = offset;
+    trace_transfer(verb, de, fcb, *file, offset);
+    return file;
+}
+
+// After `moved` bytes went through: the host position and the FCB's advance.
+uint16_t advance_after(Fcb fcb, OpenFile* file, long moved) {
+    file->position += uint32_t(moved);
+    return sequential_advance(fcb, size_of(*file));
+}
+
+// The DMA buffer may run past 0xFFFF: it wraps, as every emulated address does.
 uint16_t read_record(uint16_t de, uint32_t offset) {
     Fcb fcb{de};
-    OpenFile* file = host_objects_file(fcb_host_ref(fcb));
+    OpenFile* file = position_file("read", de, fcb, offset);
     if (file == nullptr) return READ_END_OF_FILE;
-    // Transfers name their offset, so positioning costs nothing and no
-    // positioning rule between a write and a read applies.
-    file->position = offset;
-    trace_transfer("read", de, fcb, *file, offset);
     uint8_t record[RECORD_SIZE];
     long got = host_file_read_at(file->host, file->position, record, RECORD_SIZE);
     if (got <= 0) return READ_END_OF_FILE;
-    for (long i = got; i < RECORD_SIZE; ++i) record[i] = EOF_FILL;
-    // The DMA buffer may run past 0xFFFF: it wraps, as every emulated address does.
+    for (long i = got; i < RECORD_SIZE; ++i) record[i] = CPM_EOF;  // pads a short last record
     for (uint16_t i = 0; i < RECORD_SIZE; ++i) ram[uint16_t(dma_address + i)] = record[i];
-    file->position += uint32_t(got);
-    return sequential_advance(fcb, size_of(*file));
+    return advance_after(fcb, file, got);
 }
 
 uint16_t write_record(uint16_t de, uint32_t offset) {
     Fcb fcb{de};
-    OpenFile* file = host_objects_file(fcb_host_ref(fcb));
+    OpenFile* file = position_file("write", de, fcb, offset);
     if (file == nullptr) return WRITE_NOTHING_WRITTEN;
-    file->position = offset;
-    trace_transfer("write", de, fcb, *file, offset);
     uint8_t record[RECORD_SIZE];
     for (uint16_t i = 0; i < RECORD_SIZE; ++i) record[i] = ram[uint16_t(dma_address + i)];
     if (bdos_trace) {
         for (uint8_t c : record) console_out(c);
-        console_out(0x0A);
+        console_out(LF);
     }
     long put = host_file_write_at(file->host, file->position, record, RECORD_SIZE);
     if (put <= 0) return WRITE_NOTHING_WRITTEN;
-    file->position += uint32_t(put);
-    return sequential_advance(fcb, size_of(*file));
+    return advance_after(fcb, file, put);
 }
 
 uint32_t seek_random_record(uint16_t de) {

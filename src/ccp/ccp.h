@@ -9,6 +9,9 @@ struct CommandEntry {
 constexpr int COMMAND_COUNT = 15;
 extern const CommandEntry command_table[COMMAND_COUNT];
 
+// Command lines skip characters 0x01 to 0x20: blanks and control characters.
+inline bool is_blank_or_control(char c) { return c >= 0x01 && c <= 0x20; }
+
 constexpr int FCB_COMPACT = 1;
 constexpr int FCB_DRIVE = 2;
 

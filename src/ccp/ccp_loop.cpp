@@ -52,14 +52,12 @@ std::string script_path;
 
 char* command_text() { return reinterpret_cast<char*>(&ram[CMD_BUFFER + 2]); }
 
-bool is_blank_or_control(char c) { return c >= 0x01 && c <= 0x20; }
 
 const char* skip_blanks(const char* text) {
     while (is_blank_or_control(*text)) ++text;
     return text;
 }
 
-uint8_t current_drive() { return ram[DRIVE_USER_ADDR] & 0x0F; }
 
 void close_script() {
     text_file_close(script);

@@ -27,7 +27,6 @@ const char ERASE_ALL_QUESTION[] = "ALL (Y/N)?";
 
 uint8_t* default_fcb() { return &ram[DEFAULT_FCB]; }
 
-bool is_blank_or_control(char c) { return c >= 0x01 && c <= 0x20; }
 
 const char* skip_blanks(const char* text) {
     while (is_blank_or_control(*text)) ++text;
@@ -76,7 +75,7 @@ void command_dir(const CommandArgument& argument) {
 
     for (uint16_t r = bdos_call(17, DEFAULT_FCB); r != SEARCH_FAILED; r = bdos_call(18, 0)) {
         if (console_column == 0) {
-            ccp_put(uint8_t(drive != 0 ? '@' + drive : 'A' + (ram[DRIVE_USER_ADDR] & 0x0F)));
+            ccp_put(uint8_t(drive != 0 ? '@' + drive : 'A' + current_drive()));
         }
         ccp_put(':');
         ccp_put(' ');
@@ -163,10 +162,10 @@ void command_ren(const CommandArgument& argument) {
         return;
     }
     // The rename works on the file's drive, as the BDOS's own file calls do.
-    uint8_t current = ram[DRIVE_USER_ADDR] & 0x0F;
+    uint8_t current = current_drive();
     if (drive != 0 && drive - 1 != current) select_drive(uint8_t(drive - 1));
     bool renamed = host_rename_file(old_name.c_str(), new_name.c_str());
-    if ((ram[DRIVE_USER_ADDR] & 0x0F) != current) select_drive(current);
+    if (current_drive() != current) select_drive(current);
     if (!renamed) command_error("ren");  // the host refused, for its own reasons
 }
 

@@ -16,7 +16,6 @@ namespace {
 constexpr size_t TAIL_MAX = 126;          // 0x0081..0x00FE and the NUL at 0x00FF at most
 constexpr int PENDING_KEY_POLLS = 50;     // about 50 ms for a key still in flight
 
-bool is_blank_or_control(char c) { return c >= 0x01 && c <= 0x20; }
 
 // Characters between the first argument and the second: blanks and the
 // separators of "NEW=OLD", "B:=A:X" and the like.

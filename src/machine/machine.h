@@ -33,6 +33,9 @@ inline void ram_set_word(uint16_t address, uint16_t value) {
     ram[uint16_t(address + 1)] = uint8_t(value >> 8);
 }
 
+// The current drive: the low nibble of the drive/user byte.
+inline uint8_t current_drive() { return ram[DRIVE_USER_ADDR] & 0x0F; }
+
 // Restart points. Resuming one throws; the frame that saved it catches.
 struct RestartPoint {};      // full restart: banner, cold boot, script from the top
 struct WarmRestartPoint {};  // warm boot: vectors rebuilt, command processor again

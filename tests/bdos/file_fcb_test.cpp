@@ -93,7 +93,7 @@ TEST_F(DriveSelection, FcbDriveIsSelectedForTheCallAndRestored) {
         ram[FCB_AT] = c.dr;
         uint8_t remembered = fcb_select_drive(Fcb{FCB_AT}, c.any_is_current);
         EXPECT_EQ(remembered, 1);
-        EXPECT_EQ(current_drive_number(), c.selected) << int(c.dr);
+        EXPECT_EQ(current_drive(), c.selected) << int(c.dr);
         char here[PATH_SIZE];
         host_get_current_directory(here, sizeof here);
         EXPECT_EQ(std::string(here), drive_dir(c.selected)) << int(c.dr);
