@@ -351,6 +351,12 @@ void host_fill_cells(int x, int y, uint32_t count) {
     append_cursor_move(screen.x, screen.y);
 }
 
+bool host_error_stream_is_console() {
+    if (streams_capturing_now()) return false;
+    detect_sink();
+    return screen.sink == Sink::Capture || (screen.sink == Sink::Terminal && screen.err_on_screen);
+}
+
 void host_screen_flush() {
     if (model_ready()) flush_pending();
 }

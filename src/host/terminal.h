@@ -56,6 +56,10 @@ bool host_set_cursor(int x, int y);
 void host_fill_cells(int x, int y, uint32_t count);
 // Cursor moves and fills are sent to the terminal with the next write or here.
 void host_screen_flush();
+// True when the error stream draws on the console's own screen (both streams
+// are the same terminal), so that a report would land inside a program's
+// picture. The capture screen counts as such a terminal.
+bool host_error_stream_is_console();
 
 // For tests: an in-memory screen of `rows` rows stands in for the terminal.
 // Both streams go through it; their bytes are not written anywhere.

@@ -24,6 +24,11 @@ extern uint32_t run_tstates;                 // T-states since the last program 
 extern uint32_t run_ms;                      // milliseconds since the last program start
 extern uint8_t console_column;               // cursor column as the BDOS counts it
 
+// The system's own diagnostics (reports a program did not ask for) are shown
+// while BDOS tracing is on, or when the error stream is not the console's
+// screen; otherwise they would be painted into the running program's picture.
+bool diagnostics_visible();
+
 // Little-endian words in emulated memory; addresses wrap at 0x10000.
 inline uint16_t ram_word(uint16_t address) {
     return uint16_t(ram[address] | ram[uint16_t(address + 1)] << 8);

@@ -1,6 +1,8 @@
 // The emulated memory, the register record and the host-side machine variables.
 #include "machine/machine.h"
 
+#include "host/terminal.h"
+
 uint8_t ram[65536];
 CpuState cpu;
 
@@ -18,3 +20,5 @@ uint8_t console_column = 0;
 
 void resume_restart_point() { throw RestartPoint{}; }
 void resume_warm_restart_point() { throw WarmRestartPoint{}; }
+
+bool diagnostics_visible() { return bdos_trace != 0 || !host_error_stream_is_console(); }
