@@ -5,166 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
-#include <functional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/run_cpmhost.h"
+#include "e2e/tmux_pane.h"
 
 namespace {
 
-using cpmhost_test::ScratchDisk;
-
-std::string shell_output(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-    pclose(pipe);
-    return out;
-}
-
-bool tmux_available() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
-
-bool wait_until(const std::function<bool()>& done, int seconds = 15) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return done();
-}
-
-void pause_ms(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
-
-// Runs the simulator under a wrapper that records the terminal's mode before
-// and after, its process id and its exit status, then keeps the pane open.
-const char WRAPPER[] =
-    "cd \"$(dirname \"$0\")\"\n"
-    "stty -g > .before\n"
-    "sh -c 'echo $$ > .pid; if [ -n \"$KEYS\" ]; then exec \"$@\" < \"$KEYS\"; else exec \"$@\"; fi' inner \"$@\"\n"
-    "echo $? > .status\n"
-    "stty -g > .after\n"
-    "exec sleep 600\n";
-
-// The same under a job-control shell, so that the simulator can be stopped
-// like a job in the foreground (in the pane's own process group stop signals
-// would be discarded, the group being orphaned). After a stop it records the
-// terminal's mode and waits for the file .resume before "fg".
-const char JOB_WRAPPER[] =
-    "cd \"$(dirname \"$0\")\"\n"
-    "stty -g > .before\n"
-    "set -m\n"
-    "sh -c 'echo $$ > .pid; exec \"$@\"' inner \"$@\"\n"
-    "status=$?\n"
-    "while [ \"$status\" = 148 ]; do\n"
-    "  stty -g > .stopped\n"
-    "  while [ ! -e .resume ]; do sleep 0.05; done\n"
-    "  rm -f .resume\n"
-    "  fg %1 > /dev/null\n"
-    "  status=$?\n"
-    "done\n"
-    "echo $status > .status\n"
-    "stty -g > .after\n"
-    "exec sleep 600\n";
-
-// One private tmux server with one 80 × 25 pane.
-class TmuxPane {
-public:
-    TmuxPane() {
-        static int counter = 0;
-        socket_ = "cpmhost-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-    }
-    ~TmuxPane() { shell_output(tmux("kill-server") + " 2>/dev/null"); }
-
-    bool start(const ScratchDisk& disk, const std::string& keys_file = "") {
-        disk.write("run.sh", WRAPPER);
-        return launch("sh " + disk.file("run.sh"), keys_file);
-    }
-    bool start_as_job(const ScratchDisk& disk) {
-        disk.write("job.sh", JOB_WRAPPER);
-        return launch("bash " + disk.file("job.sh"), "");
-    }
-    bool launch(const std::string& wrapper, const std::string& keys_file) {
-        std::string command = "env LANG=C.UTF-8 CPMHOST_FULL_SPEED=0 KEYS=" + keys_file + " " + wrapper +
-                              " " + CPMHOST_BINARY + " -a scripts/run.cpm";
-        return std::system((tmux("new-session -d -s s -x 80 -y 25") + " '" + command + "'").c_str()) == 0;
-    }
-    std::vector<std::string> rows() const {
-        std::vector<std::string> result;
-        std::istringstream lines(shell_output(tmux("capture-pane -p -t s")));
-        for (std::string line; std::getline(lines, line);) result.push_back(line);
-        return result;
-    }
-    std::string screen() const { return shell_output(tmux("capture-pane -p -t s")); }
-    // The screen and the rows scrolled off it.
-    std::string history() const { return shell_output(tmux("capture-pane -p -S -2000 -t s")); }
-    void send_hex(const std::string& bytes) const { shell_output(tmux("send-keys -t s -H " + bytes)); }
-    void resize(int rows) const { shell_output(tmux("resize-window -t s -x 80 -y " + std::to_string(rows))); }
-    void send_line(const std::string& text) const {
-        shell_output(tmux("send-keys -t s -l '" + text + "'"));
-        shell_output(tmux("send-keys -t s Enter"));
-    }
-    std::string display(const std::string& format) const {
-        std::string value = shell_output(tmux("display -p -t s '" + format + "'"));
-        while (!value.empty() && value.back() == '\n') value.pop_back();
-        return value;
-    }
-    // The pane's terminal modes as stty reports them, word by word.
-    std::vector<std::string> modes() const {
-        std::istringstream words(shell_output("stty -a -F " + display("#{pane_tty}")));
-        std::vector<std::string> result;
-        for (std::string word; words >> word;) result.push_back(word);
-        return result;
-    }
-
-private:
-    std::string tmux(const std::string& arguments) const {
-        return "tmux -L " + socket_ + " -f /dev/null " + arguments;
-    }
-    std::string socket_;
-};
-
-bool has_word(const std::vector<std::string>& words, const std::string& word) {
-    for (const auto& w : words) {
-        if (w == word) return true;
-    }
-    return false;
-}
-
-std::string last_text_row(const std::vector<std::string>& rows) {
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        if (!it->empty()) return *it;
-    }
-    return "";
-}
-
-bool shows(const TmuxPane& pane, const std::string& text) {
-    return pane.screen().find(text) != std::string::npos;
-}
-
-class TerminalTmux : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
-    }
-    // Waits for the wrapper to record the end of the process.
-    bool ended() {
-        return wait_until([&] { return !disk_.read(".after").empty(); });
-    }
-    std::string status() { return disk_.read(".status"); }
-
-    ScratchDisk disk_;
-    TmuxPane pane_;
-};
+using namespace cpmhost_test;
 
 TEST_F(TerminalTmux, RawModeDeliversControlKeysToTheProgram) {
     disk_.add_program("TERM_KEY");
