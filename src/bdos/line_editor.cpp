@@ -27,9 +27,10 @@ uint16_t bdos_read_console_buffer(uint16_t de) {
     line.start_column = console_column;
     for (;;) {
         uint8_t key = take_key();
-        if (key == LF && line.count == 0) continue;  // a stray line feed before the text
-        if (key == CR || key == LF) break;
+        if (key == CR || (key == LF && line.count > 0)) break;
         switch (key) {
+        case LF:  // a stray line feed before the text: ignored, but it is a key like any other
+            break;
         case BS:
             if (line.count > 0) console_erase_char(line.at(--line.count));
             break;
@@ -61,7 +62,8 @@ uint16_t bdos_read_console_buffer(uint16_t de) {
             console_echo_char(key);
             break;
         }
-        // Tested after every key: a maximum of 0 still takes one character.
+        // Tested after every key, the ignored ones too: a maximum of 0 ends the
+        // line at the first key, after storing it if it is an ordinary one.
         if (line.count >= line.maximum()) break;
     }
     ram[uint16_t(de + 1)] = line.count;

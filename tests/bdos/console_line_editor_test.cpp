@@ -41,6 +41,8 @@ const EditCase EDIT_CASES[] = {
     {"plain line", "dir\r", 20, "dir", ">dir", "", 4, false},
     {"full buffer ends without CR", "abcd", 3, "abc", ">abc", "", 4, false},
     {"maximum 0 still takes one key", "xy", 0, "x", ">x", "", 2, false},
+    {"maximum 0 ends at a first LF", "\nxy", 0, "", ">", "", 1, false},
+    {"maximum 0 ends at a first BS", "\bxy", 0, "", ">", "", 1, false},
     {"LF first is ignored", "\na\r", 20, "a", ">a", "", 2, false},
     {"LF after a character ends", "a\nb", 20, "a", ">a", "", 2, false},
     {"BS erases", "ab\bc\r", 20, "ac", ">ac", "", 3, false},
