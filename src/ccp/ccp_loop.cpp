@@ -197,8 +197,9 @@ void ccp_loop() {
             int position = find_command(start);
             if (position >= 0) {
                 command_code = command_table[position].code;
-                size_t offset = size_t(skip_blanks(start + std::strlen(command_table[position].name)) - start);
-                CommandArgument argument{start + offset, as_typed.c_str() + offset};
+                const char* after_word = start + std::strlen(command_table[position].name);
+                size_t offset = size_t(skip_blanks(after_word) - start);
+                CommandArgument argument{start + offset, as_typed.c_str() + offset, after_word};
                 command_handlers[command_code](argument);
             } else {
                 command_code = -1;

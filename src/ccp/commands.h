@@ -7,10 +7,13 @@
 
 // The argument of a built-in command: the rest of the line after the command
 // word and its blanks, upper-cased, and the same text as it was typed, which
-// the host commands use for host paths (host file names keep their case).
+// the host commands use for host paths (host file names keep their case);
+// and the upper-cased rest right after the command word, blanks included,
+// which is what a program's command tail holds.
 struct CommandArgument {
     const char* text;
     const char* as_typed;
+    const char* tail;
 };
 
 using CommandHandler = void (*)(const CommandArgument& argument);

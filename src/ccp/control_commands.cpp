@@ -17,7 +17,7 @@ void command_reset(const CommandArgument&) {
 }
 
 // Runs the program still in memory at 0x0100 again, with a new tail.
-void command_tpa(const CommandArgument& argument) { start_program(argument.text); }
+void command_tpa(const CommandArgument& argument) { start_program(argument.tail); }
 
 void command_bflg(const CommandArgument& argument) {
     int32_t value = 0;

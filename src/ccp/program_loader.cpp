@@ -45,9 +45,9 @@ void load_program(const char* rest) {
     err_printf("Program too large!\n");
 }
 
+// The tail is the rest of the line after the command name as it was typed,
+// starting with its blank: programs for CP/M 2.2 look for that blank.
 void start_program(const char* rest) {
-    while (is_blank_or_control(*rest)) ++rest;
-
     size_t length = std::strlen(rest);
     if (length > TAIL_MAX) length = TAIL_MAX;
     // The tail may lie in the command buffer; copy it before the FCBs are written.

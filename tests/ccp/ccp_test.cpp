@@ -264,10 +264,13 @@ TEST_F(RunProgram, StartProgramBuildsTheTailAndBothFcbs) {
         const char* second;
     };
     const Case cases[] = {
-        {"ARG1 ARG2", "ARG1 ARG2", "-ARG1       ", "-ARG2       "},
-        {" \t B:=A:X.TXT", "B:=A:X.TXT", "B           ", "AX       TXT"},
-        {"NEW=OLD.COM", "NEW=OLD.COM", "-NEW        ", "-OLD     COM"},
-        {"*.ASM C:", "*.ASM C:", "-????????ASM", "C           "},
+        // The tail is the rest as it was typed, its first blank included.
+        {" ARG1 ARG2", " ARG1 ARG2", "-ARG1       ", "-ARG2       "},
+        {"  A.TXT  B", "  A.TXT  B", "-A       TXT", "-B          "},
+        {" \t B:=A:X.TXT", " \t B:=A:X.TXT", "B           ", "AX       TXT"},
+        {" NEW=OLD.COM", " NEW=OLD.COM", "-NEW        ", "-OLD     COM"},
+        {" *.ASM C:", " *.ASM C:", "-????????ASM", "C           "},
+        {"=X", "=X", "-           ", "-X          "},
         {"", "", "-           ", "-           "},
     };
     for (const Case& c : cases) {
@@ -276,9 +279,11 @@ TEST_F(RunProgram, StartProgramBuildsTheTailAndBothFcbs) {
         streams_capture_start();
         EXPECT_THROW(start_program(c.rest), WarmRestartPoint) << c.rest;
         streams_capture_stop();
-        std::string tail(reinterpret_cast<const char*>(&ram[DEFAULT_DMA + 1]));
-        EXPECT_EQ(tail, c.tail) << c.rest;
-        EXPECT_EQ(ram[DEFAULT_DMA], std::strlen(c.tail)) << c.rest;
+        // The length, the text, then a NUL.
+        size_t length = std::strlen(c.tail);
+        EXPECT_EQ(ram[DEFAULT_DMA], length) << c.rest;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&ram[DEFAULT_DMA + 1]), length), c.tail) << c.rest;
+        EXPECT_EQ(ram[DEFAULT_DMA + 1 + length], 0) << c.rest;
         for (uint16_t fcb : {DEFAULT_FCB, SECOND_FCB}) {
             const char* expected = fcb == DEFAULT_FCB ? c.first : c.second;
             std::string shown(1, ram[fcb] == 0 ? '-' : char('@' + ram[fcb]));

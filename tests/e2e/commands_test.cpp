@@ -355,7 +355,7 @@ TEST(Commands, SaveWritesPagesFromTheProgramArea) {
     EXPECT_EQ(saved.substr(loaded), std::string(256 - loaded, '\0'));
     EXPECT_TRUE(disk.exists("EMPTY.COM"));
     EXPECT_EQ(disk.read("EMPTY.COM").size(), 0u);
-    EXPECT_NE(run.out.find("05 [AGAIN]"), std::string::npos) << run.out;  // the copy runs
+    EXPECT_NE(run.out.find("06 [ AGAIN]"), std::string::npos) << run.out;  // the copy runs
     EXPECT_EQ(run.err.find("Possible read-write request"), std::string::npos) << run.err;
 }
 

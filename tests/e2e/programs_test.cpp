@@ -30,8 +30,8 @@ TEST(ProgramRun, PipedCommandLinesArriveWhole) {
     disk.add_program("ARGS");
     RunResult run = run_keys(disk, "args one\rargs two\rexit\r");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("03 [ONE]"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("03 [TWO]"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("04 [ ONE]"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("04 [ TWO]"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("A>exit\r"), std::string::npos) << run.out;
     EXPECT_EQ(run.err.find("Error opening file!"), std::string::npos) << run.err;
 }
@@ -92,7 +92,7 @@ TEST(ProgramRun, EndsByWarmBoot) {
         // Only the part of the error stream before the next line's echo.
         std::string err = run.err.substr(0, run.err.find("args next"));
         EXPECT_EQ(err.find(WBOOT_NOTE) != std::string::npos, c.wboot_note) << c.program << run.err;
-        EXPECT_NE(run.out.find("04 [NEXT]"), std::string::npos) << c.program << run.out;
+        EXPECT_NE(run.out.find("05 [ NEXT]"), std::string::npos) << c.program << run.out;
         EXPECT_EQ(count_of(run.out, SIGN_ON_LINE), 1) << c.program;
         EXPECT_EQ(run.out.find("still running"), std::string::npos) << c.program;
         EXPECT_EQ(run.out.find("went on"), std::string::npos) << c.program;
@@ -169,11 +169,13 @@ TEST(ProgramRun, CommandTailAndDefaultFcbs) {
         const char* shown;
     };
     const Case cases[] = {
-        {"B:ARGS ARG1 ARG2", "09 [ARG1 ARG2] 00:ARG1    .    00:ARG2    .   \r\n"},
-        {"CPY B:=A:X.TXT", "0A [B:=A:X.TXT] 02:        .    01:X       .TXT\r\n"},
-        {"args   foo.bar", "07 [FOO.BAR] 00:FOO     .BAR 00:        .   \r\n"},
+        // The tail as CP/M leaves it: the rest of the line after the name, its blanks included.
+        {"B:ARGS ARG1 ARG2", "0A [ ARG1 ARG2] 00:ARG1    .    00:ARG2    .   \r\n"},
+        {"CPY B:=A:X.TXT", "0B [ B:=A:X.TXT] 02:        .    01:X       .TXT\r\n"},
+        {"args   foo.bar", "0A [   FOO.BAR] 00:FOO     .BAR 00:        .   \r\n"},
+        {"args  a.txt  b", "0A [  A.TXT  B] 00:A       .TXT 00:B       .   \r\n"},
         {"args", "00 [] 00:        .    00:        .   \r\n"},
-        {"args *.c d:y", "07 [*.C D:Y] 00:????????.C   04:Y       .   \r\n"},
+        {"args *.c d:y", "08 [ *.C D:Y] 00:????????.C   04:Y       .   \r\n"},
     };
     for (const Case& c : cases) {
         ScratchDisk disk;
@@ -190,8 +192,8 @@ TEST(ProgramRun, TpaStartsTheProgramInMemoryWithANewTail) {
     disk.add_program("ARGS");
     RunResult run = run_script(disk, "args first\ntpa new tail\n");
     ASSERT_EQ(run.status, 0);
-    size_t first = run.out.find("05 [FIRST] 00:FIRST   .    00:        .   \r\n");
-    size_t again = run.out.find("08 [NEW TAIL] 00:NEW     .    00:TAIL    .   \r\n");
+    size_t first = run.out.find("06 [ FIRST] 00:FIRST   .    00:        .   \r\n");
+    size_t again = run.out.find("09 [ NEW TAIL] 00:NEW     .    00:TAIL    .   \r\n");
     EXPECT_NE(first, std::string::npos) << run.out;
     EXPECT_NE(again, std::string::npos) << run.out;
     EXPECT_LT(first, again);
@@ -241,15 +243,15 @@ TEST(Script, RunsProgramsInTurnAndGoesOnAfterEach) {
     disk.add_program("TRACE");
     RunResult run = run_script(disk, "args one\r\ntrace\r\nargs three\r\n");
     ASSERT_EQ(run.status, 0);
-    size_t one = run.out.find("03 [ONE]");
+    size_t one = run.out.find("04 [ ONE]");
     size_t two = run.out.find("version registers ok");
-    size_t three = run.out.find("05 [THREE]");
+    size_t three = run.out.find("06 [ THREE]");
     ASSERT_NE(one, std::string::npos) << run.out;
     ASSERT_NE(two, std::string::npos) << run.out;
     ASSERT_NE(three, std::string::npos) << run.out;
     EXPECT_LT(one, two);
     EXPECT_LT(two, three);
-    EXPECT_EQ(count_of(run.out, "03 [ONE]"), 1);  // the script did not start over
+    EXPECT_EQ(count_of(run.out, "04 [ ONE]"), 1);  // the script did not start over
     EXPECT_EQ(count_of(run.err, "Executing A:"), 1);
     EXPECT_EQ(after_banner(run.err),
               std::string("Executing A:") + cpmhost_test::SCRIPT_PATH +

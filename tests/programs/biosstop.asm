@@ -1,7 +1,8 @@
-; BIOSSTOP.COM: calls the BIOS entry named by the first character of the tail:
+; BIOSSTOP.COM: calls the BIOS entry named by the first letter of the first
+; argument (the name in the default FCB):
 ; B BOOT, W WBOOT, H HOME, T SETTRK, S SETSEC, R READ, X WRITE.
         org     0100h
-        ld      a, (0081h)
+        ld      a, (005Dh)
         ld      hl, table
 next:   ld      b, (hl)
         inc     b

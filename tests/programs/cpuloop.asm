@@ -5,6 +5,12 @@ BDOS    equ     0005h
 
         org     0100h
         ld      hl, 0081h
+blank:  ld      a, (hl)         ; the tail starts with the blank after the name
+        cp      ' '
+        jr      nz, parse
+        inc     hl
+        jr      blank
+parse:
         ld      de, 0
 number: ld      a, (hl)
         sub     '0'
