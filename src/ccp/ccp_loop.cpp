@@ -41,6 +41,7 @@ namespace {
 constexpr int EXIT_CODE = 13;
 constexpr uint8_t COMMAND_LINE_MAX = 127;   // what the line editor may take
 constexpr size_t SCRIPT_LINE_MAX = 125;     // what one script read may take
+const char SCRIPT_LINE_CUT[] = "Script line longer than %zu characters: %zu more left out\n";
 
 // The command script outlives the activations of the command processor, so
 // that after a program started from the script the script goes on with its
@@ -72,21 +73,32 @@ void open_script() {
         script = nullptr;
     }
     if (autoexec_path[0] == '\0') return;
-    script = text_file_open(autoexec_path);
-    if (script == nullptr) return;
+    TextFileError error = TextFileError::none;
+    script = text_file_open(autoexec_path, &error);
+    if (script == nullptr) {
+        // A missing script is no error: the keyboard gives the commands.
+        if (error == TextFileError::directory) err_printf("%s: %s\n", autoexec_path, FILE_NOT_FOUND);
+        if (error == TextFileError::not_regular) err_printf("%s: %s\n", autoexec_path, NOT_A_REGULAR_FILE);
+        return;
+    }
     script_path = autoexec_path;
     autoexec_path = script_path.c_str();
     err_printf("Executing %c:%s\n", 'A' + current_drive(), autoexec_path);
 }
 
-void read_script_line() {
+// Returns the number of characters dropped from a line that was too long.
+size_t read_script_line() {
     char line[SCRIPT_LINE_MAX + 1];
     text_file_read_line(script, line, sizeof line);
     size_t count = std::strcspn(line, "\r\n");
     std::memcpy(command_text(), line, count);
     ram[CMD_BUFFER + 1] = uint8_t(count);
     err_write(line, count);  // the echo after the prompt
+    // The rest of a long line is no command of its own.
+    bool cut = std::strlen(line) == SCRIPT_LINE_MAX && line[SCRIPT_LINE_MAX - 1] != '\n';
+    size_t dropped = cut ? text_file_skip_line(script) : 0;
     if (text_file_at_end(script)) close_script();
+    return dropped;
 }
 
 void write_prompt() {
@@ -129,13 +141,15 @@ void ccp_print(const char* text) {
 int read_command_line() {
     ram[CMD_BUFFER] = COMMAND_LINE_MAX;
     ram[CMD_BUFFER + 1] = 0;
+    size_t dropped = 0;
     if (script != nullptr) {
         ram[CMD_BUFFER + 2] = 0;
-        read_script_line();
+        dropped = read_script_line();
     } else {
         bdos_call(10, CMD_BUFFER);
     }
     console_new_line(0);
+    if (dropped > 0) err_printf(SCRIPT_LINE_CUT, SCRIPT_LINE_MAX, dropped);
     int count = ram[CMD_BUFFER + 1];
     ram[uint16_t(CMD_BUFFER + 2 + count)] = 0;
     return count;

@@ -26,6 +26,10 @@ extern const CommandHandler command_handlers[];
 // new console line. Returns the count.
 int read_command_line();
 
+// Why a host text file (the command script, "xtype") is not shown.
+constexpr const char FILE_NOT_FOUND[] = "File not found!";
+constexpr const char NOT_A_REGULAR_FILE[] = "Not a regular file!";
+
 // Console output through BDOS function 2.
 void ccp_put(uint8_t c);
 void ccp_print(const char* text);

@@ -78,9 +78,11 @@ void command_xtype(const CommandArgument& argument) {
         out_line("Wrong command syntax!\n");
         return;
     }
-    TextFile* file = text_file_open(path.c_str());
+    TextFileError error = TextFileError::none;
+    TextFile* file = text_file_open(path.c_str(), &error);
     if (file == nullptr) {
-        out_line("File not found!\n");
+        std::string message = error == TextFileError::not_regular ? NOT_A_REGULAR_FILE : FILE_NOT_FOUND;
+        out_line((message + "\n").c_str());
         return;
     }
     for (int c = text_file_get(file); c >= 0; c = text_file_get(file)) console_out(uint8_t(c));

@@ -1,5 +1,9 @@
 #include "host/text_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 struct TextFile {
@@ -21,11 +25,46 @@ int raw_get(TextFile* file) {
     return c;
 }
 
+// After a line end: when the file ends right there, the line was its last.
+void note_end_ahead(TextFile* file) {
+    if (file->at_end) return;
+    int c = std::getc(file->stream);
+    if (c == EOF || c == END_OF_FILE_BYTE) {
+        file->at_end = true;
+        return;
+    }
+    std::ungetc(c, file->stream);
+}
+
+void set_error(TextFileError* error, TextFileError value) {
+    if (error != nullptr) *error = value;
+}
+
 }  // namespace
 
-TextFile* text_file_open(const char* path) {
-    std::FILE* stream = std::fopen(path, "rb");
-    if (stream == nullptr) return nullptr;
+TextFile* text_file_open(const char* path, TextFileError* error) {
+    set_error(error, TextFileError::missing);
+    // Opened without waiting, so that a FIFO without a writer cannot block the open.
+    int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) return nullptr;
+    struct stat st {};
+    if (fstat(descriptor, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode)) {
+            set_error(error, TextFileError::directory);
+        } else {
+            set_error(error, TextFileError::not_regular);
+        }
+        close(descriptor);
+        return nullptr;
+    }
+    int flags = fcntl(descriptor, F_GETFL);
+    if (flags >= 0) fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* stream = fdopen(descriptor, "rb");
+    if (stream == nullptr) {
+        close(descriptor);
+        return nullptr;
+    }
+    set_error(error, TextFileError::none);
     return new TextFile{stream, false};
 }
 
@@ -52,10 +91,25 @@ bool text_file_read_line(TextFile* file, char* buffer, size_t size) {
         int c = text_file_get(file);
         if (c < 0) break;
         buffer[count++] = char(c);
-        if (c == '\n') break;
+        if (c == '\n') {
+            note_end_ahead(file);
+            break;
+        }
     }
     buffer[count] = '\0';
     return count > 0;
+}
+
+size_t text_file_skip_line(TextFile* file) {
+    size_t dropped = 0;
+    for (int c = text_file_get(file); c >= 0; c = text_file_get(file)) {
+        if (c == '\n') {
+            note_end_ahead(file);
+            break;
+        }
+        ++dropped;
+    }
+    return dropped;
 }
 
 bool text_file_at_end(const TextFile* file) { return file->at_end; }

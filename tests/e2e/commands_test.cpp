@@ -325,14 +325,14 @@ TEST(Commands, RenRenamesNewEqualsOld) {
         {"ren b:new.txt=old.txt", ""},
     };
     std::string script;
-    std::string expected = "A>\r\n";
+    std::string expected = "A>";
     for (const Case& c : cases) {
         script += std::string(c.line) + "\n";
-        expected += std::string(c.out) + "A>\r\n";
+        expected += std::string("\r\n") + c.out + "A>";
     }
     RunResult run = run_script(disk, script);
     ASSERT_EQ(run.status, 0);
-    EXPECT_EQ(after_sign_on(run.out), expected + "A>");
+    EXPECT_EQ(after_sign_on(run.out), expected);
     EXPECT_FALSE(disk.exists("old.txt"));
     EXPECT_EQ(disk.read("NEW.TXT"), "contents");
     EXPECT_EQ(disk.read("TAKEN.TXT"), "other");
@@ -376,6 +376,73 @@ TEST(Commands, SaveOverAReadOnlyFileReportsNoSpace) {
     RunResult run = run_script(disk, "save 1 locked.com");
     EXPECT_EQ(after_sign_on(run.out), "A>\r\nNO SPACE\r\nA>");
     EXPECT_EQ(disk.read("LOCKED.COM"), "keep");
+}
+
+// Files that are no regular files never block and are refused with a clear
+// message; a directory is no file at all.
+TEST(Commands, TypeAndXtypeRefuseWhatIsNoRegularFile) {
+    ScratchDisk disk;
+    ASSERT_EQ(mkfifo(disk.file("PIPE.TXT").c_str(), 0644), 0);
+    std::filesystem::create_directory(disk.file("sdir"));
+    struct Case {
+        const char* line;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"xtype PIPE.TXT", "Not a regular file!\n\n"},
+        {"xtype /dev/zero", "Not a regular file!\n\n"},
+        {"xtype sdir", "File not found!\n\n"},
+        {"type pipe.txt", ""},
+    };
+    for (const Case& c : cases) {
+        RunOptions options;
+        options.arguments = {"-a", SCRIPT_PATH};
+        options.timeout_seconds = 10;
+        disk.write(SCRIPT_PATH, c.line);
+        RunResult run = run_cpmhost(disk.path(), options);
+        ASSERT_FALSE(run.timed_out) << c.line;
+        EXPECT_EQ(after_sign_on(run.out), std::string("A>\r\n") + c.out + "A>") << c.line;
+    }
+}
+
+TEST(Script, AScriptThatIsNoRegularFileIsRefused) {
+    ScratchDisk disk;
+    ASSERT_EQ(mkfifo(disk.file("pipe").c_str(), 0644), 0);
+    std::filesystem::create_directory(disk.file("sdir"));
+    struct Case {
+        const char* script;
+        const char* err;  // after the banner
+    };
+    const Case cases[] = {
+        {"pipe", "pipe: Not a regular file!\nUser: 5\n"},
+        {"sdir", "sdir: File not found!\nUser: 5\n"},
+        {"missing.cpm", "User: 5\n"},  // no script at all is no error
+    };
+    for (const Case& c : cases) {
+        RunOptions options;
+        options.arguments = {"-a", c.script};
+        options.input = "user 5\r";
+        options.timeout_seconds = 10;
+        RunResult run = run_cpmhost(disk.path(), options);
+        ASSERT_FALSE(run.timed_out) << c.script;
+        EXPECT_EQ(after_banner(run.err), c.err) << c.script;
+        EXPECT_EQ(after_sign_on(run.out), "A>user 5\r\r\nA5>") << c.script;
+    }
+}
+
+// A script line keeps its first 125 characters; the rest of it is no command.
+TEST(Script, ALongLineIsCutNotSplit) {
+    ScratchDisk disk;
+    std::string long_line = "dir" + std::string(130, ' ') + "save 1 oops.com";
+    std::string full_line = "user 2" + std::string(119, ' ');  // 125 characters exactly
+    RunResult run = run_script(disk, long_line + "\r\n" + full_line + "\nuser 3\n");
+    ASSERT_EQ(run.status, 0);
+    EXPECT_FALSE(disk.exists("OOPS.COM"));
+    EXPECT_EQ(disk.names(), std::vector<std::string>{"scripts"});
+    EXPECT_EQ(script_err(run), long_line.substr(0, 125) +
+                                   "Script line longer than 125 characters: 23 more left out\n" + full_line +
+                                   "User: 2\nuser 3User: 3\n");
+    EXPECT_EQ(after_sign_on(run.out), "A>\r\nA>\r\nA2>\r\nA3>");
 }
 
 }  // namespace

@@ -263,8 +263,12 @@ TEST(Script, LastLineWithAndWithoutLineEnd) {
         const char* script;
         const char* out;
     };
-    // With a final line end one more pass reads the empty line that ends the script.
-    const Case cases[] = {{"user 3\n", "A>\r\nA3>\r\nA3>"}, {"user 3", "A>\r\nA3>"}};
+    // A final line end is no empty command of its own; an empty line is.
+    const Case cases[] = {
+        {"user 3\n", "A>\r\nA3>"},   {"user 3", "A>\r\nA3>"},
+        {"user 3\r\n", "A>\r\nA3>"}, {"user 3\n\x1A", "A>\r\nA3>"},
+        {"user 3\n\n", "A>\r\nA3>\r\nA3>"},
+    };
     for (const Case& c : cases) {
         ScratchDisk disk;
         RunResult run = run_script(disk, c.script);
