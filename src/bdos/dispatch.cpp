@@ -50,10 +50,5 @@ uint16_t bdos_call(uint8_t function, uint16_t de) {
     return bdos_handlers[function](de);
 }
 
-// Functions CP/M 2.2 has but this system does not provide stop the machine.
-uint16_t bdos_rename_file(uint16_t) { illegal_call("rename file"); }
-uint16_t bdos_set_file_attributes(uint16_t) { illegal_call("file attr"); }
-uint16_t bdos_write_random_zero_fill(uint16_t) { illegal_call("fill/random write"); }
-
 // 38 and 39 have no meaning in CP/M 2.2.
 uint16_t bdos_no_function(uint16_t) { return 0; }

@@ -11,7 +11,8 @@ namespace {
 constexpr int NAME_CHARS = 8;
 constexpr int TYPE_CHARS = 3;
 constexpr uint8_t ATTRIBUTE_BIT = 0x80;
-constexpr uint16_t LAST_MODULE = 15;
+constexpr uint8_t MODULE_BITS = 0x3F;
+constexpr uint8_t S2_FLAGS = 0xC0;
 
 // Characters CP/M does not allow in a file name, besides blanks, control
 // characters and bytes from 0x80 up.
@@ -37,6 +38,22 @@ bool is_cpm_host_name(const char* name) {
         if (!is_cpm_name_char(dot[1 + i])) return false;
     }
     return true;
+}
+
+bool fcb_name_is_sound(Fcb fcb, bool wildcards) {
+    auto field_is_sound = [&](uint16_t first, int count) {
+        bool blank_seen = false;
+        for (int i = 0; i < count; ++i) {
+            char c = char(fcb[uint16_t(first + i)] & ~ATTRIBUTE_BIT);
+            if (c == ' ') {
+                blank_seen = true;
+            } else if (blank_seen || !(is_cpm_name_char(c) || (wildcards && c == '?'))) {
+                return false;
+            }
+        }
+        return true;
+    };
+    return field_is_sound(FCB_NAME, NAME_CHARS) && field_is_sound(FCB_TYPE, TYPE_CHARS);
 }
 
 uint32_t fcb_host_ref(Fcb fcb) {
@@ -74,9 +91,12 @@ char* fcb_host_name(char* buffer, Fcb fcb) {
     return buffer;
 }
 
+uint32_t fcb_record_number(uint8_t s2, uint8_t ex, uint8_t cr) {
+    return uint32_t(s2 & MODULE_BITS) * 4096 + uint32_t(ex & 0x1F) * 128 + uint32_t(cr & 0x7F);
+}
+
 uint32_t fcb_record_offset(uint8_t s2, uint8_t ex, uint8_t cr) {
-    uint32_t record = uint32_t(s2 & 0x0F) * 4096 + uint32_t(ex & 0x1F) * 128 + uint32_t(cr & 0x7F);
-    return record * RECORD_SIZE;
+    return fcb_record_number(s2, ex, cr) * RECORD_SIZE;
 }
 
 
@@ -93,34 +113,44 @@ void fcb_restore_drive(uint8_t remembered) {
     if (current_drive() != remembered) select_drive(remembered);
 }
 
-uint8_t extent_record_count(Fcb fcb, uint64_t file_size) {
-    uint64_t start = fcb_record_offset(fcb[FCB_S2], fcb[FCB_EX], 0);
-    if (file_size <= start) return 0;
-    uint64_t records = (file_size - start) / RECORD_SIZE;
-    return uint8_t(records > 128 ? 128 : records);
+uint32_t file_record_count(uint64_t file_size) {
+    uint64_t records = (file_size + RECORD_SIZE - 1) / RECORD_SIZE;
+    return uint32_t(records > RECORD_LIMIT ? RECORD_LIMIT : records);
 }
 
-uint16_t sequential_advance(Fcb fcb, uint64_t file_size) {
+uint8_t extent_record_count(Fcb fcb, uint64_t file_size) {
+    uint32_t start = fcb_record_number(fcb[FCB_S2], fcb[FCB_EX], 0);
+    uint32_t records = file_record_count(file_size);
+    if (records <= start) return 0;
+    return uint8_t(records - start > 128 ? 128 : records - start);
+}
+
+void sequential_advance(Fcb fcb, uint64_t file_size) {
     fcb[FCB_CR] = uint8_t(fcb[FCB_CR] + 1);
-    if (fcb[FCB_CR] < 128) return 0;
+    if (fcb[FCB_CR] < 128) return;
     fcb[FCB_CR] = 0;
     fcb[FCB_EX] = uint8_t(fcb[FCB_EX] + 1);
     if (fcb[FCB_EX] > 31) {
         fcb[FCB_EX] = 0;
         fcb[FCB_S2] = uint8_t(fcb[FCB_S2] + 1);
     }
-    // Past record 65535: the largest file has no further record.
-    if ((fcb[FCB_S2] & 0x3F) > LAST_MODULE) return 6;
     fcb[FCB_RC] = extent_record_count(fcb, file_size);
-    return 0;
 }
 
-uint16_t fcb_random_record(Fcb fcb) { return uint16_t(fcb[FCB_R0] | fcb[FCB_R1] << 8); }
+uint32_t fcb_random_record(Fcb fcb) {
+    return uint32_t(fcb[FCB_R0]) | uint32_t(fcb[FCB_R1]) << 8 | uint32_t(fcb[FCB_R2]) << 16;
+}
+
+void fcb_set_random_record(Fcb fcb, uint32_t record) {
+    fcb[FCB_R0] = uint8_t(record);
+    fcb[FCB_R1] = uint8_t(record >> 8);
+    fcb[FCB_R2] = uint8_t(record >> 16);
+}
 
 uint32_t position_from_random_record(Fcb fcb) {
-    uint16_t record = fcb_random_record(fcb);
+    uint32_t record = fcb_random_record(fcb) & 0xFFFF;
     fcb[FCB_CR] = uint8_t(record & 0x7F);
     fcb[FCB_EX] = uint8_t((record >> 7) & 0x1F);
-    fcb[FCB_S2] = uint8_t((fcb[FCB_S2] & 0xE0) | (record >> 12));
-    return uint32_t(record) * RECORD_SIZE;
+    fcb[FCB_S2] = uint8_t((fcb[FCB_S2] & S2_FLAGS) | (record >> 12));
+    return record * RECORD_SIZE;
 }

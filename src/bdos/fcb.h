@@ -11,18 +11,20 @@ constexpr uint16_t FCB_NAME = 1;       // f1 to f8, space-padded
 constexpr uint16_t FCB_TYPE = 9;       // t1 to t3; bit 7 of each is an attribute
 constexpr uint16_t FCB_EX = 12;        // extent, low 5 bits
 constexpr uint16_t FCB_S1 = 13;
-constexpr uint16_t FCB_S2 = 14;        // module: bits 0 to 3 extend the record number
+constexpr uint16_t FCB_S2 = 14;        // module: bits 0 to 5 extend the record number
 constexpr uint16_t FCB_RC = 15;        // record count of the current extent
 constexpr uint16_t FCB_HOST_REF = 16;  // d0 to d3: the host binding, little-endian
 constexpr uint16_t FCB_CR = 32;        // current record within the extent
 constexpr uint16_t FCB_R0 = 33;        // random record, low byte
 constexpr uint16_t FCB_R1 = 34;        // random record, high byte
-constexpr uint16_t FCB_R2 = 35;        // never read or written
+constexpr uint16_t FCB_R2 = 35;        // random record overflow: records from 65536 on
 constexpr int FCB_NAME_BYTES = 11;     // f1 to t3
 constexpr int FCB_SIZE = 36;
 
 constexpr uint8_t S2_OPENED = 0x80;    // set by open; close warns when it is clear
 constexpr uint16_t RECORD_SIZE = 128;
+// A CP/M 2.2 file holds records 0 to 65535: 8 MB.
+constexpr uint32_t RECORD_LIMIT = 65536;
 constexpr uint8_t DRIVE_ANY = '?';     // the current drive, for search first
 
 // An FCB addressed by its first byte. The program owns the memory, so the FCB
@@ -53,7 +55,16 @@ constexpr int HOST_NAME_SIZE = 13;
 // program, and only such names are made by one.
 bool is_cpm_host_name(const char* name);
 
+// True when the FCB's name bytes (bit 7 cleared) say what a host name can say
+// without change: in the name and in the type, no character after a blank
+// and only characters a CP/M name may hold, and with wildcards also '?'.
+// "A B     TXT" is not sound: its host form "A.TXT" would name another file.
+bool fcb_name_is_sound(Fcb fcb, bool wildcards);
+
+// The record the FCB addresses; RECORD_LIMIT and above lie past the largest file.
+uint32_t fcb_record_number(uint8_t s2, uint8_t ex, uint8_t cr);
 uint32_t fcb_record_offset(uint8_t s2, uint8_t ex, uint8_t cr);
+inline uint32_t fcb_record(Fcb fcb) { return fcb_record_number(fcb[FCB_S2], fcb[FCB_EX], fcb[FCB_CR]); }
 inline uint32_t fcb_offset(Fcb fcb) { return fcb_record_offset(fcb[FCB_S2], fcb[FCB_EX], fcb[FCB_CR]); }
 
 // The temporary drive selection: selects the FCB's drive for a host call by
@@ -62,15 +73,22 @@ inline uint32_t fcb_offset(Fcb fcb) { return fcb_record_offset(fcb[FCB_S2], fcb[
 uint8_t fcb_select_drive(Fcb fcb, bool any_is_current);
 void fcb_restore_drive(uint8_t remembered);
 
-// Whole records of a host file of `file_size` bytes from the start of the
-// FCB's current extent, at most 128.
+// Records of a host file of `file_size` bytes from the start of the FCB's
+// current extent, at most 128. A partly filled last record counts: it is a
+// record a read delivers.
 uint8_t extent_record_count(Fcb fcb, uint64_t file_size);
+// Records of a host file of `file_size` bytes, a partly filled last one
+// included, at most RECORD_LIMIT.
+uint32_t file_record_count(uint64_t file_size);
 
-// After a transferred record: cr + 1, with the extent and module change.
-// 0, or 6 when the position has passed the last record (rc then unchanged).
-// file_size feeds the new extent's record count.
-uint16_t sequential_advance(Fcb fcb, uint64_t file_size);
+// After a transferred record: cr + 1, with the extent and module change, and
+// the new extent's record count from file_size. After record 65535 the FCB
+// addresses record 65536, where sequential transfers stop.
+void sequential_advance(Fcb fcb, uint64_t file_size);
 
-// Points cr, ex and s2 at the random record r0 + 256 * r1; returns its offset.
+// Points cr, ex and s2 at the random record r0 + 256 * r1 (r2 must be 0);
+// returns its offset.
 uint32_t position_from_random_record(Fcb fcb);
-uint16_t fcb_random_record(Fcb fcb);
+// r0, r1 and r2 as one number: 0 to 0xFFFFFF.
+uint32_t fcb_random_record(Fcb fcb);
+void fcb_set_random_record(Fcb fcb, uint32_t record);

@@ -1,6 +1,8 @@
-// Functions 15, 16, 19 and 22: open, close, delete and make, on host files of
-// the FCB's drive directory.
+// Functions 15, 16, 19, 22, 23 and 30: open, close, delete, make, rename and
+// set file attributes, on host files of the FCB's drive directory.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "bdos/bdos.h"
 #include "bdos/fcb.h"
@@ -19,18 +21,31 @@ char* make_upper(char* text) {
 
 namespace {
 
-// A host file by the FCB's name, opened or created on the FCB's drive.
-// The reference goes into bytes 16 to 19; 0 when the host refused.
-bool bind_host_file(Fcb fcb, bool (*host_call)(const char*, HostFile*)) {
-    char name[HOST_NAME_SIZE];
-    // Only a name that a search can show again is used.
-    bool whole = fcb_host_name_whole(name, fcb) && is_cpm_host_name(name);
+constexpr uint16_t FILE_DONE = 0;
+constexpr uint16_t FILE_REFUSED = 0xFF;
+constexpr uint8_t READ_ONLY_MARK = 0x80;  // bit 7 of t1
+
+// The host name of an FCB that names one file, not a pattern: false when the
+// FCB's name has no host form that a search could show again.
+bool single_host_name(Fcb fcb, char* name) {
+    return fcb_name_is_sound(fcb, false) && fcb_host_name_whole(name, fcb) && is_cpm_host_name(name);
+}
+
+// A host file by name, opened or created on the FCB's drive. The reference
+// goes into bytes 16 to 19; 0 when the host refused.
+bool bind_host_file(Fcb fcb, const char* name, bool (*host_call)(const char*, HostFile*)) {
     uint8_t remembered = fcb_select_drive(fcb, false);
     OpenFile file;
-    bool done = whole && host_call(name, &file.host);
+    bool done = host_call(name, &file.host);
     fcb_restore_drive(remembered);
     fcb_set_host_ref(fcb, done ? host_objects_add_file(file) : HOST_REF_NONE);
     return done;
+}
+
+void trace_named_call(const char* call, uint16_t de, Fcb fcb) {
+    if (!bdos_trace) return;
+    char name[HOST_NAME_SIZE];
+    err_printf("BDOS: %s %04X: %s\n", call, unsigned(de), fcb_host_name(name, fcb));
 }
 
 }  // namespace
@@ -42,13 +57,19 @@ uint16_t bdos_open_file(uint16_t de) {
     set_dma(DIRBUF_ADDR);
     uint16_t found = bdos_search_first(de);
     set_dma(bdos_dma);
-    if (found == 0xFF) return 0xFF;
+    if (found == 0xFF) return FILE_REFUSED;
+    // The file the search showed, by its exact host name: of names that differ
+    // only in case, that is the one that answers to the CP/M name.
+    std::string host_name = search_delivered_entry()->name;
     search_end(de);
-    if (!bind_host_file(fcb, host_file_open)) return 0xFF;
+    char name[HOST_NAME_SIZE];
+    if (!single_host_name(fcb, name)) {
+        fcb_set_host_ref(fcb, HOST_REF_NONE);
+        return FILE_REFUSED;
+    }
+    if (!bind_host_file(fcb, host_name.c_str(), host_file_open)) return FILE_REFUSED;
     if (bdos_trace) {
-        char name[HOST_NAME_SIZE];
-        err_printf("BDOS: open file %04X: %s [%02X %02X %02X]\n", unsigned(de), fcb_host_name(name, fcb),
-                   unsigned(fcb[FCB_S2]), unsigned(fcb[FCB_EX]), unsigned(fcb[FCB_CR]));
+        err_printf("BDOS: open file %04X: %s [%02X %02X %02X]\n", unsigned(de), name, unsigned(fcb[FCB_S2]), unsigned(fcb[FCB_EX]), unsigned(fcb[FCB_CR]));
     }
     fcb[FCB_S2] = S2_OPENED;
     fcb[FCB_CR] = 0;
@@ -72,22 +93,16 @@ uint16_t bdos_close_file(uint16_t de) {
 // 19
 uint16_t bdos_delete_file(uint16_t de) {
     Fcb fcb{de};
-    if (bdos_trace) {
-        char name[HOST_NAME_SIZE];
-        err_printf("BDOS: delete file %04X: %s\n", unsigned(de), fcb_host_name(name, fcb));
-    }
+    trace_named_call("delete file", de, fcb);
+    if (!fcb_name_is_sound(fcb, true)) return FILE_REFUSED;
     set_dma(DIRBUF_ADDR);
     uint8_t remembered = fcb_select_drive(fcb, true);
     bool removed = false;
     bool refused = false;
     for (uint16_t found = bdos_search_first(de); found == 0; found = bdos_search_next(de)) {
-        const HostDirEntry* entry = search_delivered_entry();
-        const char* name = entry->name.c_str();
-        // A file the BDOS holds open through another FCB stays: removing it would
-        // leave that FCB writing into a file that no longer exists.
-        HostFileId id;
-        bool open_elsewhere = host_file_identity(name, &id) && host_objects_file_is_open(id);
-        if (open_elsewhere || !host_file_remove(name)) {
+        // CP/M has no open-file state, so a delete never waits for a close: an
+        // FCB still bound to the file goes on reading and writing it until closed.
+        if (!host_file_remove(search_delivered_entry()->name.c_str())) {
             refused = true;
             break;
         }
@@ -96,17 +111,59 @@ uint16_t bdos_delete_file(uint16_t de) {
     set_dma(bdos_dma);
     fcb_restore_drive(remembered);
     if (refused) search_end(de);
-    return removed && !refused ? 0 : 0xFF;
+    return removed && !refused ? FILE_DONE : FILE_REFUSED;
 }
 
 // 22
 uint16_t bdos_make_file(uint16_t de) {
     Fcb fcb{de};
-    if (bdos_trace) {
-        char name[HOST_NAME_SIZE];
-        err_printf("BDOS: make file %04X: %s\n", unsigned(de), fcb_host_name(name, fcb));
-    }
-    bool made = bind_host_file(fcb, host_file_create);
+    trace_named_call("make file", de, fcb);
+    char name[HOST_NAME_SIZE];
+    bool made = single_host_name(fcb, name) && bind_host_file(fcb, name, host_file_create);
+    if (!made) fcb_set_host_ref(fcb, HOST_REF_NONE);
     set_dma(bdos_dma);
-    return made ? 0 : 0xFF;
+    return made ? FILE_DONE : FILE_REFUSED;
+}
+
+// 23: bytes 0 to 11 name the file ('?' matches as in search), bytes 17 to 27
+// the new name. Nothing is ever replaced or emptied: a new name that any entry
+// answers to, a '?' in it, a read-only file or a host refusal leave every file
+// as it was. Each matching file would get the one new name, so a pattern that
+// matches more than one file is refused too. An FCB bound to the file keeps
+// reading and writing it under its new name.
+uint16_t bdos_rename_file(uint16_t de) {
+    Fcb fcb{de};
+    Fcb new_fcb{uint16_t(de + 16)};  // the new name in FCB form: bytes 17 to 27
+    char new_name[HOST_NAME_SIZE];
+    bool named = single_host_name(new_fcb, new_name);
+    if (bdos_trace) {
+        char old_name[HOST_NAME_SIZE];
+        err_printf("BDOS: rename file %04X: %s -> %s\n", unsigned(de), fcb_host_name(old_name, fcb),
+                   fcb_host_name(new_name, new_fcb));
+    }
+    if (!named || !fcb_name_is_sound(fcb, true)) return FILE_REFUSED;
+    uint8_t remembered = fcb_select_drive(fcb, true);
+    std::vector<HostDirEntry> files = search_matching_files(de);
+    std::string existing;
+    bool renamed = files.size() == 1 && !files[0].read_only && !host_resolve_file_name(new_name, &existing) &&
+                   host_rename_file(files[0].name.c_str(), new_name);
+    fcb_restore_drive(remembered);
+    return renamed ? FILE_DONE : FILE_REFUSED;
+}
+
+// 30: t1's bit 7 makes every matching file read-only or writable again; the
+// other attribute bits have no host meaning and are accepted as they are.
+uint16_t bdos_set_file_attributes(uint16_t de) {
+    Fcb fcb{de};
+    trace_named_call("set attributes", de, fcb);
+    if (!fcb_name_is_sound(fcb, true)) return FILE_REFUSED;
+    bool read_only = (fcb[FCB_TYPE] & READ_ONLY_MARK) != 0;
+    uint8_t remembered = fcb_select_drive(fcb, true);
+    std::vector<HostDirEntry> files = search_matching_files(de);
+    bool done = !files.empty();
+    for (const HostDirEntry& file : files) {
+        if (!host_file_set_read_only(file.name.c_str(), read_only)) done = false;
+    }
+    fcb_restore_drive(remembered);
+    return done ? FILE_DONE : FILE_REFUSED;
 }

@@ -68,18 +68,9 @@ void host_objects_end_enumerations() {
     }
 }
 
-bool host_objects_file_is_open(const HostFileId& id) {
-    for (auto& [ref, object] : objects) {
-        const OpenFile* file = std::get_if<OpenFile>(&object);
-        if (file != nullptr && file->host.id == id) return true;
-    }
-    return false;
-}
-
 void host_objects_release_all() {
     for (auto& [ref, object] : objects) release(object);
     objects.clear();
-    last_ref = 0;
 }
 
 size_t host_objects_count() { return objects.size(); }

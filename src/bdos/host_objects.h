@@ -36,9 +36,8 @@ void host_objects_release(uint32_t ref);
 // Ends every live enumeration.
 void host_objects_end_enumerations();
 
-// True when a live open file is that host file.
-bool host_objects_file_is_open(const HostFileId& id);
-
-// Closes everything (tests start from an empty table).
+// Closes every file and ends every enumeration: what a program left bound is
+// released when it ends (warm boot) and at a full restart. References already
+// handed out are not handed out again soon, so a stale one in memory finds nothing.
 void host_objects_release_all();
 size_t host_objects_count();

@@ -1,5 +1,5 @@
-// Functions 20, 21 and 33 to 36: 128-byte records between the DMA buffer and
-// an open host file, random positioning and the file size.
+// Functions 20, 21, 33 to 36 and 40: 128-byte records between the DMA buffer
+// and an open host file, random positioning and the file size.
 #include "bdos/bdos.h"
 #include "bdos/fcb.h"
 #include "bdos/host_objects.h"
@@ -12,8 +12,11 @@
 
 namespace {
 
+constexpr uint16_t TRANSFER_DONE = 0;
 constexpr uint16_t READ_END_OF_FILE = 1;
+constexpr uint16_t WRITE_NO_SPACE = 2;          // no data block: the disk is full
 constexpr uint16_t WRITE_NOTHING_WRITTEN = 5;
+constexpr uint16_t RANDOM_PAST_LAST_RECORD = 6;  // r2 names a record from 65536 on
 
 void trace_transfer(const char* verb, uint16_t de, Fcb fcb, const OpenFile& file, uint32_t offset) {
     if (!bdos_trace) return;
@@ -43,13 +46,16 @@ OpenFile* position_file(const char* verb, uint16_t de, Fcb fcb, uint32_t offset)
 // After `moved` bytes went through: the host position and the FCB's advance.
 uint16_t advance_after(Fcb fcb, OpenFile* file, long moved) {
     file->position += uint32_t(moved);
-    return sequential_advance(fcb, size_of(*file));
+    sequential_advance(fcb, size_of(*file));
+    return TRANSFER_DONE;
 }
 
 // The DMA buffer may run past 0xFFFF: it wraps, as every emulated address does.
-uint16_t read_record(uint16_t de, uint32_t offset) {
+uint16_t read_record(uint16_t de) {
     Fcb fcb{de};
-    OpenFile* file = position_file("read", de, fcb, offset);
+    // Record 65536 and beyond: the largest file ends before it.
+    if (fcb_record(fcb) >= RECORD_LIMIT) return READ_END_OF_FILE;
+    OpenFile* file = position_file("read", de, fcb, fcb_offset(fcb));
     if (file == nullptr) return READ_END_OF_FILE;
     uint8_t record[RECORD_SIZE];
     long got = host_file_read_at(file->host, file->position, record, RECORD_SIZE);
@@ -59,9 +65,13 @@ uint16_t read_record(uint16_t de, uint32_t offset) {
     return advance_after(fcb, file, got);
 }
 
-uint16_t write_record(uint16_t de, uint32_t offset) {
+// A record is written whole or not at all. Writing past the end of the host
+// file leaves a gap that the host reads as zeros.
+uint16_t write_record(uint16_t de) {
     Fcb fcb{de};
-    OpenFile* file = position_file("write", de, fcb, offset);
+    // Record 65536 and beyond: the largest file has no room there.
+    if (fcb_record(fcb) >= RECORD_LIMIT) return WRITE_NO_SPACE;
+    OpenFile* file = position_file("write", de, fcb, fcb_offset(fcb));
     if (file == nullptr) return WRITE_NOTHING_WRITTEN;
     uint8_t record[RECORD_SIZE];
     for (uint16_t i = 0; i < RECORD_SIZE; ++i) record[i] = ram[uint16_t(dma_address + i)];
@@ -69,34 +79,56 @@ uint16_t write_record(uint16_t de, uint32_t offset) {
         for (uint8_t c : record) console_out(c);
         console_out(LF);
     }
-    long put = host_file_write_at(file->host, file->position, record, RECORD_SIZE);
-    if (put <= 0) return WRITE_NOTHING_WRITTEN;
-    return advance_after(fcb, file, put);
+    switch (host_file_write_whole(file->host, file->position, record, RECORD_SIZE)) {
+    case HostWrite::done:
+        return advance_after(fcb, file, RECORD_SIZE);
+    case HostWrite::no_space:
+        return WRITE_NO_SPACE;
+    case HostWrite::refused:
+        break;
+    }
+    return WRITE_NOTHING_WRITTEN;
 }
 
-uint32_t seek_random_record(uint16_t de) {
+// Points the FCB at its random record; false when r2 names a record past the
+// largest file, which is then left as it was.
+bool seek_random_record(uint16_t de) {
     Fcb fcb{de};
-    if (bdos_trace) err_printf("BDOS: seek file %04X (%04X)\n", unsigned(de), unsigned(fcb_random_record(fcb)));
-    return position_from_random_record(fcb);
+    uint32_t record = fcb_random_record(fcb);
+    if (bdos_trace) err_printf("BDOS: seek file %04X (%04X)\n", unsigned(de), unsigned(record));
+    if (record >= RECORD_LIMIT) return false;
+    position_from_random_record(fcb);
+    return true;
 }
 
 }  // namespace
 
 // 20
-uint16_t bdos_read_sequential(uint16_t de) { return read_record(de, fcb_offset(Fcb{de})); }
+uint16_t bdos_read_sequential(uint16_t de) { return read_record(de); }
 
 // 21
-uint16_t bdos_write_sequential(uint16_t de) { return write_record(de, fcb_offset(Fcb{de})); }
+uint16_t bdos_write_sequential(uint16_t de) { return write_record(de); }
 
 // 33: a successful read leaves the FCB at the next record, so sequential
 // reading goes on from there.
-uint16_t bdos_read_random(uint16_t de) { return read_record(de, seek_random_record(de)); }
+uint16_t bdos_read_random(uint16_t de) {
+    return seek_random_record(de) ? read_record(de) : RANDOM_PAST_LAST_RECORD;
+}
 
 // 34
-uint16_t bdos_write_random(uint16_t de) { return write_record(de, seek_random_record(de)); }
+uint16_t bdos_write_random(uint16_t de) {
+    return seek_random_record(de) ? write_record(de) : RANDOM_PAST_LAST_RECORD;
+}
+
+// 40: the bytes between the old end of the file and the record read as
+// zeros, which the host guarantees for every write past the end; so this is
+// function 34.
+uint16_t bdos_write_random_zero_fill(uint16_t de) { return bdos_write_random(de); }
 
 // 35: found by name, so the FCB need not be open; an open FCB keeps its
 // binding, so that open, file size, set random record and write work together.
+// A partly filled last record counts; a host file of 8 MB or more has the
+// largest size a CP/M file can have.
 uint16_t bdos_compute_file_size(uint16_t de) {
     Fcb fcb{de};
     if (bdos_trace) err_printf("BDOS: get file size %04X\n", unsigned(de));
@@ -105,13 +137,11 @@ uint16_t bdos_compute_file_size(uint16_t de) {
     uint16_t found = bdos_search_first(de);
     set_dma(bdos_dma);
     const HostDirEntry* entry = search_delivered_entry();
-    uint32_t size = entry != nullptr ? entry->size_low : 0;
+    uint64_t size = entry != nullptr ? entry->size : 0;
     search_end(de);
     fcb_set_host_ref(fcb, binding);
     if (found == 0xFF) return 0xFF;
-    uint16_t records = uint16_t(size / RECORD_SIZE);
-    fcb[FCB_R0] = uint8_t(records);
-    fcb[FCB_R1] = uint8_t(records >> 8);
+    fcb_set_random_record(fcb, file_record_count(size));
     return 0;
 }
 
@@ -121,8 +151,6 @@ uint16_t bdos_set_random_record(uint16_t de) {
     if (bdos_trace) err_printf("BDOS: get random pos %04X\n", unsigned(de));
     OpenFile* file = host_objects_file(fcb_host_ref(fcb));
     if (file == nullptr) return 0;
-    uint16_t record = uint16_t(int32_t(file->position) >> 7);
-    fcb[FCB_R0] = uint8_t(record);
-    fcb[FCB_R1] = uint8_t(record >> 8);
+    fcb_set_random_record(fcb, file->position / RECORD_SIZE);
     return 0;
 }

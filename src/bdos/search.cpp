@@ -9,6 +9,7 @@
 #include "bdos/host_objects.h"
 #include "ccp/fcb_name.h"
 #include "host/current_directory.h"
+#include "host/files.h"
 #include "host/streams.h"
 #include "machine/machine.h"
 
@@ -50,16 +51,44 @@ void write_directory_entry(const uint8_t* parsed, const HostDirEntry& entry) {
     for (int i = 0; i < DIR_ENTRY_SIZE; ++i) ram[uint16_t(dma_address + i)] = record[i];
 }
 
+// The current directory's entries for the FCB's pattern, as CP/M sees them:
+// of entries whose names differ only in case, only the first in sorted order
+// answers to the CP/M name, so the others are left out. That is decided when
+// the listing is taken, so that removing the first during a search does not
+// bring out the next.
+bool list_for_cpm(Fcb fcb, std::string* directory, std::vector<HostDirEntry>* entries) {
+    char pattern[HOST_NAME_SIZE];
+    char here[PATH_SIZE];
+    *directory = host_get_current_directory(here, sizeof here) ? here : ".";
+    if (!host_list_directory(directory->c_str(), fcb_host_name(pattern, fcb), entries)) return false;
+    // The listing is sorted case-insensitively, so case variants lie together.
+    std::vector<HostDirEntry> answering;
+    for (HostDirEntry& entry : *entries) {
+        if (!answering.empty() && host_names_equal_ignoring_case(answering.back().name.c_str(), entry.name.c_str()))
+            continue;
+        answering.push_back(std::move(entry));
+    }
+    *entries = std::move(answering);
+    return true;
+}
+
+// A regular file whose 8.3 name the FCB's name bytes match; `parsed` gets the
+// name in FCB form, upper case.
+bool cpm_file_matches(Fcb fcb, const HostDirEntry& entry, uint8_t* parsed) {
+    if (!entry.is_regular || entry.is_directory) return false;
+    if (!is_cpm_host_name(entry.name.c_str())) return false;
+    char upper[HOST_NAME_SIZE];
+    std::memcpy(upper, entry.name.c_str(), entry.name.size() + 1);
+    parse_fcb_name(parsed, make_upper(upper));
+    return name_bytes_match(fcb, parsed);
+}
+
 // Starts the host enumeration for the FCB on its drive; the reference, or
 // HOST_REF_NOT_FOUND when not one entry matches the pattern.
 uint32_t start_enumeration(Fcb fcb) {
     uint8_t remembered = fcb_select_drive(fcb, true);
-    char pattern[HOST_NAME_SIZE];
-    char directory[PATH_SIZE];
     Enumeration enumeration;
-    enumeration.directory = host_get_current_directory(directory, sizeof directory) ? directory : ".";
-    bool listed = host_list_directory(enumeration.directory.c_str(), fcb_host_name(pattern, fcb),
-                                      &enumeration.entries);
+    bool listed = list_for_cpm(fcb, &enumeration.directory, &enumeration.entries);
     fcb_restore_drive(remembered);
     if (!listed || enumeration.entries.empty()) return HOST_REF_NOT_FOUND;
     return host_objects_add_enumeration(std::move(enumeration));
@@ -99,13 +128,8 @@ uint16_t search_next_step(uint16_t de) {
     have_delivered = false;
     HostDirEntry entry;
     while (next_host_entry(fcb, &entry)) {
-        if (!entry.is_regular || entry.is_directory) continue;
-        if (!is_cpm_host_name(entry.name.c_str())) continue;
-        char upper[HOST_NAME_SIZE];
-        std::memcpy(upper, entry.name.c_str(), entry.name.size() + 1);
         uint8_t parsed[16];
-        parse_fcb_name(parsed, make_upper(upper));
-        if (!name_bytes_match(fcb, parsed)) continue;
+        if (!cpm_file_matches(fcb, entry, parsed)) continue;
         write_directory_entry(parsed, entry);
         delivered = entry;
         have_delivered = true;
@@ -118,6 +142,19 @@ uint16_t search_next_step(uint16_t de) {
 }  // namespace
 
 const HostDirEntry* search_delivered_entry() { return have_delivered ? &delivered : nullptr; }
+
+std::vector<HostDirEntry> search_matching_files(uint16_t fcb_address) {
+    Fcb fcb{fcb_address};
+    std::string directory;
+    std::vector<HostDirEntry> entries;
+    std::vector<HostDirEntry> files;
+    if (!list_for_cpm(fcb, &directory, &entries)) return files;
+    for (const HostDirEntry& entry : entries) {
+        uint8_t parsed[16];
+        if (cpm_file_matches(fcb, entry, parsed)) files.push_back(entry);
+    }
+    return files;
+}
 
 void search_end(uint16_t fcb_address) {
     Fcb fcb{fcb_address};

@@ -2,6 +2,7 @@
 // file size also use to find their files.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "host/directory.h"
 
@@ -12,6 +13,10 @@ extern bool search_started;  // false until the first function 17 of the process
 // The host entry that the last successful search step delivered on the FCB
 // named by search_fcb (its name, size and marks), or null.
 const HostDirEntry* search_delivered_entry();
+
+// The files of the current directory that a search with the FCB's name bytes
+// delivers, in the order it delivers them; bytes 16 to 19 are not used.
+std::vector<HostDirEntry> search_matching_files(uint16_t fcb_address);
 
 // Ends the enumeration named by the FCB's bytes 16 to 19, if they name one.
 void search_end(uint16_t fcb_address);

@@ -110,7 +110,8 @@ bool describe(int dir_fd, HostDirEntry* entry) {
         fstatat(dir_fd, entry->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         return false;
     }
-    entry->size_low = uint32_t(uint64_t(st.st_size));
+    entry->size = uint64_t(st.st_size);
+    entry->size_low = uint32_t(entry->size);
     entry->is_directory = S_ISDIR(st.st_mode);
     entry->is_regular = S_ISREG(st.st_mode);
     // Root can write anything, so the owner's write bit decides as well.

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -75,11 +76,6 @@ bool host_file_name_is_valid(const char* name) {
 
 bool host_resolve_file_name(const char* name, std::string* resolved) {
     if (!host_file_name_is_valid(name)) return false;
-    struct stat st;
-    if (lstat(name, &st) == 0) {
-        *resolved = name;
-        return true;
-    }
     DIR* dir = opendir(".");
     if (dir == nullptr) return false;
     bool found = false;
@@ -162,6 +158,53 @@ long host_file_write_at(const HostFile& file, uint32_t offset, const uint8_t* bu
     return long(done);
 }
 
+namespace {
+
+bool is_no_space(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+// Puts the file back as it was before a write that stopped part way.
+void undo_write(const HostFile& file, uint32_t offset, const uint8_t* old_bytes, size_t old_count,
+                uint64_t old_size) {
+    if (old_count > 0) host_file_write_at(file, offset, old_bytes, old_count);
+    struct stat st;
+    if (fstat(file.descriptor, &st) == 0 && uint64_t(st.st_size) > old_size) {
+        if (ftruncate(file.descriptor, off_t(old_size)) != 0) {
+            // Nothing more can be done: the host refuses to shorten the file.
+        }
+    }
+}
+
+}  // namespace
+
+HostWrite host_file_write_whole(const HostFile& file, uint32_t offset, const uint8_t* buffer, size_t size) {
+    if (file.read_only) return HostWrite::refused;
+    struct stat st;
+    if (fstat(file.descriptor, &st) != 0) return HostWrite::refused;
+    uint64_t old_size = uint64_t(st.st_size);
+    // The bytes the write will overwrite, to be put back if it stops part way.
+    std::vector<uint8_t> old_bytes;
+    if (offset < old_size) {
+        size_t count = size_t(std::min<uint64_t>(size, old_size - offset));
+        old_bytes.resize(count);
+        long got = host_file_read_at(file, offset, old_bytes.data(), count);
+        old_bytes.resize(got > 0 ? size_t(got) : 0);
+    }
+    size_t done = 0;
+    int error = 0;
+    while (done < size) {
+        ssize_t n = pwrite(file.descriptor, buffer + done, size - done, off_t(offset) + off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;  // a write that takes nothing: the host has no room
+            break;
+        }
+        done += size_t(n);
+    }
+    if (done == size) return HostWrite::done;
+    undo_write(file, offset, old_bytes.data(), old_bytes.size(), old_size);
+    return is_no_space(error) ? HostWrite::no_space : HostWrite::refused;
+}
+
 bool host_file_size(const HostFile& file, uint64_t* size) {
     struct stat st;
     if (fstat(file.descriptor, &st) != 0) return false;
@@ -206,6 +249,23 @@ bool host_rename_file(const char* old_name, const char* new_name) {
         // Only the file itself may answer to the new name: nothing is replaced.
         if (existing != old_entry) return false;
         if (old_entry == new_name) return true;
+        // A change of case alone: the new name is free as bytes.
     }
-    return std::rename(old_entry.c_str(), new_name) == 0;
+    // The host refuses an existing target itself, so a file created between
+    // the look-up above and here is not replaced either.
+    if (renameat2(AT_FDCWD, old_entry.c_str(), AT_FDCWD, new_name, RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without that kind of rename: a second link, then the old one goes.
+    if (link(old_entry.c_str(), new_name) != 0) return false;
+    return unlink(old_entry.c_str()) == 0;
+}
+
+bool host_file_set_read_only(const char* name, bool read_only) {
+    std::string entry;
+    if (!host_resolve_file_name(name, &entry)) return false;
+    struct stat st;
+    if (stat(entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    mode_t mode = st.st_mode & 07777;
+    mode = read_only ? mode_t(mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : mode_t(mode | S_IWUSR);
+    return chmod(entry.c_str(), mode) == 0;
 }

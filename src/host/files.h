@@ -1,12 +1,14 @@
 // Host files of the current drive's directory, reached by plain names.
 //
-// Names resolve as a Windows file system resolves them: case-insensitively.
-// The existing entry whose name equals the given one regardless of case is
-// used; where several differ only in case, the exact match wins, else the
-// first in sorted order. A new file gets the name exactly as given.
+// Names resolve case-insensitively, as CP/M names do: the existing entry
+// whose name equals the given one regardless of case is used, and where
+// several differ only in case, the first in sorted order answers (always the
+// same one, whatever case the name is given in). A new file gets the name
+// exactly as given.
 //
-// Only plain names are accepted (see host_file_name_is_valid), so nothing
-// reached through here lies outside the current directory.
+// Only plain names are accepted (see host_file_name_is_valid), so no name
+// leads out of the current directory by itself; a symbolic link the user
+// placed in the directory is followed, wherever it points.
 //
 // Open files are unbuffered descriptors with explicit offsets: every write is
 // in the host's hands when the call returns, so no way of ending the process
@@ -47,6 +49,13 @@ void host_file_close(HostFile* file);
 // nothing could be written; -1 on a host error.
 long host_file_read_at(const HostFile& file, uint32_t offset, uint8_t* buffer, size_t size);
 long host_file_write_at(const HostFile& file, uint32_t offset, const uint8_t* buffer, size_t size);
+
+// A write of all the bytes or of none: when the host stops part way, the bytes
+// it overwrote are put back and the file gets its old length again, so no
+// partial record is ever left. A gap between the end of the file and the
+// offset reads as zeros.
+enum class HostWrite { done, no_space, refused };
+HostWrite host_file_write_whole(const HostFile& file, uint32_t offset, const uint8_t* buffer, size_t size);
 bool host_file_size(const HostFile& file, uint64_t* size);
 
 // The identity of the file a name resolves to.
@@ -56,9 +65,12 @@ bool host_file_is_read_only(const char* name);
 // Removes a regular file; refuses a read-only one.
 bool host_file_remove(const char* name);
 // Renames a regular file, both names resolved as above. Refuses when the new
-// name already resolves to another entry (nothing is ever replaced); a change
-// of case alone is allowed.
+// name already resolves to another entry (nothing is ever replaced, not even
+// by a file that appears meanwhile); a change of case alone is allowed.
 bool host_rename_file(const char* old_name, const char* new_name);
+// Takes away or gives back the write permission of a regular file: with
+// read_only, nobody may write it; without, its owner may.
+bool host_file_set_read_only(const char* name, bool read_only);
 
 // Orders names as the directory listing does: case-insensitively, then byte by
 // byte, so that names differing only in case keep a fixed order.

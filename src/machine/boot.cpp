@@ -1,6 +1,7 @@
 // Cold and warm boot: the machine's start state and the system vectors.
 #include <cstring>
 
+#include "bdos/host_objects.h"
 #include "ccp/ccp.h"
 #include "host/current_directory.h"
 #include "host/streams.h"
@@ -66,6 +67,9 @@ void reset_machine_image() {
 }
 
 void prepare_warm_boot() {
+    // Every warm boot and full restart passes here: the files and searches the
+    // program left bound are released, so none stays open for the whole process.
+    host_objects_release_all();
     cpu.iff1 = 0;
     cpu.iff2 = 0;
     cpu.im = 1;

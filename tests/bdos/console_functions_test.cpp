@@ -213,23 +213,9 @@ TEST_F(BdosConsole, EchoShowsControlCharactersWithACaret) {
 
 TEST_F(BdosConsole, IllegalCallWaitsForCtrlCThenRestarts) {
     host_script_keys("ab\x03z");
-    EXPECT_THROW(bdos_call(23, 0x005C), RestartPoint);
-    EXPECT_EQ(host_screen_captured_err(), "\nIllegal call: rename file! System halted.");
+    EXPECT_THROW(illegal_call("SEC READ"), RestartPoint);
+    EXPECT_EQ(host_screen_captured_err(), "\nIllegal call: SEC READ! System halted.");
     EXPECT_EQ(console_in(), 'z');  // keys after the Ctrl-C stay
-}
-
-TEST_F(BdosConsole, IllegalCallNames) {
-    struct Case {
-        uint8_t function;
-        const char* name;
-    };
-    for (const Case& c : {Case{23, "rename file"}, Case{30, "file attr"}, Case{40, "fill/random write"}}) {
-        SCOPED_TRACE(c.name);
-        host_screen_capture_start(25, true);
-        host_script_keys("\x11");  // Ctrl-Q counts as Ctrl-C
-        EXPECT_THROW(bdos_call(c.function, 0), RestartPoint);
-        EXPECT_EQ(host_screen_captured_err(), std::string("\nIllegal call: ") + c.name + "! System halted.");
-    }
 }
 
 TEST_F(BdosConsole, IllegalCallAtTheEndOfInputEndsTheProcess) {

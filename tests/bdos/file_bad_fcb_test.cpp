@@ -211,7 +211,9 @@ TEST_F(BadFcbTest, RandomFcbsThroughEveryFileFunction) {
         // the process stays in one of the drive directories.
         char here[PATH_SIZE];
         host_get_current_directory(here, sizeof here);
-        bool fcb_over_drive_byte = uint16_t(DRIVE_USER_ADDR - at) < FCB_SIZE;
+        // Search next works on the FCB of the last search first, wherever DE points.
+        uint16_t used = function == 18 ? search_fcb : at;
+        bool fcb_over_drive_byte = uint16_t(DRIVE_USER_ADDR - used) < FCB_SIZE;
         if (fcb_over_drive_byte) {
             std::string dir = here;
             ASSERT_TRUE(dir == drive_dir(0) || dir == drive_dir(1) || dir == drive_dir(2) || dir == drive_dir(3))

@@ -26,7 +26,7 @@ TEST_F(OpenTest, OpenSetsModuleRecordAndExtentCountAndKeepsTheRest) {
     EXPECT_EQ(ram[FCB_AT + FCB_S2], 0x80);
     EXPECT_EQ(ram[FCB_AT + FCB_CR], 0);
     EXPECT_EQ(ram[FCB_AT + FCB_EX], 0);
-    EXPECT_EQ(ram[FCB_AT + FCB_RC], 2);  // 300 bytes: two whole records
+    EXPECT_EQ(ram[FCB_AT + FCB_RC], 3);  // 300 bytes: two whole records and a short one
     EXPECT_EQ(ram[FCB_AT + FCB_R0], 0x44);
     EXPECT_EQ(ram[FCB_AT + 20], 0x99);
     EXPECT_NE(host_objects_file(fcb_host_ref(Fcb{FCB_AT})), nullptr);
@@ -44,8 +44,8 @@ TEST_F(OpenTest, ExtentRecordCountAtTheCallersExtent) {
         uint8_t ex;
         uint8_t rc;
     };
-    for (const Case& c : {Case{16384, 0, 128}, Case{16384, 1, 0}, Case{16500, 1, 0}, Case{40000, 2, 56},
-                          Case{200, 0, 1}, Case{0, 0, 0}}) {
+    for (const Case& c : {Case{16384, 0, 128}, Case{16384, 1, 0}, Case{16500, 1, 1}, Case{40000, 2, 57},
+                          Case{200, 0, 2}, Case{0, 0, 0}, Case{16383, 0, 128}}) {
         write_host_file(path("SIZE.DAT"), std::string(c.size, 'q'));
         set_fcb(FCB_AT, "SIZE.DAT");
         ram[FCB_AT + FCB_EX] = c.ex;
@@ -56,7 +56,7 @@ TEST_F(OpenTest, ExtentRecordCountAtTheCallersExtent) {
     }
 }
 
-TEST_F(OpenTest, OpenFindsTheFileWhateverItsCaseAndPrefersTheExactName) {
+TEST_F(OpenTest, OpenFindsTheFileWhateverItsCaseAndTakesTheFirstOfItsCaseVariants) {
     write_host_file(path("Mixed.Txt"), "one");
     set_fcb(FCB_AT, "MIXED.TXT");
     ASSERT_EQ(bdos_call(15, FCB_AT), 0);
@@ -64,11 +64,16 @@ TEST_F(OpenTest, OpenFindsTheFileWhateverItsCaseAndPrefersTheExactName) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(&ram[DEFAULT_DMA]), 3), "one");
     bdos_call(16, FCB_AT);
 
+    // MIXED.TXT sorts before Mixed.Txt and answers to the CP/M name in every
+    // case the FCB gives it.
     write_host_file(path("MIXED.TXT"), "two");
-    set_fcb(FCB_AT, "MIXED.TXT");
-    ASSERT_EQ(bdos_call(15, FCB_AT), 0);
-    EXPECT_EQ(bdos_call(20, FCB_AT), 0);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(&ram[DEFAULT_DMA]), 3), "two");
+    for (const char* name : {"MIXED.TXT", "Mixed.Txt", "mixed.txt"}) {
+        set_fcb(FCB_AT, name);
+        ASSERT_EQ(bdos_call(15, FCB_AT), 0) << name;
+        EXPECT_EQ(bdos_call(20, FCB_AT), 0) << name;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(&ram[DEFAULT_DMA]), 3), "two") << name;
+        bdos_call(16, FCB_AT);
+    }
 }
 
 TEST_F(OpenTest, OpenWithWildcardsIsRefusedByTheHost) {
@@ -218,7 +223,7 @@ TEST_F(OpenTest, DeleteOnAnotherDriveWithQuestionMarkDrive) {
     EXPECT_FALSE(fs::exists(path("X.TXT", 0)));
 }
 
-TEST_F(OpenTest, DeleteRefusesReadOnlyAndOpenFilesAndStopsThere) {
+TEST_F(OpenTest, DeleteRefusesReadOnlyFilesAndStopsThereButRemovesOpenOnes) {
     for (const char* name : {"A.OLD", "B.OLD", "C.OLD"}) write_host_file(path(name), "data");
     make_read_only(path("B.OLD"));
     set_fcb(FCB_AT, "*.OLD");
@@ -228,17 +233,23 @@ TEST_F(OpenTest, DeleteRefusesReadOnlyAndOpenFilesAndStopsThere) {
     EXPECT_TRUE(fs::exists(path("C.OLD")));   // after the refusal: not reached
     EXPECT_EQ(host_objects_count(), 0u);      // the enumeration was ended
 
+    // A file open through another FCB goes at once; that FCB goes on writing
+    // and reading it until it is closed.
     set_fcb(OTHER_FCB, "C.OLD");
     ASSERT_EQ(bdos_call(15, OTHER_FCB), 0);
     set_fcb(FCB_AT, "C.OLD");
-    EXPECT_EQ(bdos_call(19, FCB_AT), 0xFF);
-    EXPECT_TRUE(fs::exists(path("C.OLD")));
-    // The open FCB still works and its data reaches the file.
-    ASSERT_EQ(bdos_call(21, OTHER_FCB), 0);
-    EXPECT_EQ(bdos_call(16, OTHER_FCB), 0);
-    EXPECT_EQ(fs::file_size(path("C.OLD")), 128u);
-    EXPECT_EQ(bdos_call(19, FCB_AT), 0);  // closed: now it goes
+    EXPECT_EQ(bdos_call(19, FCB_AT), 0);
     EXPECT_FALSE(fs::exists(path("C.OLD")));
+    std::memset(&ram[DEFAULT_DMA], 'n', 128);
+    ASSERT_EQ(bdos_call(21, OTHER_FCB), 0);
+    std::memset(&ram[DEFAULT_DMA], 0, 128);
+    ram[OTHER_FCB + FCB_CR] = 0;
+    ASSERT_EQ(bdos_call(20, OTHER_FCB), 0);
+    EXPECT_EQ(ram[DEFAULT_DMA + 127], 'n');
+    EXPECT_EQ(bdos_call(16, OTHER_FCB), 0);
+    EXPECT_FALSE(fs::exists(path("C.OLD")));
+    EXPECT_EQ(bdos_call(19, FCB_AT), 0xFF);  // nothing left to remove
+    EXPECT_EQ(host_objects_count(), 0u);
 }
 
 TEST_F(OpenTest, TraceLinesOfOpenCloseDeleteAndMake) {

@@ -44,40 +44,54 @@ TEST(RecordArithmetic, OffsetsAdvanceAndRandomPositioning) {
     EXPECT_EQ(fcb_record_offset(0x80, 0, 0), 0u);
     EXPECT_EQ(fcb_record_offset(0x81, 2, 5), 557696u);  // record 4357
     EXPECT_EQ(fcb_record_offset(0x8F, 31, 127), 65535u * 128);
-    EXPECT_EQ(fcb_record_offset(0xF0, 0xE0, 0x80), 0u);  // only the counting bits count
+    EXPECT_EQ(fcb_record_offset(0xC0, 0xE0, 0x80), 0u);  // only the counting bits count
+    EXPECT_EQ(fcb_record_number(0x90, 0, 0), RECORD_LIMIT);  // past the largest file
 
     Fcb fcb{0x0400};
     struct Step {
         Position before;
         Position after;
-        uint16_t result;
+        uint8_t rc;
     };
-    for (const Step& s : {Step{{0x80, 0, 5}, {0x80, 0, 6}, 0}, Step{{0x80, 0, 127}, {0x80, 1, 0}, 0},
-                          Step{{0x80, 31, 127}, {0x81, 0, 0}, 0},
-                          // Past record 65535: low bits of s2 at 0, bit 4 set.
-                          Step{{0x8F, 31, 127}, {0x90, 0, 0}, 6}}) {
+    // A file of 40,000 bytes: 313 records, the last one short.
+    for (const Step& s : {Step{{0x80, 0, 5}, {0x80, 0, 6}, 0x55}, Step{{0x80, 0, 127}, {0x80, 1, 0}, 128},
+                          Step{{0x80, 1, 127}, {0x80, 2, 0}, 57}, Step{{0x80, 31, 127}, {0x81, 0, 0}, 0},
+                          // Past record 65535: record 65536, which no file holds.
+                          Step{{0x8F, 31, 127}, {0x90, 0, 0}, 0}}) {
         fcb[FCB_S2] = s.before.s2;
         fcb[FCB_EX] = s.before.ex;
         fcb[FCB_CR] = s.before.cr;
         fcb[FCB_RC] = 0x55;
-        EXPECT_EQ(sequential_advance(fcb, 1u << 23), s.result);
+        sequential_advance(fcb, 40000);
         EXPECT_EQ(fcb[FCB_S2], s.after.s2);
         EXPECT_EQ(fcb[FCB_EX], s.after.ex);
         EXPECT_EQ(fcb[FCB_CR], s.after.cr);
-        // rc changes only with a new extent, and not past the last record.
-        uint8_t rc = s.before.cr == 127 && s.result == 0 ? 128 : 0x55;
-        EXPECT_EQ(fcb[FCB_RC], rc);
+        // rc changes only with a new extent.
+        EXPECT_EQ(fcb[FCB_RC], s.rc);
     }
 
     fcb[FCB_S2] = 0xEF;
     fcb[FCB_R0] = 44;
     fcb[FCB_R1] = 1;
-    fcb[FCB_R2] = 7;
+    fcb[FCB_R2] = 0;
     EXPECT_EQ(position_from_random_record(fcb), 300u * 128);
     EXPECT_EQ(fcb[FCB_CR], 44);
     EXPECT_EQ(fcb[FCB_EX], 2);
-    EXPECT_EQ(fcb[FCB_S2], 0xE0);  // bits 5 to 7 kept, bit 4 and the module cleared
-    EXPECT_EQ(fcb[FCB_R2], 7);
+    EXPECT_EQ(fcb[FCB_S2], 0xC0);  // bits 6 and 7 kept, the module cleared
+    EXPECT_EQ(fcb[FCB_R2], 0);
+}
+
+TEST(RecordArithmetic, RecordCountsIncludeAShortLastRecord) {
+    struct Case {
+        uint64_t size;
+        uint32_t records;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{127, 1}, Case{128, 1}, Case{129, 2}, Case{1000, 8},
+                          Case{uint64_t(RECORD_LIMIT) * 128 - 1, RECORD_LIMIT},
+                          Case{uint64_t(RECORD_LIMIT) * 128, RECORD_LIMIT},
+                          Case{100u << 20, RECORD_LIMIT}, Case{(uint64_t(1) << 32) + 128, RECORD_LIMIT}}) {
+        EXPECT_EQ(file_record_count(c.size), c.records) << c.size;
+    }
 }
 
 TEST_F(RecordTest, ShortFileReadsPaddedThenEndOfFile) {
@@ -107,7 +121,7 @@ TEST_F(RecordTest, ReadingAcrossExtentsUpdatesTheRecordCount) {
     EXPECT_EQ(ram[FCB_AT + FCB_RC], 128);
     for (int record = 128; record < 256; ++record) ASSERT_EQ(bdos_call(20, FCB_AT), 0) << record;
     EXPECT_POSITION(FCB_AT, 0x80, 2, 0);
-    EXPECT_EQ(ram[FCB_AT + FCB_RC], 56);  // 7,232 bytes left: 56 whole records
+    EXPECT_EQ(ram[FCB_AT + FCB_RC], 57);  // 7,232 bytes left: 56 whole records and a short one
     EXPECT_EQ(dma_record(), bytes.substr(255 * 128, 128));
     // 56 whole records and the short one are left.
     for (int record = 256; record < 313; ++record) ASSERT_EQ(bdos_call(20, FCB_AT), 0) << record;
@@ -148,13 +162,31 @@ TEST_F(RecordTest, RandomReadPositionsAndSequentialReadGoesOn) {
     EXPECT_EQ(random_record(), 261);  // r0, r1 stay
     EXPECT_EQ(bdos_call(20, FCB_AT), 0);
     EXPECT_EQ(dma_record(), bytes.substr(262 * 128, 128));
-    // r2 is ignored: record numbers are taken modulo 65536.
+    // r2 names records from 65536 on, which no file holds: nothing moves.
     set_random(5);
     ram[FCB_AT + FCB_R2] = 1;
+    fill_dma('k');
+    EXPECT_EQ(bdos_call(33, FCB_AT), 6);
+    EXPECT_EQ(dma_record(), std::string(128, 'k'));
+    EXPECT_POSITION(FCB_AT, 0x80, 2, 7);
+    ram[FCB_AT + FCB_R2] = 0;
     EXPECT_EQ(bdos_call(33, FCB_AT), 0);
     EXPECT_EQ(dma_record(), bytes.substr(5 * 128, 128));
     EXPECT_EQ(bdos_call(36, FCB_AT), 0);
     EXPECT_EQ(random_record(), 6);
+}
+
+TEST_F(RecordTest, RandomWriteWithRecordTwoSetWritesNothing) {
+    write_host_file(path("R2.DAT"), pattern_bytes(2 * 128));
+    open_file("R2.DAT");
+    for (uint8_t r2 : {uint8_t(1), uint8_t(2), uint8_t(0xFF)}) {
+        set_random(0);
+        ram[FCB_AT + FCB_R2] = r2;
+        fill_dma('x');
+        EXPECT_EQ(bdos_call(34, FCB_AT), 6) << int(r2);
+        EXPECT_EQ(bdos_call(40, FCB_AT), 6) << int(r2);
+    }
+    EXPECT_EQ(read_host_file(path("R2.DAT")), pattern_bytes(2 * 128));
 }
 
 TEST_F(RecordTest, RandomReadBeyondTheEndLeavesTheFcbAtTheRecord) {
@@ -180,26 +212,52 @@ TEST_F(RecordTest, RandomWritesAcrossModulesAndTheLastRecord) {
 
     fill_dma('L');
     set_random(65535);
-    EXPECT_EQ(bdos_call(34, FCB_AT), 6);  // written, and no record follows
+    EXPECT_EQ(bdos_call(34, FCB_AT), 0);  // the last record of the largest file
     EXPECT_POSITION(FCB_AT, 0x90, 0, 0);
     EXPECT_EQ(fs::file_size(path("SPARSE.DAT")), 65536u * 128);
-    // Only the low bits of s2 address: the next transfer works on record 0.
+    // Past it a sequential write finds no room and writes nothing.
     fill_dma('0');
-    EXPECT_EQ(bdos_call(21, FCB_AT), 0);
-    EXPECT_POSITION(FCB_AT, 0x90, 0, 1);
+    EXPECT_EQ(bdos_call(21, FCB_AT), 2);
+    EXPECT_POSITION(FCB_AT, 0x90, 0, 0);
     EXPECT_EQ(bdos_call(16, FCB_AT), 0);
 
     std::string data = read_host_file(path("SPARSE.DAT"));
-    EXPECT_EQ(data.substr(0, 128), std::string(128, '0'));
+    EXPECT_EQ(data.size(), 65536u * 128);
+    EXPECT_EQ(data.substr(0, 128), std::string(128, '\0'));
     EXPECT_EQ(data.substr(4095 * 128, 128), std::string(128, '1'));
     EXPECT_EQ(data.substr(4096 * 128, 128), std::string(128, '2'));
     EXPECT_EQ(data.substr(65535u * 128, 128), std::string(128, 'L'));
 
-    // Reading the last record also reports 6.
+    // Reading the last record works; a sequential read after it finds the end.
     open_file("SPARSE.DAT");
     set_random(65535);
-    EXPECT_EQ(bdos_call(33, FCB_AT), 6);
+    EXPECT_EQ(bdos_call(33, FCB_AT), 0);
     EXPECT_EQ(dma_record(), std::string(128, 'L'));
+    fill_dma('k');
+    EXPECT_EQ(bdos_call(20, FCB_AT), 1);
+    EXPECT_EQ(dma_record(), std::string(128, 'k'));
+    EXPECT_POSITION(FCB_AT, 0x90, 0, 0);
+}
+
+// A host file larger than 8 MB: its records from 65536 on are out of reach,
+// and a sequential read loop ends there instead of starting over.
+TEST_F(RecordTest, SequentialReadStopsAtTheEndOfTheLargestFile) {
+    {
+        std::ofstream out(path("HUGE.DAT"), std::ios::binary);
+        out << std::string(128, 'a');
+    }
+    fs::resize_file(path("HUGE.DAT"), (uint64_t(RECORD_LIMIT) + 10) * 128);
+    open_file("HUGE.DAT");
+    ram[FCB_AT + FCB_S2] = 0x8F;
+    ram[FCB_AT + FCB_EX] = 31;
+    ram[FCB_AT + FCB_CR] = 126;
+    EXPECT_EQ(bdos_call(20, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(20, FCB_AT), 0);  // record 65535
+    EXPECT_EQ(bdos_call(20, FCB_AT), 1);
+    EXPECT_POSITION(FCB_AT, 0x90, 0, 0);
+    EXPECT_EQ(bdos_call(35, FCB_AT), 0);
+    EXPECT_EQ(random_record(), 0);
+    EXPECT_EQ(ram[FCB_AT + FCB_R2], 1);  // 65,536 records: the most a CP/M file has
 }
 
 TEST_F(RecordTest, WriteAndReadOnTheSameFileNeedNoFlushBetween) {
@@ -221,13 +279,24 @@ TEST_F(RecordTest, ComputeFileSize) {
         size_t size;
         uint16_t records;
     };
-    for (const Case& c : {Case{"S200.DAT", 200, 1}, Case{"S16K.DAT", 16384, 128}, Case{"EMPTY.DAT", 0, 0},
-                          Case{"S127.DAT", 127, 0}}) {
-        write_host_file(path(c.name), std::string(c.size, 'z'));
+    struct Sparse {
+        const char* name;
+        uint64_t size;
+        uint32_t records;
+    };
+    // A short last record counts; 8 MB and more is the largest CP/M file.
+    for (const Sparse& c : {Sparse{"S200.DAT", 200, 2}, Sparse{"S16K.DAT", 16384, 128},
+                            Sparse{"EMPTY.DAT", 0, 0}, Sparse{"S127.DAT", 127, 1}, Sparse{"S1000.DAT", 1000, 8},
+                            Sparse{"M8.DAT", 8u << 20, 0x10000}, Sparse{"M8LESS.DAT", (8u << 20) - 128, 0xFFFF},
+                            Sparse{"M100.DAT", 100u << 20, 0x10000},
+                            Sparse{"G4.DAT", (uint64_t(1) << 32) + 128, 0x10000}}) {
+        write_host_file(path(c.name), "");
+        fs::resize_file(path(c.name), c.size);
         set_fcb(FCB_AT, c.name);
         set_random(0xBEEF);
+        ram[FCB_AT + FCB_R2] = 0x77;
         EXPECT_EQ(bdos_call(35, FCB_AT), 0) << c.name;
-        EXPECT_EQ(random_record(), c.records) << c.name;
+        EXPECT_EQ(fcb_random_record(Fcb{FCB_AT}), c.records) << c.name;
     }
     set_fcb(FCB_AT, "MISSING.DAT");
     set_random(0xBEEF);
@@ -251,6 +320,27 @@ TEST_F(RecordTest, ComputeFileSizeOnAnOpenFcbKeepsItsBindingForAppending) {
     EXPECT_EQ(read_host_file(path("LOG.DAT")), std::string(3 * 128, 'o') + std::string(128, 'n'));
 }
 
+// An appending program takes the size, reads the last record, puts its text
+// after the end-of-file mark and writes the record back: the short last
+// record is counted, so nothing before the end of the file is lost.
+TEST_F(RecordTest, AppendingAfterAShortLastRecordKeepsEveryByte) {
+    std::string text = pattern_bytes(1000);
+    write_host_file(path("NOTES.TXT"), text);
+    open_file("NOTES.TXT");
+    ASSERT_EQ(bdos_call(35, FCB_AT), 0);
+    ASSERT_EQ(random_record(), 8);
+    set_random(7);
+    ASSERT_EQ(bdos_call(33, FCB_AT), 0);
+    EXPECT_EQ(dma_record(), text.substr(896) + std::string(24, '\x1A'));
+    std::memcpy(&ram[dma_address + 104], "MORE", 4);
+    set_random(7);
+    ASSERT_EQ(bdos_call(34, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(16, FCB_AT), 0);
+    std::string now = read_host_file(path("NOTES.TXT"));
+    EXPECT_EQ(now.substr(0, 1000), text);
+    EXPECT_EQ(now.substr(1000, 4), "MORE");
+}
+
 TEST_F(RecordTest, SetRandomRecordFollowsTheHostPosition) {
     write_host_file(path("POS.DAT"), pattern_bytes(10 * 128));
     open_file("POS.DAT");
@@ -265,6 +355,16 @@ TEST_F(RecordTest, SetRandomRecordFollowsTheHostPosition) {
     EXPECT_EQ(bdos_call(36, FCB_AT), 0);
     EXPECT_EQ(random_record(), 3);
     EXPECT_EQ(ram[FCB_AT + FCB_R2], 0);
+}
+
+TEST_F(RecordTest, SetRandomRecordAfterTheLastRecordSetsRecordTwo) {
+    make_file("LAST.DAT");
+    set_random(65535);
+    fill_dma('z');
+    ASSERT_EQ(bdos_call(34, FCB_AT), 0);
+    ram[FCB_AT + FCB_R2] = 0x55;
+    EXPECT_EQ(bdos_call(36, FCB_AT), 0);
+    EXPECT_EQ(fcb_random_record(Fcb{FCB_AT}), 0x10000u);
 }
 
 TEST_F(RecordTest, TransfersOnAnFcbWithoutAnOpenFile) {

@@ -65,7 +65,7 @@ TEST(HostFileNames, OnlyPlainNamesAreValid) {
     EXPECT_FALSE(host_file_name_is_valid(nullptr));
 }
 
-TEST_F(HostFilesTest, ResolutionIgnoresCaseAndPrefersTheExactName) {
+TEST_F(HostFilesTest, ResolutionIgnoresCaseAndTakesTheFirstInSortedOrder) {
     write_file("Mixed.txt", "m");
     std::string found;
     ASSERT_TRUE(host_resolve_file_name("MIXED.TXT", &found));
@@ -73,8 +73,9 @@ TEST_F(HostFilesTest, ResolutionIgnoresCaseAndPrefersTheExactName) {
     write_file("mixed.TXT", "n");
     ASSERT_TRUE(host_resolve_file_name("MIXED.TXT", &found));
     EXPECT_EQ(found, "Mixed.txt");  // first of the two in sorted order
+    // One entry answers to the name, whatever case it is given in.
     ASSERT_TRUE(host_resolve_file_name("mixed.TXT", &found));
-    EXPECT_EQ(found, "mixed.TXT");  // the exact match wins
+    EXPECT_EQ(found, "Mixed.txt");
     EXPECT_FALSE(host_resolve_file_name("MIXED.TX", &found));
     EXPECT_FALSE(host_resolve_file_name("../work", &found));
 }
@@ -184,3 +185,42 @@ TEST_F(HostFilesTest, RenameResolvesCaseAndNeverReplaces) {
 }
 
 }  // namespace
+
+TEST_F(HostFilesTest, SetReadOnlyTakesAndGivesBackTheWritePermission) {
+    write_file("attr.txt", "a");
+    EXPECT_TRUE(host_file_set_read_only("ATTR.TXT", true));
+    EXPECT_TRUE(host_file_is_read_only("attr.txt"));
+    EXPECT_EQ(fs::status("attr.txt").permissions() & (fs::perms::owner_write | fs::perms::group_write |
+                                                       fs::perms::others_write),
+              fs::perms::none);
+    HostFile file;
+    EXPECT_FALSE(host_file_create("attr.txt", &file));
+    EXPECT_TRUE(host_file_set_read_only("attr.txt", false));
+    EXPECT_FALSE(host_file_is_read_only("attr.txt"));
+    EXPECT_TRUE(host_file_remove("attr.txt"));
+    fs::create_directory("adir");
+    EXPECT_FALSE(host_file_set_read_only("adir", true));
+    EXPECT_FALSE(host_file_set_read_only("none", true));
+}
+
+TEST_F(HostFilesTest, WholeWritesExtendWithZerosAndRefuseReadOnlyFiles) {
+    write_file("w.dat", "abc");
+    HostFile file;
+    ASSERT_TRUE(host_file_open("w.dat", &file));
+    EXPECT_EQ(host_file_write_whole(file, 8, reinterpret_cast<const uint8_t*>("XY"), 2), HostWrite::done);
+    EXPECT_EQ(read_file("w.dat"), std::string("abc\0\0\0\0\0XY", 10));
+    host_file_close(&file);
+    make_read_only("w.dat");
+    ASSERT_TRUE(host_file_open("w.dat", &file));
+    EXPECT_EQ(host_file_write_whole(file, 0, reinterpret_cast<const uint8_t*>("Q"), 1), HostWrite::refused);
+    host_file_close(&file);
+    EXPECT_EQ(read_file("w.dat"), std::string("abc\0\0\0\0\0XY", 10));
+}
+
+TEST_F(HostFilesTest, RenameNeverReplacesAFileOfTheExactNewName) {
+    write_file("a.txt", "a");
+    write_file("B.TXT", "b");
+    EXPECT_FALSE(host_rename_file("a.txt", "B.TXT"));
+    EXPECT_EQ(read_file("B.TXT"), "b");
+    EXPECT_EQ(read_file("a.txt"), "a");
+}
