@@ -124,6 +124,7 @@ void run_word(const char* word) {
         print_fcb_name(DEFAULT_FCB, FCB_DRIVE | FCB_COMPACT);
         ccp_put('?');
         ccp_put('\n');
+        cancel_submit();
         return;
     }
     std::memcpy(&fcb[9], "COM", 3);
@@ -142,7 +143,9 @@ int read_command_line() {
     ram[CMD_BUFFER] = COMMAND_LINE_MAX;
     ram[CMD_BUFFER + 1] = 0;
     size_t dropped = 0;
-    if (script != nullptr) {
+    if (read_submit_line()) {
+        // A batch of SUBMIT goes before the script and the keyboard.
+    } else if (script != nullptr) {
         ram[CMD_BUFFER + 2] = 0;
         dropped = read_script_line();
     } else {

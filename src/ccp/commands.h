@@ -30,6 +30,12 @@ int read_command_line();
 constexpr const char FILE_NOT_FOUND[] = "File not found!";
 constexpr const char NOT_A_REGULAR_FILE[] = "Not a regular file!";
 
+// SUBMIT: the next line of the batch in drive A's $$$.SUB, taken into
+// CMD_BUFFER (count and characters) and echoed; false when there is none.
+bool read_submit_line();
+// An error in a command line ends the batch: $$$.SUB is removed.
+void cancel_submit();
+
 // Console output through BDOS function 2.
 void ccp_put(uint8_t c);
 void ccp_print(const char* text);

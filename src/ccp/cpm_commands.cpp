@@ -38,6 +38,7 @@ void command_error(const char* word) {
     for (; *word != '\0'; ++word) ccp_put(uint8_t(*word >= 'a' && *word <= 'z' ? *word - 32 : *word));
     ccp_put('?');
     ccp_put('\n');
+    cancel_submit();
 }
 
 // Whether a search finds the file. The search is run to its end, so that the

@@ -5,6 +5,7 @@
 #include "bdos/fcb.h"
 #include "bdos/bdos.h"
 #include "ccp/ccp.h"
+#include "ccp/commands.h"
 #include "ccp/fcb_name.h"
 #include "host/clock.h"
 #include "host/streams.h"
@@ -28,6 +29,7 @@ bool separates_arguments(char c) {
 void load_program(const char* rest) {
     if ((bdos_call(15, DEFAULT_FCB) & 0xFF) > 3) {
         err_printf("Error opening file!\n");
+        cancel_submit();
         return;
     }
     uint32_t offset = 0;
@@ -43,6 +45,7 @@ void load_program(const char* rest) {
         start_program(rest);
     }
     err_printf("Program too large!\n");
+    cancel_submit();
 }
 
 // The tail is the rest of the line after the command name as it was typed,

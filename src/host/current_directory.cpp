@@ -2,6 +2,22 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <vector>
+
+bool host_get_current_directory(std::string* path) {
+    path->clear();
+    for (size_t size = 1024; size <= (size_t(1) << 24); size *= 2) {
+        std::vector<char> buffer(size);
+        if (getcwd(buffer.data(), size) != nullptr) {
+            *path = buffer.data();
+            return true;
+        }
+        if (errno != ERANGE) return false;
+    }
+    return false;
+}
+
 bool host_get_current_directory(char* buffer, size_t size) {
     if (size == 0) return false;
     if (getcwd(buffer, size) == nullptr) {
