@@ -42,6 +42,8 @@ uint8_t take_key() {
     return key;
 }
 
+bool key_waiting() { return lookahead_key != 0 || console_status() != 0; }
+
 int console_break_check() {
     if (lookahead_key != 0) return 1;
     if (console_status() == 0) return 0;
@@ -49,7 +51,8 @@ int console_break_check() {
     if (lookahead_key != CTRL_S) return 1;
     // Output pauses until the next key; Ctrl-C then breaks off the program.
     // Neither key is kept: a Ctrl-C held over the warm boot would break off
-    // the next line input, or reach the next program, as well.
+    // the next line input, or reach the next program, as well. Ctrl-Q is the
+    // usual key to resume.
     uint8_t key = console_in();
     lookahead_key = 0;
     if (key == CTRL_C) resume_warm_restart_point();
@@ -122,12 +125,12 @@ uint16_t bdos_list_output(uint16_t de) {
     return 0;
 }
 
-// 6: raw console access, past the column count, the break check and the
-// key held by it.
+// 6: raw console access, past the column count and the break check. A key
+// the break check took during earlier output is still the next key here.
 uint16_t bdos_direct_console_io(uint16_t de) {
     uint8_t e = uint8_t(de);
-    if (e == 0xFF) return console_status() != 0 ? console_in() : 0;
-    if (e == 0xFE) return console_status();
+    if (e == 0xFF) return key_waiting() ? take_key() : 0;
+    if (e == 0xFE) return key_waiting() ? 0xFF : 0x00;
     console_out(e);
     return 0;
 }

@@ -83,7 +83,9 @@ uint16_t bdos_open_file(uint16_t de) {
 uint16_t bdos_close_file(uint16_t de) {
     Fcb fcb{de};
     if (bdos_trace) err_printf("BDOS: close file %04X\n", unsigned(de));
-    if ((fcb[FCB_S2] & S2_OPENED) == 0) err_printf("BDOS: Possible read-write request!\n");
+    if ((fcb[FCB_S2] & S2_OPENED) == 0 && diagnostics_visible()) {
+        err_printf("BDOS: Possible read-write request!\n");
+    }
     uint32_t ref = fcb_host_ref(fcb);
     if (host_objects_file(ref) != nullptr) host_objects_release(ref);
     fcb_set_host_ref(fcb, HOST_REF_NONE);

@@ -4,6 +4,7 @@
 #include "ccp/bios.h"
 
 #include "bdos/bdos.h"
+#include "bdos/console_keys.h"
 #include "console/console.h"
 #include "host/streams.h"
 #include "machine/machine.h"
@@ -23,13 +24,15 @@ void set_hl(uint16_t value) {
 }
 
 [[noreturn]] void bios_wboot() {
-    err_printf("\nBIOS WBOOT\n");
+    // Shown after every program otherwise, inside the screen of the next one.
+    if (diagnostics_visible()) err_printf("\nBIOS WBOOT\n");
     bdos_trace = 0;
     resume_warm_restart_point();
 }
 
-void bios_const() { cpu.a = console_status() != 0 ? 0xFF : 0x00; }
-void bios_conin() { cpu.a = console_in(); }
+// The key held by the BDOS's break check is the BIOS's next key too.
+void bios_const() { cpu.a = key_waiting() ? 0xFF : 0x00; }
+void bios_conin() { cpu.a = take_key(); }
 void bios_conout() { console_out(cpu.c); }
 void bios_list_entry() { bios_list(cpu.c); }
 void bios_punch_entry() { bios_punch(cpu.c); }

@@ -7,15 +7,12 @@
 #include "ccp/ccp.h"
 #include "ccp/commands.h"
 #include "ccp/fcb_name.h"
-#include "host/clock.h"
 #include "host/streams.h"
-#include "host/terminal.h"
 #include "machine/machine.h"
 
 namespace {
 
 constexpr size_t TAIL_MAX = 126;          // 0x0081..0x00FE and the NUL at 0x00FF at most
-constexpr int PENDING_KEY_POLLS = 50;     // about 50 ms for a key still in flight
 
 
 // Characters between the first argument and the second: blanks and the
@@ -65,15 +62,6 @@ void start_program(const char* rest) {
     parse_fcb_name(&ram[SECOND_FCB], second);
 
     bdos_call(26, DEFAULT_DMA);  // a program always starts with the default buffer
-
-    // A key still arriving from the command line's end is dropped. Keys from
-    // a file or pipe are all typed ahead on purpose: none of them is dropped.
-    for (int poll = 0; host_input_is_terminal() && poll < PENDING_KEY_POLLS; ++poll) {
-        if (bdos_call(6, 0xFE) != 0) {
-            bdos_call(6, 0xFF);
-            break;
-        }
-        host_sleep_ms(1);
-    }
+    // Keys typed ahead of the program are all its own: none is dropped.
     run_program();
 }

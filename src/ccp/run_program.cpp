@@ -94,10 +94,10 @@ void run_program() {
 
         if (acc_tstates >= slice_budget) {  // one emulated millisecond has passed
             acc_tstates -= slice_budget;
+            // The keyboard is looked at (and the output flushed) once per
+            // emulated millisecond, so the break is seen even behind real time.
+            console_status();
             if (elapsed_ticks < ticks_per_ms) {
-                // Ahead of real time: the moment to look at the keyboard.
-                console_status();
-                if (break_requested != 0) resume_restart_point();
                 if (!host_scroll_lock_on()) {
                     run_ms += 1;
                     sleep_debt += int32_t(ticks_per_ms - elapsed_ticks);

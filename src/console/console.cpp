@@ -13,7 +13,6 @@ int wrap_pending = 0;
 namespace {
 
 constexpr uint32_t BOTH_CTRL = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
-constexpr uint32_t INPUT_POLL_MS = 10;
 
 // The screen as CP/M programs see it, whatever the terminal's size.
 constexpr int SCREEN_ROWS = 25;
@@ -141,9 +140,24 @@ void plain_character(uint8_t c) {
     wrap_pending = on_screen && info.cursor_x == SCREEN_COLUMNS - 1 && c > 0x1F ? 1 : 0;
 }
 
+// The both-Ctrl break restarts the whole system at once, from whatever state
+// it finds: the prompt, a line input, a program waiting for a key or polling.
+void check_break(const KeyEvent& event) {
+    if ((event.control_state & BOTH_CTRL) != BOTH_CTRL) return;
+    break_requested = 1;
+    resume_restart_point();
+}
+
+// Console output whose reader has gone (a closed pipe) ends the process as
+// the end of keyboard input does.
+void check_output() {
+    if (host_output_closed()) throw ProcessExit{};
+}
+
 }  // namespace
 
 uint8_t console_status() {
+    check_output();
     KeyEvent event;
     if (!host_peek_key_event(&event)) return 0x00;
     uint8_t result = 0xFF;
@@ -151,26 +165,27 @@ uint8_t console_status() {
         host_read_key_event(&event);
         result = 0x00;
     }
-    if ((event.control_state & BOTH_CTRL) == BOTH_CTRL) break_requested = 1;
+    check_break(event);
     return result;
 }
 
 uint8_t console_in() {
     for (;;) {
+        check_output();
         KeyEvent event;
         if (!host_read_key_event(&event)) {
             // Keys from a file or pipe that has ended will never come.
             if (host_input_ended()) throw ProcessExit{};
-            host_wait_for_input(INPUT_POLL_MS);
+            host_wait_for_input();
             continue;
         }
-        if (event.key_down && event.character != 0) {
-            return event.character == CTRL_Q ? CTRL_C : event.character;
-        }
+        check_break(event);
+        if (event.key_down && event.character != 0) return event.character;
     }
 }
 
 void console_out(uint8_t c) {
+    check_output();
     if (c == ESC) {
         esc_buffer[0] = ESC;
         esc_length = 1;
@@ -181,7 +196,6 @@ void console_out(uint8_t c) {
     } else {
         plain_character(c);
     }
-    host_screen_flush();
 }
 
 int parse_decimal(const char* text, int32_t* value) {

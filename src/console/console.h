@@ -3,7 +3,7 @@
 #include <cstdint>
 
 uint8_t console_status();      // 0xFF when a key is waiting, else 0; never blocks
-uint8_t console_in();          // blocks until a key; Ctrl-Q arrives as Ctrl-C
+uint8_t console_in();          // blocks until a key
 void console_out(uint8_t c);   // one byte through the escape-sequence subset
 
 extern int wrap_pending;       // the last plain character landed in column 79

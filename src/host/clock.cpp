@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include "host/terminal.h"
+
 uint32_t host_counter() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -13,6 +15,7 @@ uint32_t host_counter() {
 uint32_t host_counter_frequency() { return HOST_COUNTER_FREQUENCY; }
 
 void host_sleep_ms(uint32_t milliseconds) {
+    host_screen_flush();  // what was written is seen during the sleep
     timespec wait{time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000L};
     while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
     }

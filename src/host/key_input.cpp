@@ -4,9 +4,12 @@
 // the both-Ctrl break and Ctrl-^ flips the Scroll Lock stand-in. Any other
 // standard input is one key per byte, and it can end.
 //
-// The input is read at most about once per millisecond of host time; between
-// two reads the queue is served from memory, so a program polling the console
-// status in a tight loop costs no system call per poll.
+// The input is read at most about once per millisecond of host time, whether
+// keys are queued or not; between two reads the queue is served from memory,
+// so a program polling the console status in a tight loop costs no system call
+// per poll, and a break typed behind unread keys is still seen at once.
+// Console output is flushed before each read and before each wait, so that
+// what a program wrote is on the screen when it looks for a key.
 #include <poll.h>
 #include <unistd.h>
 
@@ -96,6 +99,10 @@ void push_terminal_key(uint8_t c) {
     if (int(c) == input.erase_key) {
         push_key(WINDOWS_BACKSPACE);
     } else if (c == BREAK_KEY) {
+        // The break restarts the whole system: the keys typed before it were
+        // meant for the system it abandons, and the break must not wait
+        // behind them for a reader that may never come.
+        input.queue.clear();
         push_key(0, LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED);
     } else if (c == SCROLL_LOCK_KEY) {
         host_scroll_lock_on();  // the start state first
@@ -192,9 +199,11 @@ void settle_partial() {
 // Brings the queue up to date, reading the input at most once a millisecond.
 void refresh() {
     detect_source();
-    if (!input.queue.empty()) return;
     if (input.source == Source::Script) return;
-    if (!input.read_once || host_counter() - input.last_read >= ticks_per_ms()) read_input();
+    if (!input.read_once || host_counter() - input.last_read >= ticks_per_ms()) {
+        host_screen_flush();
+        read_input();
+    }
     if (input.queue.empty()) settle_partial();
 }
 
@@ -226,12 +235,15 @@ bool host_input_is_terminal() {
     return input.source == Source::Terminal;
 }
 
-void host_wait_for_input(uint32_t milliseconds) {
+void host_wait_for_input() {
     refresh();
     if (!input.queue.empty() || input.source == Source::Script || input.ended) return;
+    host_screen_flush();
+    // Nothing is paced while a reader waits: sleep in the kernel until a byte
+    // comes or a signal (a resize, a continue) interrupts the wait. Only the
+    // start of a special-key sequence sets a deadline, for a lone ESC.
     pollfd ready{STDIN_FD, POLLIN, 0};
-    int timeout = int(milliseconds);
-    if (!input.partial.empty()) timeout = std::min(timeout, int(LONE_ESC_MS));
+    int timeout = input.partial.empty() ? -1 : int(LONE_ESC_MS);
     poll(&ready, 1, timeout);
     read_input();
     if (input.queue.empty()) settle_partial();

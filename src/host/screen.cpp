@@ -5,12 +5,20 @@
 // so that the cursor the console device reads back is where the terminal's is.
 // Bytes other than BEL, BS, TAB, LF and CR show as code page 437 glyphs: no
 // byte a program writes can reach the terminal as a control sequence.
+//
+// Standard output is buffered here, on the terminal and off it: it leaves in
+// one write when the buffer is full, when its oldest byte has waited 20 ms,
+// before anything goes to the error stream, and whenever the layer flushes
+// (before the system waits for a key or sleeps, when it reads the keyboard,
+// and on every way out). A write refused because the reader of a pipe has
+// gone ends the console as the end of input does.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +37,8 @@ enum class Sink { Unknown, None, Terminal, Capture };
 constexpr int DEFAULT_ROWS = 25;
 constexpr int MAX_ROWS = 1000;
 constexpr uint32_t CURSOR_REPLY_WAIT_MS = 250;
+constexpr size_t OUTPUT_BUFFER_SIZE = 32768;  // a write this large leaves at once
+constexpr uint32_t OUTPUT_DELAY_MS = 20;       // the longest a byte waits in the buffer
 
 struct Screen {
     Sink sink = Sink::Unknown;
@@ -39,7 +49,9 @@ struct Screen {
     bool utf8 = false;
     bool err_on_screen = false;  // the error stream is the same terminal
     bool err_terminal = false;   // the error stream is a terminal of its own
-    std::string pending;         // terminal bytes not yet written
+    std::string pending;         // standard output bytes not yet written
+    uint32_t pending_since = 0;  // counter when `pending` stopped being empty
+    bool output_closed = false;  // standard output's reader has gone (EPIPE)
     // Capture mode.
     std::string captured_err;
     std::string terminal_bytes;
@@ -69,6 +81,45 @@ void append_cursor_move(int x, int y) {
     char text[32];
     int length = std::snprintf(text, sizeof text, "\x1b[%d;%dH", y + 1, x + 1);
     screen.pending.append(text, size_t(length));
+}
+
+// Writes the buffered standard output. Only EPIPE is remembered: other
+// failures lose the bytes silently, as an unbuffered write would.
+void write_stdout(const char* data, size_t length) {
+    while (length > 0 && !screen.output_closed) {
+        ssize_t written = write(STDOUT_FD, data, length);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && errno == EPIPE) screen.output_closed = true;
+        if (written <= 0) return;
+        data += written;
+        length -= size_t(written);
+    }
+}
+
+void flush_pending() {
+    if (screen.pending.empty()) return;
+    if (screen.sink == Sink::Capture) {
+        screen.terminal_bytes += screen.pending;
+        ++screen.write_count;
+    } else {
+        write_stdout(screen.pending.data(), screen.pending.size());
+    }
+    screen.pending.clear();
+}
+
+uint32_t ticks_per_ms() { return host_counter_frequency() / 1000; }
+
+// The buffer has begun to fill: its clock starts.
+void note_pending(size_t before) {
+    if (before == 0 && !screen.pending.empty()) screen.pending_since = host_counter();
+}
+
+void flush_when_due() {
+    if (screen.pending.empty()) return;
+    if (screen.pending.size() >= OUTPUT_BUFFER_SIZE ||
+        host_counter() - screen.pending_since >= OUTPUT_DELAY_MS * ticks_per_ms()) {
+        flush_pending();
+    }
 }
 
 // Finds the reply "ESC [ row ; column R" to the cursor query in `bytes`.
@@ -104,6 +155,7 @@ size_t find_cursor_reply(const std::string& bytes, int* row, int* column, size_t
 // Asks the terminal where its cursor is; keys typed meanwhile stay keys.
 bool query_cursor(int input_fd, int* x, int* y) {
     terminal_begin_query_mode(input_fd);
+    flush_pending();
     static const char QUERY[] = "\x1b[6n";
     write_fd_all(STDOUT_FD, QUERY, sizeof QUERY - 1);
     std::string got;
@@ -153,6 +205,7 @@ int cursor_reply_fd() {
 
 void open_terminal_screen() {
     screen.sink = Sink::Terminal;
+    screen.pending.reserve(2 * OUTPUT_BUFFER_SIZE);  // kept in place for the signal handlers
     screen.rows = terminal_rows();
     screen.cells.assign(size_t(screen.rows) * SCREEN_COLUMNS, 0);
     screen.utf8 = locale_is_utf8();
@@ -179,6 +232,7 @@ void detect_sink() {
         open_terminal_screen();
     } else {
         screen.sink = Sink::None;
+        screen.pending.reserve(2 * OUTPUT_BUFFER_SIZE);
         screen.err_terminal = fd_is_terminal(STDERR_FD);
     }
 }
@@ -266,16 +320,6 @@ bool model_ready() {
     return screen.sink == Sink::Terminal || screen.sink == Sink::Capture;
 }
 
-void flush_pending() {
-    if (screen.pending.empty()) return;
-    if (screen.sink == Sink::Capture) {
-        screen.terminal_bytes += screen.pending;
-        ++screen.write_count;
-    } else {
-        write_fd_all(STDOUT_FD, screen.pending.data(), screen.pending.size());
-    }
-    screen.pending.clear();
-}
 
 // An error stream that is a terminal of its own still never receives a
 // program's control bytes as such.
@@ -295,17 +339,35 @@ void write_filtered(int fd, const char* data, size_t length) {
 }  // namespace
 
 void screen_write_stream(int fd, const char* data, size_t length) {
-    bool on_screen = model_ready() && (fd == STDOUT_FD || screen.sink == Sink::Capture ||
-                                       screen.err_on_screen);
+    bool model = model_ready();
+    if (screen.output_closed && fd == STDOUT_FD) return;
+    bool on_screen = model && (fd == STDOUT_FD || screen.sink == Sink::Capture || screen.err_on_screen);
+    // What went to standard output before a report reaches its place first.
+    if (fd == STDERR_FD && !on_screen) flush_pending();
+    size_t before = screen.pending.size();
     if (on_screen) {
         if (screen.sink == Sink::Capture && fd == STDERR_FD) screen.captured_err.append(data, length);
         for (size_t i = 0; i < length; ++i) put_byte(uint8_t(data[i]));
-        flush_pending();
     } else if (fd == STDERR_FD && screen.err_terminal) {
         write_filtered(fd, data, length);
+    } else if (fd == STDOUT_FD) {
+        screen.pending.append(data, length);
     } else {
         write_fd_all(fd, data, length);
     }
+    // Reports are never held back.
+    if (fd == STDERR_FD) {
+        flush_pending();
+    } else {
+        note_pending(before);
+        flush_when_due();
+    }
+}
+
+void screen_flush_from_signal() {
+    if (screen.pending.empty() || screen.sink == Sink::Capture) return;
+    write_stdout(screen.pending.data(), screen.pending.size());
+    screen.pending.clear();
 }
 
 bool host_screen_info(ScreenInfo* info) {
@@ -322,7 +384,9 @@ bool host_set_cursor(int x, int y) {
     if (x < 0 || x >= SCREEN_COLUMNS || y < 0 || y >= screen.rows) return false;
     screen.x = x;
     screen.y = y;
+    size_t before = screen.pending.size();
     append_cursor_move(x, y);
+    note_pending(before);
     return true;
 }
 
@@ -333,6 +397,7 @@ void host_fill_cells(int x, int y, uint32_t count) {
     uint32_t start = uint32_t(y) * SCREEN_COLUMNS + uint32_t(x);
     uint32_t end = count >= total - start ? total : start + count;
     if (start == end) return;
+    size_t before = screen.pending.size();
     for (uint32_t at = start; at < end;) {
         uint32_t row = at / SCREEN_COLUMNS;
         uint32_t row_end = (row + 1) * SCREEN_COLUMNS;
@@ -349,6 +414,7 @@ void host_fill_cells(int x, int y, uint32_t count) {
         at = segment_end;
     }
     append_cursor_move(screen.x, screen.y);
+    note_pending(before);
 }
 
 bool host_error_stream_is_console() {
@@ -358,8 +424,12 @@ bool host_error_stream_is_console() {
 }
 
 void host_screen_flush() {
-    if (model_ready()) flush_pending();
+    if (streams_capturing_now()) return;
+    model_ready();
+    flush_pending();
 }
+
+bool host_output_closed() { return screen.output_closed; }
 
 void host_screen_capture_start(int rows, bool utf8) {
     screen = Screen{};
@@ -386,5 +456,8 @@ std::string host_screen_row(int y) {
 }
 
 std::string host_screen_captured_err() { return screen.captured_err; }
-std::string host_screen_terminal_bytes() { return screen.terminal_bytes; }
+std::string host_screen_terminal_bytes() {
+    flush_pending();
+    return screen.terminal_bytes;
+}
 int host_screen_write_count() { return screen.write_count; }

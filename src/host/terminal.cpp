@@ -66,6 +66,7 @@ void reapply() {
 }
 
 void on_fatal_signal(int signal_number) {
+    screen_flush_from_signal();
     terminal_restore();
     std::signal(signal_number, SIG_DFL);
     raise(signal_number);  // delivered when the handler returns
@@ -73,6 +74,7 @@ void on_fatal_signal(int signal_number) {
 
 void on_stop_signal(int) {
     int saved_errno = errno;
+    screen_flush_from_signal();
     terminal_restore();
     std::signal(SIGTSTP, SIG_DFL);
     sigset_t stop_set;
@@ -109,7 +111,10 @@ void install(int signal_number, void (*handler)(int), bool keep_ignored) {
     sigaction(signal_number, &action, nullptr);
 }
 
-void restore_at_exit() { terminal_restore(); }
+void restore_at_exit() {
+    host_screen_flush();
+    terminal_restore();
+}
 
 void install_handlers() {
     if (handlers_installed) return;
@@ -212,6 +217,7 @@ void host_console_open() {
 }
 
 void host_console_close() {
+    host_screen_flush();
     raw_wanted = 0;
     autowrap_wanted = 0;
     terminal_restore();

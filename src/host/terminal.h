@@ -23,9 +23,10 @@ bool host_peek_key_event(KeyEvent* event);  // the first queued event, left queu
 bool host_read_key_event(KeyEvent* event);  // removes the first queued event
 bool host_input_ended();                    // non-terminal input is used up
 bool host_input_is_terminal();              // keys come from a terminal, not a file or pipe
-// Waits at most `milliseconds` for input to arrive (returns at once when
-// events are queued or the input has ended).
-void host_wait_for_input(uint32_t milliseconds);
+// Waits, without waking up meanwhile, until input arrives, a signal comes or
+// the input ends (returns at once when events are queued or the input has
+// ended). Console output is flushed first.
+void host_wait_for_input();
 
 // For tests: the keys come from these bytes, one key-down event each, and the
 // input ends after the last one.
@@ -54,8 +55,11 @@ bool host_set_cursor(int x, int y);
 // from one row into the next and stopping at the end of the buffer; the
 // cursor stays where it is.
 void host_fill_cells(int x, int y, uint32_t count);
-// Cursor moves and fills are sent to the terminal with the next write or here.
+// Standard output is buffered; this sends what waits (cursor moves and fills
+// included) to the terminal or the file now.
 void host_screen_flush();
+// True once a write to standard output failed because its reader has gone.
+bool host_output_closed();
 // True when the error stream draws on the console's own screen (both streams
 // are the same terminal), so that a report would land inside a program's
 // picture. The capture screen counts as such a terminal.

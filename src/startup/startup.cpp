@@ -2,6 +2,7 @@
 // usage text or runs the machine, restarting it whenever a full restart is resumed.
 #include "startup/startup.h"
 
+#include "bdos/bdos.h"
 #include "host/current_directory.h"
 #include "host/streams.h"
 #include "host/terminal.h"
@@ -48,7 +49,10 @@ int cpmhost_main(int argc, const char* const* argv) {
             break;
         } catch (const RestartPoint&) {
             // BIOS BOOT, the both-Ctrl break, "reset" or an illegal call:
-            // everything from the start banner on runs again.
+            // everything from the start banner on runs again. A key the break
+            // check held was typed for the system abandoned, not for the new
+            // prompt; keys from a file or pipe are all meant to be read.
+            if (host_input_is_terminal()) lookahead_key = 0;
         } catch (const ProcessExit&) {
             break;  // the keyboard input ended
         }

@@ -1,6 +1,7 @@
 // BDOS console functions 0 to 12 through bdos_call, with scripted keys.
 #include "bdos/console_fixture.h"
 
+#include "ccp/bios.h"
 #include "host/streams.h"
 
 namespace {
@@ -93,12 +94,55 @@ TEST_F(BdosConsole, StatusResultsWithAKeyWaiting) {
     EXPECT_EQ(bdos_call(11, 0), 0);
 }
 
-TEST_F(BdosConsole, DirectConsoleIoIgnoresTheHeldKey) {
-    lookahead_key = 'h';
+// The key the break check took during output is the next key of every kind
+// of console read, and every status reports it.
+TEST_F(BdosConsole, EveryReadTakesTheHeldKeyFirst) {
+    struct Case {
+        const char* name;
+        uint16_t (*status)();
+        uint8_t (*read)();
+    };
+    const Case cases[] = {
+        {"function 1", [] { return bdos_call(11, 0); }, [] { return uint8_t(bdos_call(1, 0)); }},
+        {"function 6", [] { return bdos_call(6, 0xFE); }, [] { return uint8_t(bdos_call(6, 0xFF)); }},
+        {"function 10",
+         [] { return bdos_call(11, 0); },
+         [] {
+             ram[0x0200] = 1;
+             bdos_call(10, 0x0200);
+             return ram[0x0202];
+         }},
+        {"BIOS CONST and CONIN",
+         [] {
+             bios_call(2);
+             return uint16_t(cpu.a);
+         },
+         [] {
+             bios_call(3);
+             return cpu.a;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host_script_keys("AB");
+        output("x");  // the break check holds A
+        ASSERT_EQ(lookahead_key, 'A');
+        EXPECT_NE(c.status(), 0);
+        EXPECT_EQ(c.read(), 'A');
+        EXPECT_EQ(c.read(), 'B');
+        EXPECT_EQ(c.status(), 0);
+    }
+}
+
+TEST_F(BdosConsole, HeldKeyAloneIsReportedAndRead) {
     host_script_keys("");
+    lookahead_key = 'h';
+    EXPECT_EQ(bdos_call(6, 0xFE), 0xFF);
+    EXPECT_EQ(bdos_call(6, 0xFF), 'h');
     EXPECT_EQ(bdos_call(6, 0xFF), 0);
-    EXPECT_EQ(bdos_call(6, 0xFE), 0);
-    EXPECT_EQ(lookahead_key, 'h');
+    lookahead_key = 'i';
+    bios_call(2);
+    EXPECT_EQ(cpu.a, 0xFF);
 }
 
 TEST_F(BdosConsole, DirectConsoleOutputIsRaw) {
@@ -137,9 +181,11 @@ TEST_F(BdosConsole, CtrlCAfterCtrlSWarmBoots) {
     EXPECT_EQ(lookahead_key, 0);
 }
 
-TEST_F(BdosConsole, CtrlQAfterCtrlSWarmBootsToo) {
-    host_script_keys("\x13\x11");
-    EXPECT_THROW(bdos_call(2, 'a'), WarmRestartPoint);
+TEST_F(BdosConsole, CtrlQAfterCtrlSResumesOutput) {
+    host_script_keys("\x13\x11z");
+    EXPECT_EQ(bdos_call(2, 'a'), 0);
+    EXPECT_EQ(row(0), "a");
+    EXPECT_EQ(bdos_call(1, 0), 'z');  // the Ctrl-Q that ended the pause is not read
 }
 
 TEST_F(BdosConsole, CtrlCAloneDuringOutputIsJustHeld) {
@@ -216,6 +262,19 @@ TEST_F(BdosConsole, IllegalCallWaitsForCtrlCThenRestarts) {
     EXPECT_THROW(illegal_call("SEC READ"), RestartPoint);
     EXPECT_EQ(host_screen_captured_err(), "\nIllegal call: SEC READ! System halted.");
     EXPECT_EQ(console_in(), 'z');  // keys after the Ctrl-C stay
+}
+
+TEST_F(BdosConsole, IllegalCallEndsOnCtrlQToo) {
+    host_script_keys("a\x11z");
+    EXPECT_THROW(illegal_call("HOME"), RestartPoint);
+    EXPECT_EQ(console_in(), 'z');
+}
+
+TEST_F(BdosConsole, IllegalCallTakesTheHeldKey) {
+    host_script_keys("");
+    lookahead_key = 0x03;
+    EXPECT_THROW(illegal_call("HOME"), RestartPoint);
+    EXPECT_EQ(lookahead_key, 0);
 }
 
 TEST_F(BdosConsole, IllegalCallAtTheEndOfInputEndsTheProcess) {

@@ -3,6 +3,7 @@
 // console_status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -73,14 +74,12 @@ TEST_F(ConsoleDevice, CharacterInTheLastColumnWrapsAtOnce) {
     EXPECT_EQ(host_screen_cell(0, 1), 'a');
 }
 
-TEST_F(ConsoleDevice, WrapCompensationCostsNoExtraWrite) {
+TEST_F(ConsoleDevice, WrapCompensationMovesBackOneRow) {
     put(std::string(80, 'x'));
-    int before = host_screen_write_count();
-    console_out('\r');
-    EXPECT_EQ(host_screen_write_count(), before + 1);
-    console_out('\n');
-    EXPECT_EQ(host_screen_write_count(), before + 2);
+    std::string before = host_screen_terminal_bytes();
+    put("\r\n");
     expect_cursor(0, 1);
+    EXPECT_EQ(host_screen_terminal_bytes().substr(before.size()), "\x1b[1;1H\r\r\n");
 }
 
 TEST_F(ConsoleDevice, LoneLineFeedReturnsToColumnZero) {
@@ -282,12 +281,26 @@ TEST_F(ConsoleDevice, OtherBytesShowAsCodePage437Glyphs) {
     }
 }
 
-TEST_F(ConsoleDevice, OnePrintableCharacterIsOneWrite) {
+// Output is buffered: a thousand characters and a cursor move leave in a
+// write or two (one more when the 20 ms limit passes meanwhile), and a flush
+// sends the rest.
+TEST_F(ConsoleDevice, OutputLeavesInFewWrites) {
     int before = host_screen_write_count();
-    put("hello");
-    EXPECT_EQ(host_screen_write_count(), before + 5);
-    put("\x1b[3;3H");  // the move leaves at the letter
-    EXPECT_EQ(host_screen_write_count(), before + 6);
+    put(std::string(1000, 'h'));
+    put("\x1b[3;3H");
+    EXPECT_LE(host_screen_write_count(), before + 2);
+    host_screen_flush();
+    std::string bytes = host_screen_terminal_bytes();
+    EXPECT_EQ(bytes.substr(bytes.size() - 6), "\x1b[3;3H");
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 'h'), 1000);
+}
+
+TEST_F(ConsoleDevice, ReportFollowsTheOutputBeforeIt) {
+    put("ab");
+    int before = host_screen_write_count();
+    err_printf("cd");  // a report is never held back, and what came first goes first
+    EXPECT_EQ(host_screen_write_count(), before + 1);
+    EXPECT_EQ(host_screen_terminal_bytes(), "abcd");
 }
 
 TEST_F(ConsoleDevice, ErrorStreamSharesTheScreen) {
@@ -311,9 +324,9 @@ TEST_F(ConsoleDevice, WithoutAScreenBytesPassUnchanged) {
 
 class ConsoleKeys : public ConsoleDevice {};
 
-TEST_F(ConsoleKeys, CtrlQArrivesAsCtrlC) {
+TEST_F(ConsoleKeys, CtrlQArrivesAsItself) {
     host_script_keys("\x11" "a\x03");
-    EXPECT_EQ(console_in(), 0x03);
+    EXPECT_EQ(console_in(), 0x11);
     EXPECT_EQ(console_in(), 'a');
     EXPECT_EQ(console_in(), 0x03);
 }
@@ -355,18 +368,18 @@ TEST_F(ConsoleKeys, EscapeKeyAndEraseKey) {
     EXPECT_EQ(console_in(), 0x1B);  // a lone ESC at the end of input
 }
 
-TEST_F(ConsoleKeys, BreakKeySetsTheFlagAndYieldsNothing) {
-    host_script_terminal_keys("\x1d" "a");
-    EXPECT_EQ(console_status(), 0x00);
+// The break restarts the system from the status poll and from a key wait
+// alike; the keys typed before it are dropped, those after it stay.
+TEST_F(ConsoleKeys, BreakKeyRestartsAtOnceFromStatusAndInput) {
+    host_script_terminal_keys("xy\x1d" "a");
+    EXPECT_THROW(console_status(), RestartPoint);
     EXPECT_EQ(break_requested, 1);
-    EXPECT_EQ(console_status(), 0xFF);
     EXPECT_EQ(console_in(), 'a');
-}
 
-TEST_F(ConsoleKeys, BreakKeyWaitingInConsoleInIsDroppedUnseen) {
+    break_requested = 0;
     host_script_terminal_keys("\x1d" "b");
+    EXPECT_THROW(console_in(), RestartPoint);
     EXPECT_EQ(console_in(), 'b');
-    EXPECT_EQ(break_requested, 0);
 }
 
 TEST_F(ConsoleKeys, PlainInputHasNoSpecialKeys) {

@@ -28,16 +28,16 @@ TEST_F(TerminalTmux, RawModeDeliversControlKeysToTheProgram) {
     }
     EXPECT_EQ(pane_.display("#{wrap_flag}"), "0");  // the layer wraps at column 80 itself
 
-    // Ctrl-C, Ctrl-S, Ctrl-Q (read as Ctrl-C), Ctrl-Z, Ctrl-\, the Up key
+    // Ctrl-C, Ctrl-S, Ctrl-Q, Ctrl-Z, Ctrl-\, the Up key
     // (no character), the erase key (BS), then 'q' to end.
     pane_.send_hex("03 13 11 1a 1c 1b 5b 41 7f");
     ASSERT_TRUE(wait_until([&] { return shows(pane_, "1C08"); })) << pane_.screen();
     pane_.send_hex("1b");  // the ESC key alone, with nothing after it
     ASSERT_TRUE(wait_until([&] { return shows(pane_, "08 1B"); })) << pane_.screen();
     pane_.send_line("q");
-    ASSERT_TRUE(wait_until([&] { return shows(pane_, "BIOS WBOOT"); })) << pane_.screen();
+    ASSERT_TRUE(wait_until([&] { return last_text_row(pane_.rows()) == "A>"; })) << pane_.screen();
     // BS (08) is echoed by the BDOS and steps back over the blank after 1C.
-    EXPECT_TRUE(shows(pane_, "keys:03 13 03 1A 1C08 1B q")) << pane_.screen();
+    EXPECT_TRUE(shows(pane_, "keys:03 13 11 1A 1C08 1B q")) << pane_.screen();
 
     pane_.send_line("exit");
     ASSERT_TRUE(ended());
@@ -71,14 +71,19 @@ TEST_F(TerminalTmux, FullRowThenCrLfAndClearScreen) {
     disk_.add_program("TERM_80");
     disk_.write(cpmhost_test::SCRIPT_PATH, "term_80\n");
     ASSERT_TRUE(pane_.start(disk_));
-    ASSERT_TRUE(wait_until([&] { return shows(pane_, "BIOS WBOOT"); })) << pane_.screen();
+    ASSERT_TRUE(wait_until([&] { return shows(pane_, "NEXT") && last_text_row(pane_.rows()) == "A>"; }))
+        << pane_.screen();
 
     std::vector<std::string> rows = pane_.rows();
-    ASSERT_GE(rows.size(), 3u) << pane_.screen();
+    ASSERT_GE(rows.size(), 5u) << pane_.screen();
     // ESC[2J homed the cursor and cleared the banner and the sign-on.
     EXPECT_EQ(rows[0], "TOP");
     EXPECT_EQ(rows[1], std::string(80, 'x'));
     EXPECT_EQ(rows[2], "NEXT\u2502\u263A");  // code page 437 0xB3 and 0x01 in UTF-8
+    // The BDOS counted 80 columns, so the prompt comes after a line end, and
+    // nothing notes the program's end.
+    EXPECT_EQ(rows[3], "");
+    EXPECT_EQ(rows[4], "A>");
     EXPECT_EQ(pane_.screen().find("CP/M vers 2.2"), std::string::npos) << pane_.screen();
 
     pane_.send_line("exit");
@@ -111,10 +116,11 @@ TEST_F(TerminalTmux, ScreenFollowsTheTerminalHeight) {
     pane_.resize(40);
     ASSERT_TRUE(wait_until([&] { return pane_.rows().size() == 40; }));
     pane_.send_line("term_low");
-    ASSERT_TRUE(wait_until([&] { return shows(pane_, "BIOS WBOOT"); })) << pane_.screen();
+    // Function 9 leaves the BDOS column at 0: the prompt follows at once.
+    ASSERT_TRUE(wait_until([&] { return shows(pane_, "LOWA>"); })) << pane_.screen();
     std::vector<std::string> rows = pane_.rows();
     ASSERT_EQ(rows.size(), 40u);
-    EXPECT_EQ(rows[34], "LOW");
+    EXPECT_EQ(rows[34], "LOWA>");
 }
 
 TEST_F(TerminalTmux, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
