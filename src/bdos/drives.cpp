@@ -2,17 +2,34 @@
 // directories; the current drive's directory is the process's current
 // directory, so every relative host name the BDOS builds lands in it.
 #include "bdos/bdos.h"
+#include "bdos/disk_map.h"
 #include "host/current_directory.h"
+#include "host/disk_space.h"
 #include "host/streams.h"
 #include "machine/machine.h"
 
 uint16_t login_vector = 0x0001;
-// Every drive reads as write-protected until a disk reset clears the bits.
-uint16_t readonly_vector = 0xFFFF;
+// The drives set read-only by function 28; a drive whose host directory takes
+// no new files is reported read-only as well (function 29).
+uint16_t readonly_vector = 0;
 uint16_t bdos_dma = DEFAULT_DMA;
+
+namespace {
+
+// The host directory of a drive as it is now: the current drive's is the
+// process's current directory.
+std::string drive_directory(uint8_t drive) {
+    char directory[PATH_SIZE];
+    if (drive == current_drive() && host_get_current_directory(directory, sizeof directory)) return directory;
+    return drive < DRIVE_COUNT ? drive_paths[drive] : ".";
+}
+
+}  // namespace
 
 uint16_t select_drive(uint8_t drive) {
     if (drive >= DRIVE_COUNT) return 0;
+    // A selected drive is logged in, as the CP/M 2.2 BDOS logs in every drive it selects.
+    login_vector = uint16_t(login_vector | (1u << drive));
     uint8_t old_drive = current_drive();
     if (drive != old_drive) {
         // A directory change made while the old drive was current stays with it.
@@ -55,8 +72,16 @@ uint16_t bdos_set_dma_address(uint16_t de) {
     return 0;
 }
 
-// 27: one allocation vector serves every drive.
-uint16_t bdos_get_alloc_vector(uint16_t) { return ALV_ADDR; }
+// 27: one allocation vector serves every drive; it is filled from the
+// current drive's directory and the host's free space each time it is asked for.
+uint16_t bdos_get_alloc_vector(uint16_t) {
+    DiskMap map;
+    disk_map_build(drive_directory(current_drive()).c_str(), &map);
+    uint8_t vector[DISK_ALV_SIZE];
+    disk_allocation_vector(map, vector);
+    for (uint16_t i = 0; i < DISK_ALV_SIZE; ++i) ram[uint16_t(ALV_ADDR + i)] = vector[i];
+    return ALV_ADDR;
+}
 
 // 28: reported only; no write is ever refused because of it. A drive number
 // above 15 (written into 0x0004 by a program) has no bit.
@@ -67,7 +92,13 @@ uint16_t bdos_write_protect_disk(uint16_t) {
 }
 
 // 29
-uint16_t bdos_get_readonly_vector(uint16_t) { return readonly_vector; }
+uint16_t bdos_get_readonly_vector(uint16_t) {
+    uint16_t vector = readonly_vector;
+    for (uint8_t drive = 0; drive < DRIVE_COUNT; ++drive) {
+        if (!host_directory_is_writable(drive_directory(drive).c_str())) vector = uint16_t(vector | (1u << drive));
+    }
+    return vector;
+}
 
 // 31: one disk parameter block serves every drive.
 uint16_t bdos_get_dpb_address(uint16_t) { return DPB_ADDR; }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bdos/bdos.h"
+#include "bdos/disk_map.h"
 #include "bdos/fcb.h"
 #include "bdos/host_objects.h"
 #include "ccp/fcb_name.h"
@@ -19,14 +20,31 @@ bool search_started = false;
 namespace {
 
 constexpr int DIR_ENTRY_SIZE = 32;
-constexpr uint8_t DIR_FILLER = 0x5A;  // the allocation bytes of an entry: no blocks to show
 constexpr uint8_t ATTRIBUTE_BIT = 0x80;
+constexpr uint8_t ANY_EXTENT = '?';
 constexpr uint8_t MARK_READ_ONLY = 9;
 constexpr uint8_t MARK_HIDDEN = 10;
 constexpr uint8_t MARK_ARCHIVE = 11;
 
 HostDirEntry delivered;
 bool have_delivered = false;
+
+// The disk the search's directory shows, taken when the search delivers its
+// first entry, so that the entries of one search number their blocks alike.
+DiskMap search_map;
+bool search_map_taken = false;
+
+// The directory entries of a file still to come, when the search asks for
+// every extent: the file's name bytes, and which of its entries is next.
+struct PendingEntries {
+    uint32_t ref = HOST_REF_NONE;  // the enumeration they belong to
+    uint8_t parsed[16] = {};
+    HostDirEntry host;
+    DiskFile file;
+    uint32_t next = 0;
+    uint32_t count = 0;
+};
+PendingEntries pending;
 
 // Pattern byte against name byte. Bit 7 is an attribute on both sides; a
 // lower-case pattern letter is folded; '?' matches anything.
@@ -40,14 +58,34 @@ bool name_bytes_match(Fcb fcb, const uint8_t* parsed) {
     return true;
 }
 
-void write_directory_entry(const uint8_t* parsed, const HostDirEntry& entry) {
-    uint8_t record[DIR_ENTRY_SIZE];
-    std::memset(record, 0, 16);
-    std::memset(record + 16, DIR_FILLER, 16);
+// The file as the search's disk shows it; a file the map does not know yet
+// (made since) is taken again with the directory as it is now.
+DiskFile disk_file_of(const std::string& directory, const HostDirEntry& entry) {
+    if (!search_map_taken || search_map.directory != directory) {
+        disk_map_build(directory.c_str(), &search_map);
+        search_map_taken = true;
+    }
+    const DiskFile* file = disk_map_find(search_map, entry.name);
+    if (file == nullptr) {
+        disk_map_build(directory.c_str(), &search_map);
+        file = disk_map_find(search_map, entry.name);
+    }
+    if (file != nullptr) return *file;
+    DiskFile unknown;
+    unknown.name = entry.name;
+    unknown.records = disk_file_records(entry.size);
+    unknown.first = search_map.file_blocks;
+    return unknown;
+}
+
+void write_directory_entry(const uint8_t* parsed, const HostDirEntry& entry, const DiskFile& file,
+                           uint32_t index) {
+    uint8_t record[DIR_ENTRY_SIZE] = {};
     std::memcpy(record + FCB_NAME, parsed + FCB_NAME, FCB_NAME_BYTES);
     if (entry.read_only) record[MARK_READ_ONLY] |= ATTRIBUTE_BIT;
     if (entry.hidden) record[MARK_HIDDEN] |= ATTRIBUTE_BIT;
     if (entry.archive) record[MARK_ARCHIVE] |= ATTRIBUTE_BIT;
+    disk_directory_entry(file, index, record);
     for (int i = 0; i < DIR_ENTRY_SIZE; ++i) ram[uint16_t(dma_address + i)] = record[i];
 }
 
@@ -81,6 +119,30 @@ bool cpm_file_matches(Fcb fcb, const HostDirEntry& entry, uint8_t* parsed) {
     std::memcpy(upper, entry.name.c_str(), entry.name.size() + 1);
     parse_fcb_name(parsed, make_upper(upper));
     return name_bytes_match(fcb, parsed);
+}
+
+// Which of the file's entries the FCB asks for. With '?' in the extent byte
+// (or the drive byte) every entry, as a status tool asks. Otherwise the one
+// that holds the FCB's extent under the extent mask, in module 0, since
+// CP/M 2.2 clears the module byte for this search; when the file has no such
+// extent, its last entry, so that open, delete and file size, which search
+// on the FCB as the program left it, still find the file.
+bool wants_every_entry(Fcb fcb) { return fcb[FCB_EX] == ANY_EXTENT || fcb[FCB_DR] == DRIVE_ANY; }
+
+uint32_t entry_for_extent(Fcb fcb, uint32_t count) {
+    uint32_t index = uint32_t(fcb[FCB_EX] & 0x1F) / (DISK_EXTENT_MASK + 1);
+    return index < count ? index : count - 1;
+}
+
+// Delivers the next entry of a file whose every entry was asked for.
+bool deliver_pending(Fcb fcb) {
+    if (pending.next >= pending.count || pending.ref != fcb_host_ref(fcb)) return false;
+    if (host_objects_enumeration(pending.ref) == nullptr) return false;
+    write_directory_entry(pending.parsed, pending.host, pending.file, pending.next++);
+    delivered = pending.host;
+    have_delivered = true;
+    if (bdos_trace) err_printf("BDOS: search OK\n");
+    return true;
 }
 
 // Starts the host enumeration for the FCB on its drive; the reference, or
@@ -125,12 +187,27 @@ bool next_host_entry(Fcb fcb, HostDirEntry* entry) {
 uint16_t search_next_step(uint16_t de) {
     if (bdos_trace) err_printf("BDOS: search next %04X -> %04X\n", unsigned(de), unsigned(dma_address));
     Fcb fcb{search_fcb};
+    if (deliver_pending(fcb)) return 0;
+    pending.count = 0;
     have_delivered = false;
     HostDirEntry entry;
     while (next_host_entry(fcb, &entry)) {
         uint8_t parsed[16];
         if (!cpm_file_matches(fcb, entry, parsed)) continue;
-        write_directory_entry(parsed, entry);
+        Enumeration* enumeration = host_objects_enumeration(fcb_host_ref(fcb));
+        DiskFile file = disk_file_of(enumeration != nullptr ? enumeration->directory : ".", entry);
+        uint32_t count = disk_file_entries(file.records);
+        if (wants_every_entry(fcb)) {
+            write_directory_entry(parsed, entry, file, 0);
+            pending.ref = fcb_host_ref(fcb);
+            std::memcpy(pending.parsed, parsed, sizeof pending.parsed);
+            pending.host = entry;
+            pending.file = file;
+            pending.next = 1;
+            pending.count = count;
+        } else {
+            write_directory_entry(parsed, entry, file, entry_for_extent(fcb, count));
+        }
         delivered = entry;
         have_delivered = true;
         if (bdos_trace) err_printf("BDOS: search OK\n");
@@ -166,6 +243,8 @@ void search_reset() {
     search_fcb = 0;
     search_started = false;
     have_delivered = false;
+    search_map_taken = false;
+    pending.count = 0;
     host_objects_end_enumerations();
 }
 
@@ -180,6 +259,8 @@ uint16_t bdos_search_first(uint16_t de) {
     // start again from nothing: every earlier enumeration is out of reach now.
     host_objects_end_enumerations();
     fcb_set_host_ref(fcb, HOST_REF_NONE);
+    search_map_taken = false;
+    pending.count = 0;
     return search_next_step(de);
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "machine/disk_parameters.h"
+
 constexpr uint16_t WARM_BOOT_VECTOR = 0x0000;  // JP BIOS WBOOT
 constexpr uint16_t IOBYTE_ADDR = 0x0003;
 constexpr uint16_t DRIVE_USER_ADDR = 0x0004;   // low nibble drive, high nibble user
@@ -18,13 +20,16 @@ constexpr uint16_t BDOS_ENTRY = 0xF000;
 constexpr uint16_t BIOS_TABLE = 0xF800;
 constexpr uint16_t DPH_ADDR = 0xF880;
 constexpr uint16_t DPB_ADDR = 0xF890;
-constexpr uint16_t ALV_ADDR = 0xF8A0;
-constexpr uint16_t CSV_ADDR = 0xF8C0;
-constexpr uint16_t DIRBUF_ADDR = 0xF8E0;
+constexpr uint16_t CSV_ADDR = 0xF8C0;         // named in the DPH; a fixed disk has no check vector
+constexpr uint16_t DIRBUF_ADDR = 0xF8E0;       // 128 bytes
+constexpr uint16_t ALV_ADDR = 0xF960;          // allocation vector, one bit per block (disk_parameters.h)
 constexpr uint16_t CMD_BUFFER = 0xFC00;        // command line in function-10 layout
 constexpr uint16_t BIOS_TRAP_BASE = 0xFFDC;    // 17 HALT;RET pairs
 constexpr uint16_t BDOS_TRAP = 0xFFFE;         // HALT at 0xFFFE, RET at 0xFFFF
 constexpr uint16_t BDOS_STOP = 0xFFFF;         // cpu.pc after the BDOS trap's HALT
+
+static_assert(DIRBUF_ADDR + 128 <= ALV_ADDR);
+static_assert(ALV_ADDR + DISK_ALV_SIZE <= CMD_BUFFER);
 
 constexpr int BIOS_ENTRY_COUNT = 17;
 constexpr uint16_t bios_vector(int entry) { return uint16_t(BIOS_TABLE + 3 * entry); }

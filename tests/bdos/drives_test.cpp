@@ -40,12 +40,15 @@ protected:
         ram[DRIVE_USER_ADDR] = 0;
         ASSERT_TRUE(host_set_current_directory(drive_paths[0]));
         login_vector = 0x0001;
-        readonly_vector = 0xFFFF;
+        readonly_vector = 0;  // as at process start
         bdos_dma = DEFAULT_DMA;
         dma_address = DEFAULT_DMA;
         bdos_trace = 0;
     }
     void TearDown() override {
+        std::error_code gone;  // a test may have removed a drive's directory
+        for (int drive = 0; drive < DRIVE_COUNT; ++drive)
+            fs::permissions(drive_dir(drive), fs::perms::owner_all, fs::perm_options::add, gone);
         host_set_current_directory(saved_cwd_.c_str());
         fs::remove_all(root_);
         bdos_trace = 0;
@@ -56,25 +59,55 @@ protected:
     std::string root_;
 };
 
-TEST_F(DrivesTest, ReadOnlyVectorStartsFullAndFollowsResetAndProtect) {
-    EXPECT_EQ(bdos_call(29, 0), 0xFFFF);
-    EXPECT_EQ(bdos_call(13, 0), 0);
+TEST_F(DrivesTest, ReadOnlyVectorFollowsProtectResetAndTheHost) {
     EXPECT_EQ(bdos_call(29, 0), 0);
     bdos_call(14, 2);  // C:
     EXPECT_EQ(bdos_call(28, 0), 0);
     EXPECT_EQ(bdos_call(29, 0), 0x0004);
+    bdos_call(14, 0);
+    bdos_call(28, 0);
+    EXPECT_EQ(bdos_call(29, 0), 0x0005);
+    EXPECT_EQ(bdos_call(37, 0x0004), 0);
+    EXPECT_EQ(bdos_call(29, 0), 0x0001);
+    EXPECT_EQ(bdos_call(13, 0), 0);
+    EXPECT_EQ(bdos_call(29, 0), 0);
 }
 
-TEST_F(DrivesTest, LoginVectorIsReportedNotMaintainedBySelection) {
-    bdos_call(14, 1);
+TEST_F(DrivesTest, ADriveWhoseDirectoryTakesNoFilesIsReadOnly) {
+    // No write permission for the owner (root may still write, so the bit decides).
+    fs::permissions(drive_dir(3), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    fs::remove(drive_dir(1));  // a drive whose directory is gone takes no files either
+    EXPECT_EQ(bdos_call(29, 0), 0x000A);
+    // The current drive's directory is the process's own: D: current still shows.
+    bdos_call(14, 3);
+    EXPECT_EQ(bdos_call(29, 0), 0x000A);
+    // Neither a disk reset nor a drive reset makes the host directory writable.
+    bdos_call(13, 0);
+    bdos_call(37, 0x000F);
+    EXPECT_EQ(bdos_call(29, 0), 0x000A);
+    fs::permissions(drive_dir(3), fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(bdos_call(29, 0), 0x0002);
+}
+
+TEST_F(DrivesTest, SelectingADriveLogsItIn) {
     EXPECT_EQ(bdos_call(24, 0), 0x0001);
+    bdos_call(14, 1);
+    EXPECT_EQ(bdos_call(24, 0), 0x0003);
+    bdos_call(14, 9);  // no drive J:: nothing logged in
+    EXPECT_EQ(bdos_call(24, 0), 0x0003);
     EXPECT_EQ(bdos_call(37, 0x0001), 0);
-    EXPECT_EQ(bdos_call(24, 0), 0);
-    // Reset drive clears the same bits of the read-only vector.
-    EXPECT_EQ(bdos_call(29, 0), 0xFFFE);
+    EXPECT_EQ(bdos_call(24, 0), 0x0002);
+    // Reset drive clears only the given bits of the read-only vector.
+    bdos_call(28, 0);
+    bdos_call(37, 0x0001);
+    EXPECT_EQ(bdos_call(29, 0), 0x0002);
     // and neither changes the current drive or directory.
     EXPECT_EQ(bdos_call(25, 0), 1);
     EXPECT_EQ(current_dir(), drive_dir(1));
+    // A disk reset logs out everything but A:, which it selects.
+    EXPECT_EQ(bdos_call(13, 0), 0);
+    EXPECT_EQ(bdos_call(24, 0), 0x0001);
 }
 
 TEST_F(DrivesTest, SelectingADriveChangesDirectoryAndDriveNibbleOnly) {

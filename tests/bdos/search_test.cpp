@@ -79,8 +79,10 @@ TEST_F(SearchTest, DirectoryEntryLayoutAndMarks) {
     EXPECT_EQ(entry[9], 'D' | 0x80);  // read-only
     EXPECT_EQ(entry[10], 'A');
     EXPECT_EQ(entry[11], 'T');  // no archive mark on this host
-    for (int i = 12; i < 16; ++i) EXPECT_EQ(entry[i], 0) << i;
-    for (int i = 16; i < 32; ++i) EXPECT_EQ(entry[i], 0x5A) << i;
+    // One record in one extent, in the disk's second data block: .HID, listed
+    // first, has the first.
+    const uint8_t extent[20] = {0, 0, 0, 1, 9, 0};
+    for (int i = 12; i < 32; ++i) EXPECT_EQ(entry[i], extent[i - 12]) << i;
     for (int i = 32; i < 128; ++i) EXPECT_EQ(entry[i], 0x77) << i;  // the rest of the record stays
 
     set_fcb(FCB_AT, ".HID");

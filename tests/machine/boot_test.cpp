@@ -28,9 +28,13 @@ std::vector<uint8_t> expected_cold_image() {
         image[address] = 0x76;
         image[address + 1] = 0xC9;
     }
-    const uint8_t dph[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0xE0, 0xF8, 0x90, 0xF8, 0xC0, 0xF8, 0xA0, 0xF8};
+    // DIRBUF 0xF8E0, DPB 0xF890, CSV 0xF8C0, ALV 0xF960.
+    const uint8_t dph[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0xE0, 0xF8, 0x90, 0xF8, 0xC0, 0xF8, 0x60, 0xF9};
     std::memcpy(&image[0xF880], dph, sizeof dph);
-    const uint8_t dpb[15] = {0xFF, 0xFF, 7, 0x7F, 7, 0xFF, 0xFF, 0x00, 0x02, 0x80, 0x00, 0, 0, 0, 0};
+    // An 8 MB fixed disk: 128 records a track, 4 KB blocks (BSH 5, BLM 31,
+    // EXM 1), DSM 2047, DRM 1023 in the eight blocks of AL0, no check vector,
+    // no reserved track.
+    const uint8_t dpb[15] = {0x80, 0x00, 5, 0x1F, 1, 0xFF, 0x07, 0xFF, 0x03, 0xFF, 0x00, 0, 0, 0, 0};
     std::memcpy(&image[0xF890], dpb, sizeof dpb);
     return image;
 }

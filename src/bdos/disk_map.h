@@ -1,0 +1,44 @@
+// The CP/M disk a drive's host directory shows to programs: its files laid
+// out on the disk of disk_parameters.h one after the other in directory
+// order, after the directory blocks, and the free blocks that the host file
+// system has room for. The allocation vector (function 27) and the
+// directory entries of a search (functions 17 and 18) are drawn from it, so
+// they agree with each other and with the disk parameter block.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct DiskFile {
+    std::string name;        // the host name
+    uint32_t records = 0;    // 128-byte records, a short last one included
+    uint32_t first = 0;      // blocks of the files before it
+};
+
+struct DiskMap {
+    std::string directory;
+    std::vector<DiskFile> files;  // the CP/M files of the directory, in directory order
+    uint32_t file_blocks = 0;     // blocks of all the files; may be more than the disk has
+    uint16_t free_blocks = 0;     // what the host has room for, at most what the disk has left
+};
+
+// Records of a host file of `size` bytes: a short last record counts, and a
+// CP/M file reaches no further than 65,536 records.
+uint32_t disk_file_records(uint64_t size);
+uint32_t disk_file_blocks(uint32_t records);
+// Directory entries of a file: one per 256 records, one for an empty file.
+uint32_t disk_file_entries(uint32_t records);
+
+// False when the directory cannot be read (the map then shows an empty disk
+// with no free space).
+bool disk_map_build(const char* directory, DiskMap* map);
+const DiskFile* disk_map_find(const DiskMap& map, const std::string& name);
+
+// The allocation vector: a bit for each block, from the top bit of the first
+// byte; set for the directory blocks, the files' blocks and whatever the host
+// has no room for, clear for the free blocks.
+void disk_allocation_vector(const DiskMap& map, uint8_t* vector);
+
+// Bytes 12 to 31 of directory entry `index` of the file (ex, s1, s2, rc and
+// the allocation bytes).
+void disk_directory_entry(const DiskFile& file, uint32_t index, uint8_t* entry);
