@@ -1,0 +1,107 @@
+// Writes when the host has no room: result 2, and never a partial record.
+// Drive A: lies on a small tmpfs that the test mounts (it needs the right to
+// mount; without it the test is skipped), and a file size limit makes the host
+// stop in the middle of a record.
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "bdos/file_fixture.h"
+
+namespace files_test {
+namespace {
+
+constexpr size_t DISK_BYTES = 64 * 1024;
+
+class DiskFullTest : public FileTest {
+protected:
+    void SetUp() override {
+        FileTest::SetUp();
+        std::string options = "size=" + std::to_string(DISK_BYTES);
+        if (mount("tmpfs", drive_dir(0).c_str(), "tmpfs", 0, options.c_str()) != 0) {
+            GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+        }
+        mounted_ = true;
+        ASSERT_TRUE(host_set_current_directory(drive_paths[0]));
+    }
+    void TearDown() override {
+        host_objects_release_all();
+        host_set_current_directory(root_.c_str());
+        if (mounted_) umount(drive_dir(0).c_str());
+        FileTest::TearDown();
+    }
+    void fill_dma(int record) { std::memset(&ram[DEFAULT_DMA], 'a' + record % 26, 128); }
+    bool mounted_ = false;
+};
+
+TEST_F(DiskFullTest, SequentialAndRandomWritesGiveTwoAndLeaveWholeRecords) {
+    set_fcb(FCB_AT, "FILL.DAT");
+    ASSERT_EQ(bdos_call(22, FCB_AT), 0);
+    uint16_t result = 0;
+    int written = 0;
+    for (; written < 2 * int(DISK_BYTES / 128); ++written) {
+        fill_dma(written);
+        result = bdos_call(21, FCB_AT);
+        if (result != 0) break;
+    }
+    EXPECT_EQ(result, 2);
+    ASSERT_GT(written, 0);
+    // The refused record did not move the FCB: it names the record it could not write.
+    EXPECT_EQ(fcb_record(Fcb{FCB_AT}), uint32_t(written));
+    EXPECT_EQ(fs::file_size(path("FILL.DAT")), size_t(written) * 128);
+    ram[FCB_AT + FCB_R0] = uint8_t(written + 3);
+    ram[FCB_AT + FCB_R1] = uint8_t((written + 3) >> 8);
+    EXPECT_EQ(bdos_call(34, FCB_AT), 2);
+    EXPECT_EQ(bdos_call(40, FCB_AT), 2);
+    EXPECT_EQ(fs::file_size(path("FILL.DAT")), size_t(written) * 128);
+    streams_capture_start();
+    bdos_call(16, FCB_AT);
+    streams_capture_stop();
+    std::string data = read_host_file(path("FILL.DAT"));
+    for (int record = 0; record < written; ++record) {
+        ASSERT_EQ(data[size_t(record) * 128 + 127], 'a' + record % 26) << record;
+    }
+    // Room again after a delete: the next file is written.
+    set_fcb(FCB_AT, "FILL.DAT");
+    EXPECT_EQ(bdos_call(19, FCB_AT), 0);
+    set_fcb(FCB_AT, "NEXT.DAT");
+    ASSERT_EQ(bdos_call(22, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(21, FCB_AT), 0);
+}
+
+// The host takes part of a record and then stops: the bytes it overwrote come
+// back and the file has its old length, so no partial record stays.
+TEST_F(DiskFullTest, AWriteTheHostStopsPartWayIsUndone) {
+    std::string text = pattern_bytes(1000);
+    write_host_file(path("PART.TXT"), text);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{1010, 1010};  // record 7 (bytes 896 to 1023) only fits in part
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(10);
+        set_fcb(FCB_AT, "PART.TXT");
+        if (bdos_call(15, FCB_AT) != 0) _exit(11);
+        std::memset(&ram[DEFAULT_DMA], 'n', 128);
+        ram[FCB_AT + FCB_R0] = 7;
+        if (bdos_call(34, FCB_AT) != 2) _exit(12);
+        ram[FCB_AT + FCB_R0] = 8;  // wholly past the limit
+        if (bdos_call(34, FCB_AT) != 2) _exit(13);
+        ram[FCB_AT + FCB_R0] = 2;  // inside the file: fits
+        if (bdos_call(34, FCB_AT) != 0) _exit(14);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    std::string expected = text;
+    expected.replace(256, 128, std::string(128, 'n'));
+    EXPECT_EQ(read_host_file(path("PART.TXT")), expected);
+}
+
+}  // namespace
+}  // namespace files_test
