@@ -6,6 +6,7 @@
 #include "bdos/bdos.h"
 #include "bdos/console_keys.h"
 #include "console/console.h"
+#include "host/printer.h"
 #include "host/streams.h"
 #include "machine/machine.h"
 
@@ -76,8 +77,11 @@ void bios_call(int entry) {
     bios_routines[entry]();
 }
 
-// The machine has no printer, punch or paper-tape reader: they answer as idle.
-void bios_list(uint8_t) {}
+// The printer is the host file named by CPMHOST_PRINTER, when there is one;
+// the machine has no punch or paper-tape reader: they answer as idle.
+void bios_list(uint8_t c) { host_printer_write(c); }
 void bios_punch(uint8_t) {}
 uint8_t bios_reader() { return 0; }
-uint8_t bios_listst() { return 0; }  // list device not ready
+// Ready whenever there is a printer file, so that a program waiting for the
+// printer does not wait forever; without one the device is never ready.
+uint8_t bios_listst() { return host_printer_ready() ? 0xFF : 0x00; }

@@ -6,7 +6,7 @@ struct CommandEntry {
     const char* name;
     int code;
 };
-constexpr int COMMAND_COUNT = 15;
+constexpr int COMMAND_COUNT = 17;
 extern const CommandEntry command_table[COMMAND_COUNT];
 
 // Command lines skip characters 0x01 to 0x20: blanks and control characters.

@@ -7,6 +7,7 @@
 #include "ccp/ccp.h"
 #include "ccp/commands.h"
 #include "ccp/fcb_name.h"
+#include "console/console.h"
 #include "host/streams.h"
 #include "host/text_file.h"
 #include "machine/machine.h"
@@ -15,6 +16,7 @@ const CommandEntry command_table[COMMAND_COUNT] = {
     {"dir", 1},   {"era", 2},  {"ren", 3},  {"type", 4},  {"save", 5},
     {"user", 6},  {"help", 0}, {"reset", 7}, {"xdir", 9}, {"xtype", 10},
     {"cd", 8},    {"tpa", 11}, {"bflg", 12}, {"exit", 13}, {"freq", 14},
+    {"term", 15}, {"keys", 16},
 };
 
 // Indexed by command code.
@@ -34,6 +36,8 @@ const CommandHandler command_handlers[COMMAND_COUNT] = {
     command_bflg,   // 12
     command_exit,   // 13
     command_freq,   // 14
+    command_term,   // 15
+    command_keys,   // 16
 };
 
 namespace {
@@ -194,6 +198,7 @@ void print_fcb_name(uint16_t address, int flags) {
 }
 
 void ccp_loop() {
+    console_reset();  // a program's terminal state ends with it
     if (trace_setting > 1) trace_setting = 0;
     open_script();
     int command_code = -1;

@@ -58,6 +58,8 @@ void command_tpa(const CommandArgument& argument);
 void command_bflg(const CommandArgument& argument);
 void command_exit(const CommandArgument& argument);
 void command_freq(const CommandArgument& argument);
+void command_term(const CommandArgument& argument);
+void command_keys(const CommandArgument& argument);
 
 // The frequencies "freq" accepts: a slice budget plus the longest instruction
 // must stay below the HALT mark, so that only a HALT can pass it.

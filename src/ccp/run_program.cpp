@@ -58,6 +58,7 @@ void dispatch_stop() {
 }  // namespace
 
 void run_program() {
+    console_reset();  // no sequence the command processor left open reaches the program
     bdos_trace = trace_setting;
     ram_set_word(PROGRAM_SP, FINAL_RET_TARGET);
     cpu.sp = PROGRAM_SP;

@@ -1,9 +1,13 @@
 // The console device: key status and key input from the console input queue,
-// and output of one byte with the ANSI cursor and erase subset that CP/M
-// programs send.
+// and output of one byte as the chosen terminal reads it: escape sequences are
+// collected by the terminal's grammar and carried out by its dialect, control
+// characters mean what they mean to that terminal.
+#include <cctype>
+
 #include "console/ascii.h"
 #include "console/console.h"
-
+#include "console/terminal_dialect.h"
+#include "host/key_map.h"
 #include "host/streams.h"
 #include "host/terminal.h"
 #include "machine/machine.h"
@@ -14,130 +18,95 @@ namespace {
 
 constexpr uint32_t BOTH_CTRL = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
 
-// The screen as CP/M programs see it, whatever the terminal's size.
-constexpr int SCREEN_ROWS = 25;
-constexpr uint32_t SCREEN_CELLS = SCREEN_COLUMNS * SCREEN_ROWS;
+const TerminalDialect* const DIALECTS[TERMINAL_COUNT] = {
+    &ANSI_TERMINAL, &ADM3A_TERMINAL, &KAYPRO_TERMINAL, &VT52_TERMINAL, &PC_TERMINAL,
+};
+int terminal_index = 0;
 
 constexpr int ESC_BUFFER_SIZE = 32;
 uint8_t esc_buffer[ESC_BUFFER_SIZE + 1];  // one more for the terminating NUL of the message
 int esc_length = 0;
 
-bool is_letter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+const TerminalDialect& dialect() { return *DIALECTS[terminal_index]; }
 
-void report_unsupported() {
-    esc_buffer[esc_length] = 0;
+bool names_equal(const char* a, const char* b) {
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) {
+            return false;
+        }
+    }
+    return *a == *b;
+}
+
+// A sequence the terminal does not define is dropped; the report would land
+// in the program's picture, so it is shown only where diagnostics may be.
+void report_unsupported(int length) {
+    if (!diagnostics_visible()) return;
+    esc_buffer[length] = 0;
     err_printf("\nUnsupported ESC sequence \"%s\"!\n", reinterpret_cast<const char*>(&esc_buffer[1]));
 }
 
-// ESC[row;colH: parameters count from 1; 0 or a missing one is the first.
-void cursor_position() {
-    const char* text = reinterpret_cast<const char*>(&esc_buffer[2]);
-    int32_t row = 0;
-    int32_t column = 0;
-    text += parse_decimal(text, &row);
-    if (*text == ';') ++text;
-    parse_decimal(text, &column);
-    int64_t y = row != 0 ? int64_t(row) - 1 : 0;
-    int64_t x = column != 0 ? int64_t(column) - 1 : 0;
-    ScreenInfo info;
-    if (!host_screen_info(&info)) return;
-    int64_t buffer_y = info.window_top + y;
-    // A position outside the buffer is refused and the cursor stays.
-    if (x < 0 || x >= SCREEN_COLUMNS || buffer_y < 0 || buffer_y >= info.rows) return;
-    host_set_cursor(int(x), int(buffer_y));
-}
-
-// Cell counts are taken as unsigned 32-bit numbers, as the console's fill
-// operation takes them: below the 25th row "to the end of the screen" runs
-// on to the end of the buffer.
-void erase_in_display(uint8_t mode) {
-    ScreenInfo info;
-    if (!host_screen_info(&info)) return;
-    int64_t offset = info.cursor_x + int64_t(SCREEN_COLUMNS) * (info.cursor_y - info.window_top);
-    switch (mode) {
-    case '0':
-    case 'J':
-        host_fill_cells(info.cursor_x, info.cursor_y, uint32_t(int64_t(SCREEN_CELLS) - offset));
-        break;
-    case '1':
-        host_fill_cells(0, info.window_top, uint32_t(offset));
-        break;
-    case '2':
-        host_set_cursor(0, info.window_top);
-        host_fill_cells(0, info.window_top, SCREEN_CELLS);
-        break;
-    default:
-        break;
+// A sequence that moves the cursor ends a pending wrap: a CR or LF after it
+// must not take back an advance that no longer happened.
+void carry_out_sequence(int length) {
+    ScreenInfo before;
+    bool on_screen = host_screen_info(&before);
+    if (!dialect().sequence(esc_buffer, length)) report_unsupported(length);
+    ScreenInfo after;
+    if (on_screen && host_screen_info(&after) &&
+        (after.cursor_x != before.cursor_x || after.cursor_y != before.cursor_y)) {
+        wrap_pending = 0;
     }
 }
 
-void erase_in_line(uint8_t mode) {
-    ScreenInfo info;
-    if (!host_screen_info(&info)) return;
-    switch (mode) {
-    case '0':
-    case 'K':
-        host_fill_cells(info.cursor_x, info.cursor_y, uint32_t(SCREEN_COLUMNS - info.cursor_x));
-        break;
-    case '1':
-        host_fill_cells(0, info.cursor_y, uint32_t(info.cursor_x));
-        break;
-    case '2':
-        host_fill_cells(0, info.cursor_y, SCREEN_COLUMNS);
-        break;
-    default:
-        break;
-    }
-}
-
-void carry_out_sequence() {
-    if (esc_buffer[1] != '[') {
-        report_unsupported();
-        return;
-    }
-    uint8_t final_letter = esc_buffer[esc_length - 1];
-    uint8_t parameter = esc_buffer[2];  // only the first character is looked at
-    switch (final_letter) {
-    case 'H':
-        cursor_position();
-        break;
-    case 'J':
-        erase_in_display(parameter);
-        break;
-    case 'K':
-        erase_in_line(parameter);
-        break;
-    case 'm':
-        break;  // character attributes are not shown
-    default:
-        report_unsupported();
-        break;
-    }
-}
+void output_byte(uint8_t c);
 
 void collect_sequence_byte(uint8_t c) {
     esc_buffer[esc_length++] = c;
-    if (is_letter(c)) {
-        carry_out_sequence();
+    switch (dialect().grammar(esc_buffer, esc_length)) {
+    case SequenceEnd::More:
+        if (esc_length == ESC_BUFFER_SIZE) {
+            // No end in sight: the sequence is dropped, and what follows is text.
+            report_unsupported(esc_length);
+            esc_length = 0;
+        }
+        break;
+    case SequenceEnd::Complete: {
+        int length = esc_length;
         esc_length = 0;
-    } else if (esc_length == ESC_BUFFER_SIZE) {
-        // No letter in sight: the sequence is dropped, and what follows is text.
-        report_unsupported();
+        carry_out_sequence(length);
+        break;
+    }
+    case SequenceEnd::Broken:
+        // The sequence ended before this byte, which is then taken for itself.
+        report_unsupported(esc_length - 1);
         esc_length = 0;
+        output_byte(c);
+        break;
     }
 }
 
-// The console moves to the next row as soon as a printable character lands
-// in column 79; a CR or LF right after it takes that advance back, so that
-// 80 characters and CR LF fill exactly one row.
-void plain_character(uint8_t c) {
-    ScreenInfo info;
-    bool on_screen = host_screen_info(&info);
-    if (on_screen && wrap_pending && (c == CR || c == LF)) {
-        host_set_cursor(info.cursor_x, info.cursor_y - 1);
+void output_byte(uint8_t c) {
+    const TerminalDialect& terminal = dialect();
+    if (c >= 0x80) {
+        if (terminal.cp437) {
+            terminal_plain(c);
+            return;
+        }
+        c &= 0x7F;
     }
-    out_char(c);
-    wrap_pending = on_screen && info.cursor_x == SCREEN_COLUMNS - 1 && c > 0x1F ? 1 : 0;
+    if (c == 0x00 || c == DEL) return;  // padding
+    if (c == ESC) {
+        // An ESC inside a sequence starts a new one; the bytes before it are dropped.
+        esc_buffer[0] = ESC;
+        esc_length = 1;
+    } else if (esc_length != 0) {
+        collect_sequence_byte(c);
+    } else if (c >= 0x20) {
+        terminal_plain(c);
+    } else if (!terminal.control(c) && terminal.cp437) {
+        terminal_plain(c);
+    }
 }
 
 // The both-Ctrl break restarts the whole system at once, from whatever state
@@ -155,6 +124,19 @@ void check_output() {
 }
 
 }  // namespace
+
+// The console moves to the next row as soon as a printable character lands
+// in column 79; a CR or LF right after it takes that advance back, so that
+// 80 characters and CR LF fill exactly one row.
+void terminal_plain(uint8_t c) {
+    ScreenInfo info;
+    bool on_screen = host_screen_info(&info);
+    if (on_screen && wrap_pending && (c == CR || c == LF)) {
+        host_set_cursor(info.cursor_x, info.cursor_y - 1);
+    }
+    out_char(c);
+    wrap_pending = on_screen && info.cursor_x == SCREEN_COLUMNS - 1 && c > 0x1F ? 1 : 0;
+}
 
 uint8_t console_status() {
     check_output();
@@ -186,16 +168,37 @@ uint8_t console_in() {
 
 void console_out(uint8_t c) {
     check_output();
-    if (c == ESC) {
-        esc_buffer[0] = ESC;
-        esc_length = 1;
-        return;
+    output_byte(c);
+}
+
+void console_reset() {
+    esc_length = 0;
+    terminal_save_cursor_reset();
+    host_screen_reset_modes();
+}
+
+const char* terminal_name(int index) { return DIALECTS[index]->name; }
+
+int find_terminal(const char* name) {
+    for (int i = 0; i < TERMINAL_COUNT; ++i) {
+        if (names_equal(name, DIALECTS[i]->name)) return i;
     }
-    if (esc_length != 0) {
-        collect_sequence_byte(c);
-    } else {
-        plain_character(c);
+    return -1;
+}
+
+int find_key_map(const char* name) {
+    for (int i = 0; i < KEY_MAP_COUNT; ++i) {
+        if (names_equal(name, key_map_name(i))) return i;
     }
+    return -1;
+}
+
+int console_terminal() { return terminal_index; }
+
+void console_set_terminal(int index) {
+    if (index < 0 || index >= TERMINAL_COUNT || index == terminal_index) return;
+    terminal_index = index;
+    console_reset();
 }
 
 int parse_decimal(const char* text, int32_t* value) {

@@ -1,12 +1,27 @@
-// The console device: key status, key input, and output with the ANSI subset.
+// The console device: key status, key input, and output as a terminal.
 #pragma once
 #include <cstdint>
 
 uint8_t console_status();      // 0xFF when a key is waiting, else 0; never blocks
 uint8_t console_in();          // blocks until a key
-void console_out(uint8_t c);   // one byte through the escape-sequence subset
+void console_out(uint8_t c);   // one byte, read as the chosen terminal reads it
 
 extern int wrap_pending;       // the last plain character landed in column 79
+
+// The terminal personalities, by index: ansi (the default), adm3a, kaypro,
+// vt52, pc. TERMINAL_NAMES lists them for the option table, in that order.
+constexpr int TERMINAL_COUNT = 5;
+constexpr const char* TERMINAL_NAMES = "ansi/adm3a/kaypro/vt52/pc";
+const char* terminal_name(int index);
+int find_terminal(const char* name);  // the index, in any case; -1 for an unknown name
+int console_terminal();
+void console_set_terminal(int index);
+// The key maps (host/key_map.h) by name, in any case; -1 for an unknown name.
+int find_key_map(const char* name);
+// A program starts or the system restarts: no sequence is open, and the
+// terminal's attributes, cursor, insert mode and scroll region are back to
+// their defaults.
+void console_reset();
 
 // Optional '-' and decimal digits after blanks and control characters;
 // returns the characters consumed.

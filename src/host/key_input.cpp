@@ -21,6 +21,7 @@
 #include <string>
 
 #include "host/clock.h"
+#include "host/key_map.h"
 #include "host/key_state.h"
 #include "host/terminal.h"
 #include "host/terminal_state.h"
@@ -113,6 +114,17 @@ void push_terminal_key(uint8_t c) {
     }
 }
 
+// A cursor, function or editing key delivers what the key map gives it, key
+// by key, or one event without a character.
+void push_special_key(const char* sequence, size_t length) {
+    const char* codes = key_map_codes(special_key_of(sequence, length));
+    if (*codes == '\0') {
+        push_key(0);
+        return;
+    }
+    for (; *codes != '\0'; ++codes) push_key(uint8_t(*codes));
+}
+
 // Turns the waiting terminal bytes into events and returns how many it used.
 // An incomplete sequence at the end waits for its rest unless `flush` says
 // none will come.
@@ -128,7 +140,7 @@ size_t parse_partial(bool flush) {
         }
         int length = sequence_length(bytes, at);
         if (length > 0) {
-            push_key(0);  // a cursor, function or editing key
+            push_special_key(bytes.data() + at, size_t(length));
             at += size_t(length);
         } else if (length == 0 && !flush) {
             break;

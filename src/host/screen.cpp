@@ -52,6 +52,14 @@ struct Screen {
     std::string pending;         // standard output bytes not yet written
     uint32_t pending_since = 0;  // counter when `pending` stopped being empty
     bool output_closed = false;  // standard output's reader has gone (EPIPE)
+    // What the terminal personalities set: the scroll region (rows top to
+    // bottom, both included; bottom < 0 means the last row), insert mode, and
+    // whether attributes, cursor visibility or the region differ from the
+    // terminal's defaults.
+    int region_top = 0;
+    int region_bottom = -1;
+    bool insert_mode = false;
+    bool modes_changed = false;
     // Capture mode.
     std::string captured_err;
     std::string terminal_bytes;
@@ -237,25 +245,46 @@ void detect_sink() {
     }
 }
 
-void scroll_up() {
-    std::memmove(screen.cells.data(), screen.cells.data() + SCREEN_COLUMNS,
-                 screen.cells.size() - SCREEN_COLUMNS);
-    std::memset(screen.cells.data() + screen.cells.size() - SCREEN_COLUMNS, 0, SCREEN_COLUMNS);
+int region_bottom() { return screen.region_bottom < 0 ? screen.rows - 1 : screen.region_bottom; }
+
+uint8_t* row_cells(int y) { return screen.cells.data() + size_t(y) * SCREEN_COLUMNS; }
+
+// Rows first..last (both included) move up by `count` rows (down for a
+// negative count); the rows left behind are empty. The terminal is not told.
+void shift_rows(int first, int last, int count) {
+    int height = last - first + 1;
+    if (height <= 0 || count == 0) return;
+    int moved = std::min(std::abs(count), height);
+    size_t kept = size_t(height - moved) * SCREEN_COLUMNS;
+    if (count > 0) {
+        std::memmove(row_cells(first), row_cells(first + moved), kept);
+        std::memset(row_cells(last - moved + 1), 0, size_t(moved) * SCREEN_COLUMNS);
+    } else {
+        std::memmove(row_cells(first + moved), row_cells(first), kept);
+        std::memset(row_cells(first), 0, size_t(moved) * SCREEN_COLUMNS);
+    }
+}
+
+// One row down; at the bottom of the scroll region the region scrolls up.
+void move_down_scrolling() {
+    if (screen.y == region_bottom()) {
+        shift_rows(screen.region_top, region_bottom(), 1);
+    } else if (screen.y + 1 < screen.rows) {
+        ++screen.y;
+    }
 }
 
 // The text-mode line end: column 0 of the next row, scrolling at the bottom.
 void line_feed() {
     screen.x = 0;
-    if (screen.y + 1 < screen.rows) {
-        ++screen.y;
-    } else {
-        scroll_up();
-    }
+    move_down_scrolling();
     screen.pending += "\r\n";
 }
 
 void put_visible(uint8_t c) {
-    screen.cells[size_t(screen.y) * SCREEN_COLUMNS + size_t(screen.x)] = c;
+    uint8_t* row = row_cells(screen.y);
+    if (screen.insert_mode) std::memmove(row + screen.x + 1, row + screen.x, size_t(SCREEN_COLUMNS - 1 - screen.x));
+    row[screen.x] = c;
     append_glyph(screen.pending, c, screen.utf8);
     if (++screen.x == SCREEN_COLUMNS) line_feed();
 }
@@ -303,6 +332,9 @@ void follow_resize() {
     screen.cells.swap(cells);
     screen.rows = rows;
     screen.y -= dropped;
+    // Terminals drop their scroll region when resized.
+    screen.region_top = 0;
+    screen.region_bottom = -1;
     append_cursor_move(screen.x, screen.y);
 }
 
@@ -461,3 +493,159 @@ std::string host_screen_terminal_bytes() {
     return screen.terminal_bytes;
 }
 int host_screen_write_count() { return screen.write_count; }
+
+// The drawing operations of the terminal personalities. Each one changes the
+// model and sends the terminal the same operation as a VT sequence, then the
+// cursor position the model holds, so that both agree whatever the terminal
+// does with the cursor itself.
+namespace {
+
+// Bytes added to the output buffer start its clock, as any output does.
+struct NotePending {
+    size_t before = screen.pending.size();
+    ~NotePending() { note_pending(before); }
+};
+
+void append_sequence(const char* format, int value) {
+    char text[32];
+    int length = std::snprintf(text, sizeof text, format, value);
+    screen.pending.append(text, size_t(length));
+}
+
+bool inside_region() { return screen.y >= screen.region_top && screen.y <= region_bottom(); }
+
+// The terminal's own defaults are to be put back at the end.
+void note_modes_changed() {
+    screen.modes_changed = true;
+    if (screen.sink == Sink::Terminal) terminal_note_display_modes();
+}
+
+// The SGR codes passed to the terminal: bold, half intensity, underline,
+// blink, reverse, their ends, and the eight colours.
+bool known_attribute(int code) {
+    return code == 0 || code == 1 || code == 2 || code == 4 || code == 5 || code == 7 || code == 22 ||
+           code == 24 || code == 25 || code == 27 || (code >= 30 && code <= 37) || code == 39 ||
+           (code >= 40 && code <= 47) || code == 49;
+}
+
+}  // namespace
+
+void host_screen_index() {
+    if (!model_ready()) return;
+    NotePending note;
+    move_down_scrolling();
+    screen.pending += "\x1b" "D";
+    append_cursor_move(screen.x, screen.y);
+}
+
+void host_screen_reverse_index() {
+    if (!model_ready()) return;
+    NotePending note;
+    if (screen.y == screen.region_top) {
+        shift_rows(screen.region_top, region_bottom(), -1);
+    } else if (screen.y > 0) {
+        --screen.y;
+    }
+    screen.pending += "\x1b" "M";
+    append_cursor_move(screen.x, screen.y);
+}
+
+void host_screen_insert_lines(int count) {
+    if (!model_ready() || !inside_region() || count <= 0) return;
+    NotePending note;
+    count = std::min(count, region_bottom() - screen.y + 1);
+    shift_rows(screen.y, region_bottom(), -count);
+    screen.x = 0;
+    append_sequence("\x1b[%dL", count);
+    append_cursor_move(screen.x, screen.y);
+}
+
+void host_screen_delete_lines(int count) {
+    if (!model_ready() || !inside_region() || count <= 0) return;
+    NotePending note;
+    count = std::min(count, region_bottom() - screen.y + 1);
+    shift_rows(screen.y, region_bottom(), count);
+    screen.x = 0;
+    append_sequence("\x1b[%dM", count);
+    append_cursor_move(screen.x, screen.y);
+}
+
+void host_screen_insert_chars(int count) {
+    if (!model_ready() || count <= 0) return;
+    NotePending note;
+    count = std::min(count, SCREEN_COLUMNS - screen.x);
+    uint8_t* row = row_cells(screen.y);
+    std::memmove(row + screen.x + count, row + screen.x, size_t(SCREEN_COLUMNS - screen.x - count));
+    std::memset(row + screen.x, 0, size_t(count));
+    append_sequence("\x1b[%d@", count);
+    append_cursor_move(screen.x, screen.y);
+}
+
+void host_screen_delete_chars(int count) {
+    if (!model_ready() || count <= 0) return;
+    NotePending note;
+    count = std::min(count, SCREEN_COLUMNS - screen.x);
+    uint8_t* row = row_cells(screen.y);
+    std::memmove(row + screen.x, row + screen.x + count, size_t(SCREEN_COLUMNS - screen.x - count));
+    std::memset(row + SCREEN_COLUMNS - count, 0, size_t(count));
+    append_sequence("\x1b[%dP", count);
+    append_cursor_move(screen.x, screen.y);
+}
+
+bool host_screen_set_region(int top, int bottom) {
+    if (!model_ready() || top < 0 || bottom >= screen.rows || top >= bottom) return false;
+    NotePending note;
+    screen.region_top = top;
+    screen.region_bottom = bottom == screen.rows - 1 ? -1 : bottom;
+    char text[32];
+    int length = std::snprintf(text, sizeof text, "\x1b[%d;%dr", top + 1, bottom + 1);
+    screen.pending.append(text, size_t(length));
+    note_modes_changed();
+    screen.x = 0;
+    screen.y = 0;
+    append_cursor_move(screen.x, screen.y);
+    return true;
+}
+
+void host_screen_set_insert_mode(bool on) {
+    if (!model_ready() || screen.insert_mode == on) return;
+    NotePending note;
+    screen.insert_mode = on;
+    screen.pending += on ? "\x1b[4h" : "\x1b[4l";
+    note_modes_changed();
+}
+
+void host_screen_show_cursor(bool on) {
+    if (!model_ready()) return;
+    NotePending note;
+    screen.pending += on ? "\x1b[?25h" : "\x1b[?25l";
+    note_modes_changed();
+}
+
+void host_screen_attributes(const int* codes, int count) {
+    if (!model_ready()) return;
+    NotePending note;
+    std::string sequence;
+    for (int i = 0; i < count; ++i) {
+        if (!known_attribute(codes[i])) continue;
+        sequence += sequence.empty() ? "\x1b[" : ";";
+        sequence += std::to_string(codes[i]);
+    }
+    if (sequence.empty()) return;
+    screen.pending += sequence + "m";
+    note_modes_changed();
+}
+
+void host_screen_reset_modes() {
+    if (!model_ready() || !screen.modes_changed) return;
+    NotePending note;
+    screen.pending += "\x1b[0m\x1b[?25h\x1b[4l";
+    screen.insert_mode = false;
+    if (screen.region_top != 0 || screen.region_bottom >= 0) {
+        screen.region_top = 0;
+        screen.region_bottom = -1;
+        screen.pending += "\x1b[r";
+        append_cursor_move(screen.x, screen.y);
+    }
+    screen.modes_changed = false;
+}

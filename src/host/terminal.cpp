@@ -33,6 +33,10 @@ volatile sig_atomic_t autowrap_wanted = 0;
 
 const char AUTOWRAP_OFF[] = "\x1b[?7l";
 const char AUTOWRAP_ON[] = "\x1b[?7h";
+volatile sig_atomic_t display_modes_changed = 0;
+// Normal attributes, cursor shown, insert mode off, the whole screen scrolling
+// (the cursor saved around it, since the region's reset homes it).
+const char DISPLAY_DEFAULTS[] = "\x1b[0m\x1b[?25h\x1b[4l\x1b" "7\x1b[r\x1b" "8";
 
 // Signals whose default action ends the process: the terminal is restored,
 // then the process dies by the same signal.
@@ -202,6 +206,15 @@ void terminal_restore() {
         write_raw(AUTOWRAP_ON, sizeof AUTOWRAP_ON - 1);
         autowrap_off = 0;
     }
+    if (display_modes_changed) {
+        write_raw(DISPLAY_DEFAULTS, sizeof DISPLAY_DEFAULTS - 1);
+        display_modes_changed = 0;
+    }
+}
+
+void terminal_note_display_modes() {
+    install_handlers();
+    display_modes_changed = 1;
 }
 
 int terminal_erase_key() {

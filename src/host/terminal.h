@@ -60,6 +60,26 @@ void host_fill_cells(int x, int y, uint32_t count);
 void host_screen_flush();
 // True once a write to standard output failed because its reader has gone.
 bool host_output_closed();
+// The drawing operations of the terminal personalities, on the model and the
+// terminal alike. Counts reach the edge of the row or region at most.
+void host_screen_index();                 // one row down, column kept; scrolls at the region's bottom
+void host_screen_reverse_index();         // one row up; scrolls down at the region's top
+void host_screen_insert_lines(int count); // at the cursor's row, inside the region; to column 0
+void host_screen_delete_lines(int count);
+void host_screen_insert_chars(int count); // empty cells at the cursor; the row's rest moves right
+void host_screen_delete_chars(int count);
+// Rows top to bottom (counted from 0) scroll; the cursor goes home. False,
+// and nothing changes, unless 0 <= top < bottom < rows.
+bool host_screen_set_region(int top, int bottom);
+void host_screen_set_insert_mode(bool on);  // printable characters push the row's rest right
+void host_screen_show_cursor(bool on);
+// Character attributes as SGR codes (0 normal, 1 bold, 2 half, 4 underline,
+// 5 blink, 7 reverse, 22-27 their ends, 30-37 and 40-47 colours, 39 and 49
+// default colours), passed to the terminal; other codes are dropped.
+void host_screen_attributes(const int* codes, int count);
+// Attributes, cursor visibility, insert mode and scroll region back to the
+// terminal's defaults, where they were changed.
+void host_screen_reset_modes();
 // True when the error stream draws on the console's own screen (both streams
 // are the same terminal), so that a report would land inside a program's
 // picture. The capture screen counts as such a terminal.

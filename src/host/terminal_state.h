@@ -25,6 +25,9 @@ void terminal_end_query_mode();
 // Automatic wrap is switched off while the simulator runs, so that a terminal
 // narrower than 80 columns keeps one model row on one screen row.
 void terminal_disable_autowrap();
+// Attributes, cursor visibility, insert mode or the scroll region were
+// changed: the terminal's defaults are put back on every way out.
+void terminal_note_display_modes();
 // Raw mode of standard input, and its end.
 void terminal_enter_raw_mode();
 void terminal_restore();  // async-signal-safe

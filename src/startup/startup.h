@@ -4,6 +4,8 @@
 
 extern int help_requested;
 extern const char* autoexec_option;
+extern int terminal_option;  // index of the terminal personality
+extern int keys_option;      // index of the key map
 extern const OptionSpec option_table[];
 
 // The whole program: parses the options, then runs the machine until "exit".

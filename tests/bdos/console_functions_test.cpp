@@ -249,7 +249,7 @@ TEST_F(BdosConsole, EchoShowsControlCharactersWithACaret) {
         const char* shown;
     };
     for (const Case& c : {Case{0x01, "^A"}, Case{0x1B, "^["}, Case{0x00, "^@"}, Case{'q', "q"},
-                          Case{0x7F, "\x7f"}}) {
+                          Case{0x7F, ""}}) {  // DEL is padding to a terminal
         SCOPED_TRACE(int(c.c));
         host_screen_capture_start(25, true);
         console_echo_char(c.c);

@@ -17,8 +17,9 @@ namespace {
 
 TEST(CommandTable, WordsAndCodesInLookupOrder) {
     const char* names[COMMAND_COUNT] = {"dir",  "era",  "ren", "type", "save", "user", "help", "reset",
-                                        "xdir", "xtype", "cd",  "tpa",  "bflg", "exit", "freq"};
-    const int codes[COMMAND_COUNT] = {1, 2, 3, 4, 5, 6, 0, 7, 9, 10, 8, 11, 12, 13, 14};
+                                        "xdir", "xtype", "cd",  "tpa",  "bflg", "exit", "freq",
+                                        "term", "keys"};
+    const int codes[COMMAND_COUNT] = {1, 2, 3, 4, 5, 6, 0, 7, 9, 10, 8, 11, 12, 13, 14, 15, 16};
     for (int i = 0; i < COMMAND_COUNT; ++i) {
         EXPECT_STREQ(command_table[i].name, names[i]);
         EXPECT_EQ(command_table[i].code, codes[i]) << names[i];

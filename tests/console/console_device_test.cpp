@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "host/key_map.h"
 #include "host/key_state.h"
 #include "host/streams.h"
 #include "host/terminal.h"
@@ -43,11 +44,16 @@ void fill_screen(int rows) {
 class ConsoleDevice : public ::testing::Test {
 protected:
     void SetUp() override {
+        console_set_terminal(0);
         host_screen_capture_start(25, true);
+        console_reset();
         wrap_pending = 0;
         break_requested = 0;
     }
-    void TearDown() override { host_screen_capture_stop(); }
+    void TearDown() override {
+        console_set_terminal(0);
+        host_screen_capture_stop();
+    }
 };
 
 TEST_F(ConsoleDevice, EightyCharactersThenCrLfLeaveNoEmptyRow) {
@@ -183,26 +189,36 @@ TEST_F(ConsoleDevice, AttributesAndUnknownParametersDoNothing) {
     EXPECT_EQ(host_screen_captured_err(), "");
 }
 
-TEST_F(ConsoleDevice, UnsupportedSequencesAreReportedAndDropped) {
+TEST_F(ConsoleDevice, UndefinedSequencesEndWithTheirGrammarAndAreDropped) {
     struct Case {
         std::string sequence;
         std::string message;
     };
     const Case cases[] = {
-        {"\x1b[?25l", "\nUnsupported ESC sequence \"[?25l\"!\n"},
-        {"\x1b" "E", "\nUnsupported ESC sequence \"E\"!\n"},
-        {"\x1b[2A", "\nUnsupported ESC sequence \"[2A\"!\n"},
-        {"\x1b(B", "\nUnsupported ESC sequence \"(B\"!\n"},
+        {"\x1b[?7l", "[?7l"},  // a CSI sequence ends at its final byte
+        {"\x1b[5n", "[5n"},
+        {"\x1b[1;2$p", "[1;2$p"},
+        {"\x1b(B", "(B"},      // intermediate bytes, then the final one
+        {"\x1bZ", "Z"},        // any other ESC x ends after x
+        {"\x1b\x01", ""},      // a control character cannot be in one: it ends before it
     };
+    bdos_trace = 1;  // the reports show only where diagnostics may be shown
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         host_screen_capture_start(25, true);
-        put("ab");
-        put(c.sequence);
-        EXPECT_EQ(host_screen_captured_err(), c.message);
-        // The message went to the same screen; the sequence itself did not.
+        put("ab" + c.sequence + "cd");
+        EXPECT_EQ(host_screen_captured_err(), "\nUnsupported ESC sequence \"" + c.message + "\"!\n");
+        // The text after the sequence is drawn, after the report on the same screen.
         EXPECT_EQ(host_screen_row(0).substr(0, 2), "ab");
-        EXPECT_EQ(host_screen_row(1).substr(0, c.message.size() - 2), c.message.substr(1, c.message.size() - 2));
+        EXPECT_EQ(host_screen_row(2).substr(0, 2), "cd");
+    }
+    bdos_trace = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        host_screen_capture_start(25, true);
+        put("ab" + c.sequence + "cd");
+        EXPECT_EQ(host_screen_captured_err(), "");
+        EXPECT_EQ(host_screen_row(0).substr(0, 5), "abcd ");
     }
 }
 
@@ -214,6 +230,7 @@ TEST_F(ConsoleDevice, EscapeInsideASequenceRestartsIt) {
 }
 
 TEST_F(ConsoleDevice, OverlongSequenceIsDroppedAndWhatFollowsIsText) {
+    bdos_trace = 1;
     put("\x1b[" + std::string(30, '1'));  // 32 bytes, no letter
     EXPECT_EQ(host_screen_captured_err(),
               "\nUnsupported ESC sequence \"[" + std::string(30, '1') + "\"!\n");
@@ -221,6 +238,7 @@ TEST_F(ConsoleDevice, OverlongSequenceIsDroppedAndWhatFollowsIsText) {
     put("2;3H");
     EXPECT_EQ(host_screen_row(0).substr(0, 5), "2;3H ");
     EXPECT_EQ(host_screen_captured_err(), "");
+    bdos_trace = 0;
 }
 
 TEST_F(ConsoleDevice, ThirtyTwoByteSequenceStillWorks) {
@@ -251,23 +269,25 @@ TEST_F(ConsoleDevice, ControlCharactersTheConsoleProcesses) {
     expect_cursor(0, 1);
 }
 
-TEST_F(ConsoleDevice, OtherBytesShowAsCodePage437Glyphs) {
+TEST_F(ConsoleDevice, PcTerminalShowsOtherBytesAsCodePage437Glyphs) {
     struct Case {
         uint8_t byte;
         const char* utf8;
     };
     const Case cases[] = {
-        {0x01, "\u263A"}, {0x0C, "\u2640"}, {0x1B, "\u2190"}, {0x7F, "\u2302"},
+        {0x01, "\u263A"}, {0x0C, "\u2640"}, {0x1A, "\u2192"}, {0x1B, "\u2190"}, {0x7F, "\u2302"},
         {0x80, "\u00C7"}, {0xB3, "\u2502"}, {0xDB, "\u2588"}, {0xFF, "\u00A0"},
         {0x00, " "},
     };
+    console_set_terminal(find_terminal("pc"));
     for (bool utf8 : {true, false}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(int(c.byte));
             host_screen_capture_start(25, utf8);
             console_out('<');
-            if (c.byte == 0x1B) {
-                // ESC through console_out opens a sequence; through the stream it is a glyph.
+            if (c.byte == 0x1B || c.byte == 0x00 || c.byte == 0x7F) {
+                // ESC through console_out opens a sequence, NUL and DEL are padding;
+                // through the stream they are glyphs.
                 out_char(c.byte);
             } else {
                 console_out(c.byte);
@@ -311,18 +331,38 @@ TEST_F(ConsoleDevice, ErrorStreamSharesTheScreen) {
     EXPECT_EQ(host_screen_captured_err(), "cd");
 }
 
-TEST_F(ConsoleDevice, WithoutAScreenBytesPassUnchanged) {
-    host_screen_capture_stop();
-    streams_capture_start();
-    std::string bytes = std::string(80, 'x') + "\r\n\x1b[2J\x01\xff\n";
-    put(bytes);
-    streams_capture_stop();
-    EXPECT_EQ(streams_captured_out(), std::string(80, 'x') + "\r\n\x01\xff\n");
-    EXPECT_EQ(wrap_pending, 0);
-    EXPECT_EQ(streams_captured_err(), "");
+TEST_F(ConsoleDevice, WithoutAScreenBytesPassAsTheTerminalReadsThem) {
+    struct Case {
+        const char* terminal;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"pc", std::string(80, 'x') + "\r\n\x01\xff" "A\n", ""},
+        {"ansi", std::string(80, 'x') + "\r\nA\n", ""},  // 0x01 means nothing, 0xFF loses bit 7: DEL
+        // ESC [ is all of a sequence there, and an undefined one.
+        {"adm3a", std::string(80, 'x') + "\r\n2JA\n", "\nUnsupported ESC sequence \"[\"!\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.terminal);
+        console_set_terminal(find_terminal(c.terminal));
+        host_screen_capture_stop();
+        streams_capture_start();
+        put(std::string(80, 'x') + "\r\n\x1b[2J\x01\xff" + std::string(1, '\0') + "A\n");
+        streams_capture_stop();
+        EXPECT_EQ(streams_captured_out(), c.out);
+        EXPECT_EQ(wrap_pending, 0);
+        EXPECT_EQ(streams_captured_err(), c.err);
+    }
 }
 
-class ConsoleKeys : public ConsoleDevice {};
+class ConsoleKeys : public ConsoleDevice {
+protected:
+    void TearDown() override {
+        host_set_key_map(0);
+        ConsoleDevice::TearDown();
+    }
+};
 
 TEST_F(ConsoleKeys, CtrlQArrivesAsItself) {
     host_script_keys("\x11" "a\x03");
@@ -345,7 +385,8 @@ TEST_F(ConsoleKeys, EndOfInputEndsTheProcessInsteadOfWaiting) {
     EXPECT_THROW(console_in(), ProcessExit);
 }
 
-TEST_F(ConsoleKeys, SpecialKeysYieldNoCharacter) {
+TEST_F(ConsoleKeys, SpecialKeysYieldNoCharacterWithoutAKeyMap) {
+    host_set_key_map(find_key_map("none"));
     // Up, F1 (SS3), F5, Ctrl-Right, the Linux console's F1, Delete, Home.
     host_script_terminal_keys("\x1b[A\x1bOP\x1b[15~\x1b[1;5C\x1b[[A\x1b[3~\x1b[Hz");
     EXPECT_EQ(console_in(), 'z');
@@ -353,6 +394,7 @@ TEST_F(ConsoleKeys, SpecialKeysYieldNoCharacter) {
 }
 
 TEST_F(ConsoleKeys, SpecialKeysAreDroppedOneByOneByStatus) {
+    host_set_key_map(find_key_map("none"));
     host_script_terminal_keys("\x1b[A\x1b[Bq");
     EXPECT_EQ(console_status(), 0x00);
     EXPECT_EQ(console_status(), 0x00);

@@ -38,7 +38,7 @@ TEST(Commands, HelpListsTheCommandWordsInTableOrder) {
     EXPECT_EQ(after_sign_on(run.out), "A>\r\nAvailable commands:\n\nA>");
     EXPECT_EQ(script_err(run),
               "help"
-              "dir\nera\nren\ntype\nsave\nuser\nhelp\nreset\nxdir\nxtype\ncd\ntpa\nbflg\nexit\nfreq\n");
+              "dir\nera\nren\ntype\nsave\nuser\nhelp\nreset\nxdir\nxtype\ncd\ntpa\nbflg\nexit\nfreq\nterm\nkeys\n");
 }
 
 TEST(Commands, WordsMatchRegardlessOfCaseAndOnlyWhole) {

@@ -18,7 +18,7 @@ using namespace cpmhost_test;
 
 TEST_F(TerminalTmux, RawModeDeliversControlKeysToTheProgram) {
     disk_.add_program("TERM_KEY");
-    disk_.write(cpmhost_test::SCRIPT_PATH, "term_key\n");
+    disk_.write(cpmhost_test::SCRIPT_PATH, "keys none\nterm_key\n");  // the Up key without a key map
     ASSERT_TRUE(pane_.start(disk_));
     ASSERT_TRUE(wait_until([&] { return shows(pane_, "keys:"); })) << pane_.screen();
 
@@ -69,7 +69,7 @@ TEST_F(TerminalTmux, CtrlSPausesOutputAndCtrlCThenWarmBoots) {
 
 TEST_F(TerminalTmux, FullRowThenCrLfAndClearScreen) {
     disk_.add_program("TERM_80");
-    disk_.write(cpmhost_test::SCRIPT_PATH, "term_80\n");
+    disk_.write(cpmhost_test::SCRIPT_PATH, "term pc\nterm_80\n");  // glyphs for 0xB3 and 0x01
     ASSERT_TRUE(pane_.start(disk_));
     ASSERT_TRUE(wait_until([&] { return shows(pane_, "NEXT") && last_text_row(pane_.rows()) == "A>"; }))
         << pane_.screen();
@@ -158,7 +158,7 @@ TEST_P(TerminalRestored, AfterTheProcessEnds) {
     std::string keys_file;
     if (GetParam() == Ending::EndOfInput) {
         keys_file = disk_.file(".keys");
-        disk_.write(".keys", "term_80\n");  // the keys run out after this line
+        disk_.write(".keys", "term pc\nterm_80\n");  // the keys run out after these lines
     }
     ASSERT_TRUE(pane_.start(disk_, keys_file));
     if (GetParam() != Ending::EndOfInput) {

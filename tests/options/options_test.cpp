@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
+#include "host/key_map.h"
 #include "host/streams.h"
 #include "startup/startup.h"
 
@@ -76,7 +78,7 @@ TEST(OptionsProgramTable, ParsesEachForm) {
     autoexec_option = "autoexec.cpm";
 }
 
-TEST(OptionsProgramTable, HelpListingIsFourLines) {
+TEST(OptionsProgramTable, HelpListing) {
     streams_capture_start();
     options_print_help(option_table);
     streams_capture_stop();
@@ -84,7 +86,20 @@ TEST(OptionsProgramTable, HelpListingIsFourLines) {
               "-?, --help\n"
               "\tprint this help\n"
               "-a, --autoexec FILE\n"
-              "\tset autoexec file\n");
+              "\tset autoexec file\n"
+              "-t ansi/adm3a/kaypro/vt52/pc, --terminal ansi/adm3a/kaypro/vt52/pc\n"
+              "\tthe terminal the console acts as (ansi; also CPMHOST_TERMINAL)\n"
+              "-k wordstar/vt100/none, --keys wordstar/vt100/none\n"
+              "\twhat cursor, editing and function keys give (wordstar; also CPMHOST_KEYS)\n");
+}
+
+// The option table stores an index, which the console and the key map take
+// by the order of their own tables.
+TEST(OptionsProgramTable, ChoicesAreInTheOrderOfTheirTables) {
+    for (int i = 0; i < TERMINAL_COUNT; ++i) EXPECT_STREQ(option_alternative(TERMINAL_NAMES, i), terminal_name(i));
+    EXPECT_STREQ(option_alternative(TERMINAL_NAMES, TERMINAL_COUNT), "");
+    for (int i = 0; i < KEY_MAP_COUNT; ++i) EXPECT_STREQ(option_alternative(KEY_MAP_NAMES, i), key_map_name(i));
+    EXPECT_STREQ(option_alternative(KEY_MAP_NAMES, KEY_MAP_COUNT), "");
 }
 
 TEST(OptionNameMatches, FollowsTheLetterRule) {

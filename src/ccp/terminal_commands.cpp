@@ -1,0 +1,45 @@
+// The console's terminal and key map: "term [NAME]" and "keys [NAME]" show
+// the current choice and the others, or change it.
+#include <string>
+
+#include "ccp/commands.h"
+#include "console/console.h"
+#include "host/key_map.h"
+#include "host/streams.h"
+
+namespace {
+
+std::string first_word(const char* text) {
+    std::string word;
+    for (; *text > ' '; ++text) word += *text;
+    return word;
+}
+
+// Shows "<title>: <current> (of <all>)", after changing the choice to the
+// one named, if any.
+void choose(const CommandArgument& argument, const char* title, int count, const char* (*name_of)(int),
+            int (*find)(const char*), int (*current)(), void (*set)(int)) {
+    std::string name = first_word(argument.as_typed);
+    if (!name.empty()) {
+        int found = find(name.c_str());
+        if (found >= 0) {
+            set(found);
+        } else {
+            err_printf("%s %s unknown\n", title, name.c_str());
+        }
+    }
+    std::string all;
+    for (int i = 0; i < count; ++i) all += std::string(i == 0 ? "" : " ") + name_of(i);
+    err_printf("%s: %s (of %s)\n", title, name_of(current()), all.c_str());
+}
+
+}  // namespace
+
+void command_term(const CommandArgument& argument) {
+    choose(argument, "Terminal", TERMINAL_COUNT, terminal_name, find_terminal, console_terminal,
+           console_set_terminal);
+}
+
+void command_keys(const CommandArgument& argument) {
+    choose(argument, "Keys", KEY_MAP_COUNT, key_map_name, find_key_map, host_key_map, host_set_key_map);
+}

@@ -1,0 +1,112 @@
+// The cursor and screen operations the terminal dialects share.
+#include <algorithm>
+
+#include "console/ascii.h"
+#include "console/console.h"
+#include "console/terminal_dialect.h"
+#include "host/terminal.h"
+
+namespace {
+
+// The screen as CP/M programs see it, whatever the terminal's size.
+constexpr int SCREEN_ROWS = 25;
+constexpr uint32_t SCREEN_CELLS = SCREEN_COLUMNS * SCREEN_ROWS;
+constexpr uint8_t ADDRESS_OFFSET = 32;
+
+int saved_x = 0;
+int saved_y = 0;
+
+}  // namespace
+
+SequenceEnd fixed_length_grammar(const uint8_t* bytes, int length, int (*length_of)(uint8_t x)) {
+    if (length < 2) return SequenceEnd::More;
+    uint8_t x = bytes[1];
+    if (x < 0x20) return SequenceEnd::Broken;
+    int needed = std::max(2, length_of(x));
+    return length < needed ? SequenceEnd::More : SequenceEnd::Complete;
+}
+
+void terminal_move_by(int dx, int dy) {
+    ScreenInfo info;
+    if (!host_screen_info(&info)) return;
+    int x = std::clamp(info.cursor_x + dx, 0, SCREEN_COLUMNS - 1);
+    int y = std::clamp(info.cursor_y + dy, info.window_top, info.rows - 1);
+    host_set_cursor(x, y);
+}
+
+void terminal_move_to(int64_t x, int64_t y) {
+    ScreenInfo info;
+    if (!host_screen_info(&info)) return;
+    int64_t buffer_y = info.window_top + y;
+    if (x < 0 || x >= SCREEN_COLUMNS || buffer_y < 0 || buffer_y >= info.rows) return;
+    host_set_cursor(int(x), int(buffer_y));
+}
+
+void terminal_address(uint8_t row, uint8_t column) {
+    terminal_move_to(int64_t(column) - ADDRESS_OFFSET, int64_t(row) - ADDRESS_OFFSET);
+}
+
+void terminal_home() { terminal_move_to(0, 0); }
+
+void terminal_clear_screen() {
+    ScreenInfo info;
+    if (!host_screen_info(&info)) return;
+    host_set_cursor(0, info.window_top);
+    host_fill_cells(0, info.window_top, SCREEN_CELLS);
+}
+
+// Cell counts are taken as unsigned 32-bit numbers, as the console's fill
+// operation takes them: below the 25th row "to the end of the screen" runs
+// on to the end of the buffer.
+void terminal_erase_to_screen_end() {
+    ScreenInfo info;
+    if (!host_screen_info(&info)) return;
+    int64_t offset = info.cursor_x + int64_t(SCREEN_COLUMNS) * (info.cursor_y - info.window_top);
+    host_fill_cells(info.cursor_x, info.cursor_y, uint32_t(int64_t(SCREEN_CELLS) - offset));
+}
+
+void terminal_erase_to_line_end() {
+    ScreenInfo info;
+    if (!host_screen_info(&info)) return;
+    host_fill_cells(info.cursor_x, info.cursor_y, uint32_t(SCREEN_COLUMNS - info.cursor_x));
+}
+
+// Without a screen the LF goes out as it is, as every byte does there.
+void terminal_line_down() {
+    ScreenInfo info;
+    if (!host_screen_info(&info)) {
+        terminal_plain(LF);
+        return;
+    }
+    if (wrap_pending) host_set_cursor(info.cursor_x, info.cursor_y - 1);
+    wrap_pending = 0;
+    host_screen_index();
+}
+
+void terminal_save_cursor() {
+    ScreenInfo info;
+    if (!host_screen_info(&info)) return;
+    saved_x = info.cursor_x;
+    saved_y = info.cursor_y;
+}
+
+void terminal_restore_cursor() { host_set_cursor(saved_x, saved_y); }
+
+void terminal_save_cursor_reset() {
+    saved_x = 0;
+    saved_y = 0;
+}
+
+bool terminal_common_control(uint8_t c) {
+    switch (c) {
+    case CR:
+    case LF:
+    case BS:
+    case TAB:
+    case BEL:
+        terminal_plain(c);
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,96 @@
+// The Kaypro's terminal: the ADM-3A's codes, and ^W / ^X erase to the end of
+// the screen / line, ESC E / ESC R insert / delete a line, and ESC B n /
+// ESC C n switch video attribute n on / off (0 reverse, 1 half intensity,
+// 2 blinking, 3 underline), the cursor (4: on with B, off with C) and the
+// saved cursor position (6: B saves, C returns to it). The pixel and line
+// drawing sequences (ESC * r c, ESC blank r c, ESC L and ESC D with two
+// points) are read to their end and dropped.
+#include "console/terminal_dialect.h"
+
+#include "host/terminal.h"
+
+namespace {
+
+constexpr uint8_t CTRL_W = 0x17;
+constexpr uint8_t CTRL_X = 0x18;
+
+// SGR codes that switch Kaypro attribute n on and off.
+constexpr int ATTRIBUTE_ON[] = {7, 2, 5, 4};
+constexpr int ATTRIBUTE_OFF[] = {27, 22, 25, 24};
+constexpr int CURSOR_CHOICE = 4;
+constexpr int SAVED_POSITION_CHOICE = 6;
+
+int kaypro_length(uint8_t x) {
+    switch (x) {
+    case '=':
+    case '*':
+    case ' ':
+        return 4;
+    case 'B':
+    case 'C':
+        return 3;
+    case 'L':
+    case 'D':
+        return 6;
+    default:
+        return 0;
+    }
+}
+
+SequenceEnd kaypro_grammar(const uint8_t* bytes, int length) {
+    return fixed_length_grammar(bytes, length, kaypro_length);
+}
+
+bool video_choice(bool on, uint8_t choice) {
+    int n = choice - '0';
+    if (n >= 0 && n < int(sizeof ATTRIBUTE_ON / sizeof ATTRIBUTE_ON[0])) {
+        host_screen_attributes(on ? &ATTRIBUTE_ON[n] : &ATTRIBUTE_OFF[n], 1);
+        return true;
+    }
+    if (n == CURSOR_CHOICE) {
+        host_screen_show_cursor(on);
+        return true;
+    }
+    if (n == SAVED_POSITION_CHOICE) {
+        if (on) {
+            terminal_save_cursor();
+        } else {
+            terminal_restore_cursor();
+        }
+        return true;
+    }
+    return false;
+}
+
+bool kaypro_sequence(const uint8_t* bytes, int length) {
+    switch (bytes[1]) {
+    case 'E':
+        host_screen_insert_lines(1);
+        return true;
+    case 'R':
+        host_screen_delete_lines(1);
+        return true;
+    case 'B':
+    case 'C':
+        return video_choice(bytes[1] == 'B', bytes[2]);
+    default:
+        return adm3a_sequence(bytes, length);
+    }
+}
+
+bool kaypro_control(uint8_t c) {
+    switch (c) {
+    case CTRL_W:
+        terminal_erase_to_screen_end();
+        return true;
+    case CTRL_X:
+        terminal_erase_to_line_end();
+        return true;
+    default:
+        return adm3a_control(c);
+    }
+}
+
+}  // namespace
+
+const TerminalDialect KAYPRO_TERMINAL = {"kaypro", kaypro_grammar, kaypro_sequence, kaypro_control, false};
