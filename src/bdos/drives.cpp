@@ -1,6 +1,8 @@
 // Drives, user number and the DMA address. The four drives are host
 // directories; the current drive's directory is the process's current
 // directory, so every relative host name the BDOS builds lands in it.
+#include <string>
+
 #include "bdos/bdos.h"
 #include "bdos/disk_map.h"
 #include "host/current_directory.h"
@@ -16,11 +18,14 @@ uint16_t bdos_dma = DEFAULT_DMA;
 
 namespace {
 
+constexpr uint16_t SELECT_ERROR = 0x00FF;
+const char DRIVE_NOT_ENTERED[] = "Drive %c: directory %s cannot be entered; the drive stays as it was\n";
+
 // The host directory of a drive as it is now: the current drive's is the
 // process's current directory.
 std::string drive_directory(uint8_t drive) {
-    char directory[PATH_SIZE];
-    if (drive == current_drive() && host_get_current_directory(directory, sizeof directory)) return directory;
+    std::string directory;
+    if (drive == current_drive() && host_get_current_directory(&directory)) return directory;
     return drive < DRIVE_COUNT ? drive_paths[drive] : ".";
 }
 
@@ -28,16 +33,22 @@ std::string drive_directory(uint8_t drive) {
 
 uint16_t select_drive(uint8_t drive) {
     if (drive >= DRIVE_COUNT) return 0;
-    // A selected drive is logged in, as the CP/M 2.2 BDOS logs in every drive it selects.
-    login_vector = uint16_t(login_vector | (1u << drive));
     uint8_t old_drive = current_drive();
     if (drive != old_drive) {
         // A directory change made while the old drive was current stays with it.
-        if (old_drive < DRIVE_COUNT) host_get_current_directory(drive_paths[old_drive], PATH_SIZE);
+        std::string here;
+        bool known = host_get_current_directory(&here);
+        // A directory that cannot be entered leaves drive and directory as
+        // they were: files must never land in another drive's directory.
+        if (!host_set_current_directory(drive_paths[drive].c_str())) {
+            err_printf(DRIVE_NOT_ENTERED, 'A' + drive, drive_paths[drive].c_str());
+            return 0;
+        }
+        if (known && old_drive < DRIVE_COUNT) drive_paths[old_drive] = here;
         ram[DRIVE_USER_ADDR] = uint8_t((ram[DRIVE_USER_ADDR] & 0xF0) | drive);
-        // A directory that cannot be entered leaves the process where it was.
-        host_set_current_directory(drive_paths[drive]);
     }
+    // A selected drive is logged in, as the CP/M 2.2 BDOS logs in every drive it selects.
+    login_vector = uint16_t(login_vector | (1u << drive));
     return DPH_ADDR;
 }
 
@@ -52,10 +63,12 @@ uint16_t bdos_reset_disk_system(uint16_t) {
     return 0;
 }
 
-// 14: a drive above D: is no error; the current drive simply stays.
+// 14: a drive above D: is no error; the current drive simply stays. A drive
+// whose directory cannot be entered is a select error.
 uint16_t bdos_select_disk(uint16_t de) {
     if (bdos_trace) err_printf("BDOS: select disk %02X\n", unsigned(de));
-    select_drive(uint8_t(de));
+    uint8_t drive = uint8_t(de);
+    if (select_drive(drive) == 0 && drive < DRIVE_COUNT) return SELECT_ERROR;
     return 0;
 }
 

@@ -96,8 +96,7 @@ void write_directory_entry(const uint8_t* parsed, const HostDirEntry& entry, con
 // bring out the next.
 bool list_for_cpm(Fcb fcb, std::string* directory, std::vector<HostDirEntry>* entries) {
     char pattern[HOST_NAME_SIZE];
-    char here[PATH_SIZE];
-    *directory = host_get_current_directory(here, sizeof here) ? here : ".";
+    if (!host_get_current_directory(directory)) directory->assign(1, '.');
     if (!host_list_directory(directory->c_str(), fcb_host_name(pattern, fcb), entries)) return false;
     // The listing is sorted case-insensitively, so case variants lie together.
     std::vector<HostDirEntry> answering;

@@ -50,19 +50,15 @@ void command_cd(const CommandArgument& argument) {
         if (!host_set_current_directory(path.c_str())) out_line("Path not found!\n");
         return;
     }
-    char current[PATH_SIZE];
-    host_get_current_directory(current, sizeof current);
-    out_line(current);
+    std::string current;
+    host_get_current_directory(&current);
+    out_line(current.c_str());
     console_out('\n');
 }
 
 void command_xdir(const CommandArgument& argument) {
     std::string path = host_path(argument);
-    if (path.empty()) {
-        char current[PATH_SIZE];
-        host_get_current_directory(current, sizeof current);
-        path = current;
-    }
+    if (path.empty()) host_get_current_directory(&path);
     err_printf("List of directory %s\n", path.c_str());
     std::vector<HostDirEntry> entries;
     if (!host_list_directory(path.c_str(), "*", &entries)) {

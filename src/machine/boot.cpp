@@ -63,9 +63,9 @@ void write_system_vectors() {
 
 void reset_machine_image() {
     std::memset(ram, 0, sizeof ram);
-    for (auto& path : drive_paths) std::memcpy(path, start_directory, PATH_SIZE);
+    for (auto& path : drive_paths) path = start_directory;
     ram[DRIVE_USER_ADDR] = 0;
-    host_set_current_directory(drive_paths[0]);  // a vanished start directory is not reported
+    host_set_current_directory(drive_paths[0].c_str());  // a vanished start directory is not reported
     ram[IOBYTE_ADDR] = 0;
 }
 

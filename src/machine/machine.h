@@ -2,19 +2,20 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "machine/cpu_state.h"
 #include "machine/memory_map.h"
 
-constexpr size_t PATH_SIZE = 1024;
+constexpr size_t PATH_SIZE = 1024;  // a path buffer where a short path will do
 constexpr int DRIVE_COUNT = 4;
 
 extern uint8_t ram[65536];
 extern CpuState cpu;
 
 extern uint16_t dma_address;                 // DMA address of record transfers
-extern char drive_paths[DRIVE_COUNT][PATH_SIZE];
-extern char start_directory[PATH_SIZE];
+extern std::string drive_paths[DRIVE_COUNT];  // host directory of each drive, any length
+extern std::string start_directory;           // the current directory at program start
 extern const char* autoexec_path;            // script still to run, or null
 extern uint8_t trace_setting;                // trace wish set by "bflg"
 extern uint8_t bdos_trace;                   // trace flag of the running program

@@ -7,8 +7,8 @@ uint8_t ram[65536];
 CpuState cpu;
 
 uint16_t dma_address = DEFAULT_DMA;
-char drive_paths[DRIVE_COUNT][PATH_SIZE];
-char start_directory[PATH_SIZE];
+std::string drive_paths[DRIVE_COUNT];
+std::string start_directory;
 const char* autoexec_path = nullptr;
 uint8_t trace_setting = 0;
 uint8_t bdos_trace = 0;

@@ -83,7 +83,7 @@ int cpmhost_main(int argc, const char* const* argv) {
         print_usage(argc > 0 ? argv[0] : "cpmhost");
         return 0;
     }
-    host_get_current_directory(start_directory, PATH_SIZE);
+    host_get_current_directory(&start_directory);
     apply_console_choices();
 
     for (;;) {

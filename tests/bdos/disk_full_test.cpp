@@ -25,7 +25,7 @@ protected:
             GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
         }
         mounted_ = true;
-        ASSERT_TRUE(host_set_current_directory(drive_paths[0]));
+        ASSERT_TRUE(host_set_current_directory(drive_paths[0].c_str()));
     }
     void TearDown() override {
         host_objects_release_all();

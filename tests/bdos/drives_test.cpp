@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bdos/bdos.h"
 #include "host/current_directory.h"
@@ -18,9 +19,9 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string current_dir() {
-    char buffer[PATH_SIZE];
-    host_get_current_directory(buffer, sizeof buffer);
-    return buffer;
+    std::string path;
+    host_get_current_directory(&path);
+    return path;
 }
 
 // Four drive directories under a fresh temporary directory; the process
@@ -35,10 +36,10 @@ protected:
         for (int drive = 0; drive < DRIVE_COUNT; ++drive) {
             std::string path = root_ + "/" + char('a' + drive);
             fs::create_directory(path);
-            std::strncpy(drive_paths[drive], path.c_str(), PATH_SIZE - 1);
+            drive_paths[drive] = path;
         }
         ram[DRIVE_USER_ADDR] = 0;
-        ASSERT_TRUE(host_set_current_directory(drive_paths[0]));
+        ASSERT_TRUE(host_set_current_directory(drive_paths[0].c_str()));
         login_vector = 0x0001;
         readonly_vector = 0;  // as at process start
         bdos_dma = DEFAULT_DMA;
@@ -149,24 +150,49 @@ TEST_F(DrivesTest, DirectoryChangeStaysWithTheDriveThatWasCurrent) {
 }
 
 TEST_F(DrivesTest, SelectingTheCurrentDriveDoesNothing) {
-    std::strncpy(drive_paths[0], drive_dir(2).c_str(), PATH_SIZE - 1);
+    drive_paths[0] = drive_dir(2);
     EXPECT_EQ(select_drive(0), DPH_ADDR);
     EXPECT_EQ(current_dir(), drive_dir(0));
 }
 
-TEST_F(DrivesTest, MissingDirectoryChangesDriveButNotDirectory) {
+// A drive whose directory cannot be entered stays unselected: the drive, its
+// directory and the other drive's remembered directory stay as they were.
+TEST_F(DrivesTest, MissingDirectoryIsASelectError) {
     fs::remove(drive_dir(2));
-    EXPECT_EQ(bdos_call(14, 2), 0);
-    EXPECT_EQ(bdos_call(25, 0), 2);
+    streams_capture_start();
+    EXPECT_EQ(bdos_call(14, 2), 0xFF);
+    EXPECT_EQ(select_drive(2), 0);
+    streams_capture_stop();
+    EXPECT_EQ(bdos_call(25, 0), 0);
     EXPECT_EQ(current_dir(), drive_dir(0));
+    std::string message = "Drive C: directory " + drive_dir(2) + " cannot be entered; the drive stays as it was\n";
+    EXPECT_EQ(streams_captured_err(), message + message);
+    EXPECT_EQ(bdos_call(14, 4), 0);  // a drive above D: is no error
+}
+
+// Directory paths of any length, far beyond any fixed buffer.
+TEST_F(DrivesTest, DirectoryPathsOfAnyLength) {
+    std::string deep = drive_dir(1);
+    while (deep.size() < 3000) {
+        deep += "/" + std::string(200, 'd');
+        ASSERT_TRUE(fs::create_directory(deep));
+    }
+    drive_paths[1] = deep;
+    EXPECT_EQ(bdos_call(14, 1), 0);
+    EXPECT_EQ(bdos_call(25, 0), 1);
+    EXPECT_EQ(fs::current_path().string(), deep);
+    EXPECT_EQ(bdos_call(14, 0), 0);
+    EXPECT_EQ(current_dir(), drive_dir(0));
+    EXPECT_EQ(drive_paths[1], deep);  // saved whole when the drive was left
+    EXPECT_EQ(bdos_call(14, 1), 0);
+    EXPECT_EQ(fs::current_path().string(), deep);
 }
 
 TEST_F(DrivesTest, CurrentDriveAboveDHasNoSlotToSave) {
     ram[DRIVE_USER_ADDR] = 0x07;  // a program wrote drive H: into 0x0004
-    char before[DRIVE_COUNT][PATH_SIZE];
-    std::memcpy(before, drive_paths, sizeof before);
+    std::vector<std::string> before(drive_paths, drive_paths + DRIVE_COUNT);
     EXPECT_EQ(select_drive(1), DPH_ADDR);
-    EXPECT_EQ(std::memcmp(before, drive_paths, sizeof before), 0);
+    EXPECT_EQ(std::vector<std::string>(drive_paths, drive_paths + DRIVE_COUNT), before);
     EXPECT_EQ(current_dir(), drive_dir(1));
     // Write protect with drive 7 current sets bit 7.
     readonly_vector = 0;

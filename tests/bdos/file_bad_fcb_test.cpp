@@ -197,9 +197,9 @@ TEST_F(BadFcbTest, RandomFcbsThroughEveryFileFunction) {
         uint8_t function = functions[random() % sizeof functions];
         // Each round starts on drive A: in its own directory.
         for (int drive = 0; drive < DRIVE_COUNT; ++drive) {
-            std::strncpy(drive_paths[drive], drive_dir(drive).c_str(), PATH_SIZE - 1);
+            drive_paths[drive] = drive_dir(drive);
         }
-        ASSERT_TRUE(host_set_current_directory(drive_paths[0]));
+        ASSERT_TRUE(host_set_current_directory(drive_paths[0].c_str()));
         ram[DRIVE_USER_ADDR] = 0;
         streams_capture_start();
         bdos_call(function, at);

@@ -86,7 +86,7 @@ TEST_F(DriveSelection, FcbDriveIsSelectedForTheCallAndRestored) {
         int selected;  // drive current during the call
     };
     ram[DRIVE_USER_ADDR] = 0x31;  // user 3, drive B:
-    ASSERT_TRUE(host_set_current_directory(drive_paths[1]));
+    ASSERT_TRUE(host_set_current_directory(drive_paths[1].c_str()));
     for (const Case& c : {Case{0, false, 1}, Case{1, false, 0}, Case{2, false, 1}, Case{4, false, 3},
                           Case{6, false, 1}, Case{17, false, 1}, Case{'?', true, 1}, Case{0xFF, false, 1}}) {
         set_fcb(FCB_AT, "X");

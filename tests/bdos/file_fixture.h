@@ -73,11 +73,11 @@ protected:
         root_ = pattern;
         for (int drive = 0; drive < DRIVE_COUNT; ++drive) {
             fs::create_directory(drive_dir(drive));
-            std::strncpy(drive_paths[drive], drive_dir(drive).c_str(), PATH_SIZE - 1);
+            drive_paths[drive] = drive_dir(drive);
         }
         std::memset(ram, 0, sizeof ram);
         ram[DRIVE_USER_ADDR] = 0;
-        ASSERT_TRUE(host_set_current_directory(drive_paths[0]));
+        ASSERT_TRUE(host_set_current_directory(drive_paths[0].c_str()));
         host_objects_release_all();
         search_reset();
         bdos_dma = DEFAULT_DMA;

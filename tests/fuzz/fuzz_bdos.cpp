@@ -95,7 +95,7 @@ void set_up_drives() {
         std::string dir = root + "/" + drives[i];
         remove_tree(dir);
         mkdir(dir.c_str(), 0755);
-        std::snprintf(drive_paths[i], PATH_SIZE, "%s", dir.c_str());
+        drive_paths[i] = dir;
     }
     write_file(root + "/a/FOO.TXT", std::string(300, 'f'));
     write_file(root + "/a/bar.com", std::string(128, '\xC9'));
@@ -104,7 +104,7 @@ void set_up_drives() {
     write_file(root + "/b/B.DAT", std::string(16500, 'b'));
     std::memset(ram, 0, sizeof ram);
     ram[DRIVE_USER_ADDR] = 0;
-    chdir(drive_paths[0]);
+    chdir(drive_paths[0].c_str());
     prepare_warm_boot();
     bdos_call(26, DEFAULT_DMA);
 }

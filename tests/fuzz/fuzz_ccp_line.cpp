@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         });
     }
     if (chdir(drive.c_str()) != 0) std::abort();
-    for (auto& path : drive_paths) std::snprintf(path, PATH_SIZE, "%s", drive.c_str());
+    for (auto& path : drive_paths) path = drive;
     std::FILE* text = std::fopen("TEXT.TXT", "wb");
     std::fputs("\xC9hello\r\nworld\x1a", text);
     std::fclose(text);

@@ -47,7 +47,7 @@ void cold_boot_without_command_processor() {
 class Boot : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(host_get_current_directory(start_directory, PATH_SIZE));
+        ASSERT_TRUE(host_get_current_directory(&start_directory));
         std::memset(ram, 0xAA, sizeof ram);  // whatever a previous run left
     }
 };
@@ -55,7 +55,7 @@ protected:
 TEST_F(Boot, ColdBootImageIsExactByteByByte) {
     ram[IOBYTE_ADDR] = 0x55;
     ram[DRIVE_USER_ADDR] = 0x72;
-    std::strcpy(drive_paths[2], "/elsewhere");
+    drive_paths[2] = "/elsewhere";
     dma_address = 0x1234;
     cold_boot_without_command_processor();
 
@@ -74,7 +74,7 @@ TEST_F(Boot, ColdBootImageIsExactByteByByte) {
     EXPECT_EQ(cpu.im, 1);
     EXPECT_EQ(cpu.iff1, 0);
     EXPECT_EQ(cpu.iff2, 0);
-    for (const auto& path : drive_paths) EXPECT_STREQ(path, start_directory);
+    for (const auto& path : drive_paths) EXPECT_EQ(path, start_directory);
 }
 
 TEST_F(Boot, WarmBootRewritesTheVectorsAndKeepsEverythingElse) {
@@ -122,11 +122,11 @@ TEST_F(Boot, ColdBootClearsWhatAWarmBootKeeps) {
     cold_boot_without_command_processor();
     ram[IOBYTE_ADDR] = 0x94;
     ram[TPA_START] = 0xC9;
-    std::strcpy(drive_paths[1], "/tmp");
+    drive_paths[1] = "/tmp";
     cold_boot_without_command_processor();
     EXPECT_EQ(ram[IOBYTE_ADDR], 0);
     EXPECT_EQ(ram[TPA_START], 0);
-    EXPECT_STREQ(drive_paths[1], start_directory);
+    EXPECT_EQ(drive_paths[1], start_directory);
 }
 
 TEST(RestartPoints, ResumingThrowsTheMatchingPoint) {

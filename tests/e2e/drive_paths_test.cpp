@@ -1,0 +1,147 @@
+// Drive directories through the real binary: paths of any length, and a
+// drive whose directory cannot be entered.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "e2e/run_cpmhost.h"
+
+namespace {
+
+using cpmhost_test::after_sign_on;
+using cpmhost_test::count_of;
+using cpmhost_test::RunOptions;
+using cpmhost_test::RunResult;
+using cpmhost_test::ScratchDisk;
+using cpmhost_test::run_cpmhost;
+
+namespace fs = std::filesystem;
+
+// A directory path of well over 1,024 bytes below the disk.
+std::string deep_directory(const ScratchDisk& disk) {
+    std::string deep = disk.path();
+    while (deep.size() < 1500) {
+        deep += "/" + std::string(100, 'd');
+        fs::create_directory(deep);
+    }
+    return deep;
+}
+
+TEST(DrivePaths, ADriveDirectoryOfAnyLength) {
+    ScratchDisk disk;
+    std::string deep = deep_directory(disk);
+    disk.write("TOP.TXT", "");
+    std::ofstream(deep + "/DEEP.TXT") << "";
+    RunOptions options;
+    options.arguments = {"-a", "run.cpm"};
+    // B: goes deep, one level a line; after A: and back, B: is deep again and saves there.
+    std::string script = "b:\n";
+    std::string prompts;
+    for (size_t at = disk.path().size(); at < deep.size(); at += 101) {
+        script += "cd " + std::string(100, 'd') + "\n";
+        prompts += "B>\r\n";
+    }
+    disk.write("run.cpm", script + "a:\nb:\ndir\nsave 1 saved.com\na:\ndir\n");
+    RunResult run = run_cpmhost(disk.path(), options);
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(after_sign_on(run.out),
+              "A>\r\nB>\r\n" + prompts + "A>\r\nB>\r\nB: DEEP     TXT \r\nB>\r\nB>\r\nA>\r\n"
+              "A: RUN      CPM : TOP      TXT \r\nA>");
+    EXPECT_TRUE(fs::exists(deep + "/SAVED.COM"));
+    EXPECT_FALSE(disk.exists("SAVED.COM"));
+}
+
+TEST(DrivePaths, AStartDirectoryOfAnyLength) {
+    ScratchDisk disk;
+    std::string deep = deep_directory(disk);
+    std::ofstream(deep + "/run.cpm") << "cd\nb:\nsave 1 here.com\n";
+    RunOptions options;
+    options.arguments = {"-a", "run.cpm"};
+    RunResult run = run_cpmhost(deep, options);
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(after_sign_on(run.out), "A>\r\n" + deep + "\n\nA>\r\nB>\r\nB>");
+    EXPECT_TRUE(fs::exists(deep + "/HERE.COM"));
+}
+
+// Runs cpmhost with keys given step by step: each step waits until standard
+// output holds `prompts` prompts "A>" or "B>", then runs its action and types
+// its keys.
+struct Step {
+    int prompts;
+    std::function<void()> action;
+    std::string keys;
+};
+
+std::string run_steps(const ScratchDisk& disk, const std::vector<Step>& steps) {
+    int in[2];
+    int out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return "<no pipes>";
+    pid_t child = fork();
+    if (child == 0) {
+        int err = open(disk.file("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err < 0 || chdir(disk.path().c_str()) != 0) _exit(127);
+        dup2(in[0], STDIN_FILENO);
+        dup2(out[1], STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        close(in[0]);
+        close(in[1]);
+        close(out[0]);
+        close(out[1]);
+        close(err);
+        execl(CPMHOST_BINARY, CPMHOST_BINARY, "-a", "none", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    std::string text;
+    auto prompts = [&] { return count_of(text, "A>") + count_of(text, "B>"); };
+    bool open = true;
+    auto read_some = [&] {
+        pollfd fd{out[0], POLLIN, 0};
+        if (poll(&fd, 1, 20000) <= 0) {
+            open = false;
+            return;
+        }
+        char buffer[4096];
+        ssize_t got = read(out[0], buffer, sizeof buffer);
+        if (got <= 0) open = false;
+        if (got > 0) text.append(buffer, size_t(got));
+    };
+    for (const Step& step : steps) {
+        while (open && prompts() < step.prompts) read_some();
+        if (step.action) step.action();
+        if (write(in[1], step.keys.data(), step.keys.size()) != ssize_t(step.keys.size())) break;
+    }
+    close(in[1]);
+    while (open) read_some();
+    close(out[0]);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return text;
+}
+
+// A removed drive directory: selecting the drive says so and the drive stays,
+// so the prompt never names a drive whose directory is not the current one.
+TEST(DrivePaths, ADriveWhoseDirectoryIsGoneStaysUnselected) {
+    ScratchDisk disk;
+    fs::create_directory(disk.file("sub"));
+    std::string sub = fs::canonical(disk.file("sub")).string();
+    std::string out = run_steps(disk, {
+        {1, nullptr, "b:\rcd sub\ra:\r"},
+        {4, [&] { fs::remove(sub); }, "b:\rsave 1 x.com\r"},
+    });
+    EXPECT_EQ(after_sign_on(out), "A>b:\r\r\nB>cd sub\r\r\nB>a:\r\r\nA>b:\r\r\nA>save 1 x.com\r\r\nA>") << out;
+    EXPECT_NE(disk.read("err.txt").find("Drive B: directory " + sub + " cannot be entered"), std::string::npos)
+        << disk.read("err.txt");
+    EXPECT_TRUE(disk.exists("X.COM"));  // on drive A, where the prompt said it was
+}
+
+}  // namespace
