@@ -199,3 +199,151 @@ INSTANTIATE_TEST_SUITE_P(Endings, TerminalRestored,
                          ending_name);
 
 }  // namespace
+
+namespace {
+
+using cpmhost_test::count_of;
+
+std::string hex_bytes(const std::string& text) {
+    std::string hex;
+    char digits[4];
+    for (unsigned char c : text) {
+        std::snprintf(digits, sizeof digits, "%02x ", c);
+        hex += digits;
+    }
+    return hex;
+}
+
+class TerminalKeys : public TerminalTmux {
+protected:
+    bool at_prompt() { return wait_until([&] { return last_text_row(pane_.rows()) == "A>"; }); }
+    int sign_ons() { return count_of(pane_.history(), "CP/M vers 2.2"); }
+};
+
+// A burst typed while a program writes arrives whole and in order, whatever
+// reader takes it: the key the output's break check holds comes first.
+TEST_F(TerminalKeys, BurstTypedDuringOutputArrivesWholeAtEveryReader) {
+    disk_.add_program("KEYBURST");
+    disk_.write(cpmhost_test::SCRIPT_PATH, "");
+    ASSERT_TRUE(pane_.start(disk_));
+    ASSERT_TRUE(at_prompt()) << pane_.screen();
+    int round = 0;
+    for (const char* reader : {"L", "1", "B", "6"}) {
+        SCOPED_TRACE(reader);
+        ++round;
+        pane_.send_line(std::string("keyburst ") + reader);
+        ASSERT_TRUE(wait_until([&] { return count_of(pane_.history(), "ready:") == round; })) << pane_.screen();
+        pane_.send_hex(hex_bytes("ABCDEFGHIJ\r"));
+        ASSERT_TRUE(wait_until([&] { return count_of(pane_.history(), "got:") == round; })) << pane_.screen();
+        EXPECT_EQ(count_of(pane_.history(), "got:ABCDEFGHIJ<"), round) << pane_.screen();
+        ASSERT_TRUE(at_prompt()) << pane_.screen();
+    }
+}
+
+// Twenty lines pasted at once into a program that answers each line it reads
+// before it reads the next, as a BASIC takes a program in: with function 10,
+// and with a line editor of its own on the BIOS.
+TEST_F(TerminalKeys, PastedLinesArriveWholeLineByLine) {
+    disk_.add_program("LINEIN");
+    disk_.write(cpmhost_test::SCRIPT_PATH, "");
+    ASSERT_TRUE(pane_.start(disk_));
+    ASSERT_TRUE(at_prompt()) << pane_.screen();
+    std::string paste;
+    for (int n = 1; n <= 20; ++n) paste += std::to_string(n * 10) + " PRINT \"LINE " + std::to_string(n) + "\"\r";
+    paste += "END\r";
+    int round = 0;
+    for (const char* reader : {"", " b"}) {
+        SCOPED_TRACE(reader);
+        ++round;
+        pane_.send_line(std::string("linein") + reader);
+        ASSERT_TRUE(wait_until([&] { return last_text_row(pane_.rows()) == "?"; })) << pane_.screen();
+        pane_.send_hex(hex_bytes(paste));
+        ASSERT_TRUE(wait_until([&] { return count_of(pane_.history(), "lines:15") == round; }))  // 21 lines
+            << pane_.history();
+        std::string history = pane_.history();
+        for (int n = 1; n <= 20; ++n) {
+            std::string answer = "=[" + std::to_string(n * 10) + " PRINT \"LINE " + std::to_string(n) + "\"] ok";
+            EXPECT_EQ(count_of(history, answer), round) << answer << "\n" << history;
+        }
+        ASSERT_TRUE(at_prompt()) << pane_.screen();
+    }
+}
+
+enum class BreakFrom { Prompt, LineInput, KeyWait, BusyLoop, Pause };
+
+class TerminalBreak : public TerminalKeys, public ::testing::WithParamInterface<BreakFrom> {};
+
+// Ctrl-] restarts the whole system from every state, also behind keys typed
+// before it that nobody read; those keys do not reach the new prompt.
+TEST_P(TerminalBreak, RestartsTheSystem) {
+    disk_.add_program("TERM_KEY");
+    disk_.add_program("CPULOOP");
+    disk_.add_program("TERM_FLD");
+    disk_.write(cpmhost_test::SCRIPT_PATH, "");
+    ASSERT_TRUE(pane_.start(disk_));
+    ASSERT_TRUE(at_prompt()) << pane_.screen();
+    switch (GetParam()) {
+    case BreakFrom::Prompt:
+        break;
+    case BreakFrom::LineInput:
+        pane_.send_hex(hex_bytes("dir"));
+        ASSERT_TRUE(wait_until([&] { return shows(pane_, "A>dir"); })) << pane_.screen();
+        break;
+    case BreakFrom::KeyWait:
+        pane_.send_line("term_key");
+        ASSERT_TRUE(wait_until([&] { return shows(pane_, "keys:"); })) << pane_.screen();
+        break;
+    case BreakFrom::BusyLoop:
+        pane_.send_line("cpuloop 250");  // about 40 s of work
+        pause_ms(300);
+        pane_.send_hex(hex_bytes("abc"));  // queued behind the loop, never read
+        pause_ms(100);
+        break;
+    case BreakFrom::Pause:
+        pane_.send_line("term_fld");
+        ASSERT_TRUE(wait_until([&] { return shows(pane_, std::string(80, '.')); })) << pane_.screen();
+        pane_.send_hex("13");
+        pause_ms(200);
+        break;
+    }
+    ASSERT_EQ(sign_ons(), 1);
+    pane_.send_hex("1d");
+    ASSERT_TRUE(wait_until([&] { return sign_ons() == 2 && last_text_row(pane_.rows()) == "A>"; }))
+        << pane_.history();
+    pane_.send_line("xdir");  // the new prompt reads the next keys, and only those
+    ASSERT_TRUE(wait_until([&] { return shows(pane_, "A>xdir"); })) << pane_.screen();
+    EXPECT_TRUE(disk_.read(".status").empty());
+}
+
+std::string break_name(const ::testing::TestParamInfo<BreakFrom>& from) {
+    const char* names[] = {"Prompt", "LineInput", "KeyWait", "BusyLoop", "Pause"};
+    return names[int(from.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(States, TerminalBreak,
+                         ::testing::Values(BreakFrom::Prompt, BreakFrom::LineInput, BreakFrom::KeyWait,
+                                           BreakFrom::BusyLoop, BreakFrom::Pause),
+                         break_name);
+
+// The system's own notes (the close of a file made, the warm boot) stay off
+// the screen: it shows the command and the program's output only.
+TEST_F(TerminalKeys, ProgramThatCreatesAFileLeavesOnlyItsOwnOutput) {
+    disk_.add_program("MKFILE");
+    disk_.write(cpmhost_test::SCRIPT_PATH, "");
+    ASSERT_TRUE(pane_.start(disk_));
+    ASSERT_TRUE(at_prompt()) << pane_.screen();
+    pane_.send_line("mkfile");
+    ASSERT_TRUE(wait_until([&] { return shows(pane_, "made") && last_text_row(pane_.rows()) == "A>"; }))
+        << pane_.screen();
+    EXPECT_TRUE(disk_.exists("MADE.TXT"));
+    std::vector<std::string> rows = pane_.rows();
+    size_t at = 0;
+    while (at < rows.size() && rows[at] != "A>mkfile") ++at;
+    ASSERT_LT(at + 2, rows.size()) << pane_.screen();
+    EXPECT_EQ(rows[at + 1], "made");
+    EXPECT_EQ(rows[at + 2], "A>");
+    EXPECT_EQ(pane_.screen().find("BDOS"), std::string::npos) << pane_.screen();
+    EXPECT_EQ(pane_.screen().find("BIOS"), std::string::npos) << pane_.screen();
+}
+
+}  // namespace
