@@ -1,6 +1,7 @@
 // The CP/M commands of the command processor, served through the BDOS as a
 // program would: "dir", "type", "user", and CP/M 2.2's "era", "ren", "save".
 #include <cstring>
+#include <vector>
 
 #include "bdos/fcb.h"
 #include "console/ascii.h"
@@ -9,7 +10,6 @@
 #include "ccp/commands.h"
 #include "ccp/fcb_name.h"
 #include "console/console.h"
-#include "host/files.h"
 #include "host/streams.h"
 #include "machine/machine.h"
 
@@ -23,6 +23,9 @@ constexpr int MAX_SAVE_PAGES = 255;
 const char NO_FILE[] = "NO FILE";
 const char FILE_EXISTS[] = "FILE EXISTS";
 const char NO_SPACE[] = "NO SPACE";
+const char FILE_READ_ONLY[] = "FILE R/O";
+const char NOT_ERASED[] = "NOT ERASED";
+constexpr uint8_t READ_ONLY_BIT = 0x80;  // bit 7 of t1 in a directory entry
 const char ERASE_ALL_QUESTION[] = "ALL (Y/N)?";
 
 uint8_t* default_fcb() { return &ram[DEFAULT_FCB]; }
@@ -41,29 +44,47 @@ void command_error(const char* word) {
     cancel_submit();
 }
 
-// Whether a search finds the file. The search is run to its end, so that the
-// BDOS keeps no enumeration for it.
-bool file_exists(uint16_t fcb) {
-    bool found = false;
-    for (uint16_t r = bdos_call(17, fcb); r != SEARCH_FAILED; r = bdos_call(18, fcb)) found = true;
-    return found;
+// A file a search found: its name and type bytes, and whether it is read-only.
+struct FoundFile {
+    uint8_t name[NAME_AND_TYPE];
+    bool read_only;
+};
+
+// Every file a search for the FCB finds. The search is run to its end, so
+// that the BDOS keeps no enumeration for it.
+std::vector<FoundFile> matching_files(uint16_t fcb) {
+    std::vector<FoundFile> files;
+    for (uint16_t r = bdos_call(17, fcb); r != SEARCH_FAILED; r = bdos_call(18, fcb)) {
+        const uint8_t* entry = &ram[uint16_t(DEFAULT_DMA + 32 * (r & 3))];
+        FoundFile file{};
+        for (int i = 0; i < NAME_AND_TYPE; ++i) file.name[i] = entry[1 + i] & 0x7F;
+        file.read_only = (entry[FCB_TYPE] & READ_ONLY_BIT) != 0;  // t1, as in an FCB
+        files.push_back(file);
+    }
+    return files;
+}
+
+bool any_read_only(const std::vector<FoundFile>& files) {
+    for (const FoundFile& file : files) {
+        if (file.read_only) return true;
+    }
+    return false;
+}
+
+// Names one file the command refused, on a line of its own.
+void report_file(const char* what, const uint8_t* fcb_bytes) {
+    if (console_column != 0) console_new_line(0);
+    ccp_print(what);
+    ccp_print(": ");
+    for (int i = 0; i < NAME_AND_TYPE; ++i) ram[uint16_t(DIRBUF_ADDR + 1 + i)] = fcb_bytes[i];
+    ram[DIRBUF_ADDR] = 0;
+    print_fcb_name(DIRBUF_ADDR, FCB_COMPACT);
 }
 
 int wildcard_count(const uint8_t* fcb) {
     int count = 0;
     for (int i = 1; i <= NAME_AND_TYPE; ++i) count += fcb[i] == '?';
     return count;
-}
-
-// The host name of an FCB's file: name and type without their padding.
-std::string host_name_of(const uint8_t* fcb) {
-    std::string name;
-    for (int i = 1; i <= 8 && fcb[i] != ' '; ++i) name += char(fcb[i] & 0x7F);
-    if (fcb[9] != ' ') {
-        name += '.';
-        for (int i = 9; i <= 11 && fcb[i] != ' '; ++i) name += char(fcb[i] & 0x7F);
-    }
-    return name;
 }
 
 }  // namespace
@@ -124,10 +145,26 @@ void command_era(const CommandArgument& argument) {
         uint8_t answer = ram[CMD_BUFFER + 2];
         if (count != 1 || (answer != 'Y' && answer != 'y')) return;
     }
-    if ((bdos_call(19, DEFAULT_FCB) & 0xFF) == SEARCH_FAILED) ccp_print(NO_FILE);
+    // Each file is erased by its own name, so that one refused file (a
+    // read-only one) does not keep the others, and each refusal is named.
+    std::vector<FoundFile> files = matching_files(DEFAULT_FCB);
+    if (files.empty()) {
+        ccp_print(NO_FILE);
+        return;
+    }
+    uint8_t drive = fcb[0];
+    for (const FoundFile& file : files) {
+        std::memset(fcb, 0, 16);
+        fcb[0] = drive;
+        std::memcpy(&fcb[1], file.name, NAME_AND_TYPE);
+        if ((bdos_call(19, DEFAULT_FCB) & 0xFF) == SEARCH_FAILED) {
+            report_file(file.read_only ? FILE_READ_ONLY : NOT_ERASED, file.name);
+        }
+    }
 }
 
-// REN NEW=OLD: the new name must be free and the old file must exist.
+// REN NEW=OLD, through BDOS function 23: the new name must be free, the old
+// file must exist and be writable.
 void command_ren(const CommandArgument& argument) {
     uint8_t new_fcb[16];
     uint8_t* fcb = default_fcb();
@@ -146,28 +183,30 @@ void command_ren(const CommandArgument& argument) {
         return;
     }
     uint8_t drive = new_drive != 0 ? new_drive : old_drive;
-    std::string old_name = host_name_of(fcb);
-    std::string new_name = host_name_of(new_fcb);
+    uint8_t old_fcb[16];
+    std::memcpy(old_fcb, fcb, sizeof old_fcb);
+    old_fcb[0] = drive;
+    new_fcb[0] = drive;
 
     std::memcpy(fcb, new_fcb, sizeof new_fcb);
-    fcb[0] = drive;
-    // A change of case alone is a rename of the same file, not a clash.
-    if (!host_names_equal_ignoring_case(old_name.c_str(), new_name.c_str()) && file_exists(DEFAULT_FCB)) {
+    if (!matching_files(DEFAULT_FCB).empty()) {
         ccp_print(FILE_EXISTS);
         return;
     }
-    parse_fcb_name(fcb, rest + 1);
-    fcb[0] = drive;
-    if (!file_exists(DEFAULT_FCB)) {
+    std::memcpy(fcb, old_fcb, sizeof old_fcb);
+    std::vector<FoundFile> files = matching_files(DEFAULT_FCB);
+    if (files.empty()) {
         ccp_print(NO_FILE);
         return;
     }
-    // The rename works on the file's drive, as the BDOS's own file calls do.
-    uint8_t current = current_drive();
-    if (drive != 0 && drive - 1 != current) select_drive(uint8_t(drive - 1));
-    bool renamed = host_rename_file(old_name.c_str(), new_name.c_str());
-    if (current_drive() != current) select_drive(current);
-    if (!renamed) command_error("ren");  // the host refused, for its own reasons
+    if (any_read_only(files)) {
+        ccp_print(FILE_READ_ONLY);
+        return;
+    }
+    // Function 23 takes the old name in bytes 0 to 15 and the new one in 16 to 31.
+    std::memcpy(fcb, old_fcb, sizeof old_fcb);
+    std::memcpy(fcb + 16, new_fcb, sizeof new_fcb);
+    if ((bdos_call(23, DEFAULT_FCB) & 0xFF) == SEARCH_FAILED) command_error("ren");  // the host refused
 }
 
 // SAVE n ufn: writes n pages (256 bytes each) from 0x0100 into the file.
@@ -186,6 +225,11 @@ void command_save(const CommandArgument& argument) {
         command_error("save");
         return;
     }
+    // A read-only file is neither replaced nor reported as a full disk.
+    if (any_read_only(matching_files(DEFAULT_FCB))) {
+        ccp_print(FILE_READ_ONLY);
+        return;
+    }
     bdos_call(19, DEFAULT_FCB);
     fcb[FCB_CR] = 0;
     if ((bdos_call(22, DEFAULT_FCB) & 0xFF) == SEARCH_FAILED) {
@@ -201,5 +245,9 @@ void command_save(const CommandArgument& argument) {
     fcb[FCB_S2] |= 0x80;
     bdos_call(16, DEFAULT_FCB);
     bdos_call(26, DEFAULT_DMA);
-    if (!written) ccp_print(NO_SPACE);
+    if (!written) {
+        // What a full disk stopped is no copy of memory: it is removed.
+        bdos_call(19, DEFAULT_FCB);
+        ccp_print(NO_SPACE);
+    }
 }

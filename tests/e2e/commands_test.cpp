@@ -1,6 +1,7 @@
 // The built-in commands through the real binary, each with its messages and
 // the stream each message goes to, and the files they leave behind.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <regex>
@@ -369,13 +370,71 @@ TEST(Commands, SaveRefusesWhatItCannotParse) {
     EXPECT_EQ(disk.names(), std::vector<std::string>{"scripts"});
 }
 
-TEST(Commands, SaveOverAReadOnlyFileReportsNoSpace) {
+// Read-only files: "save" does not replace one, "era" and "ren" leave it as
+// it is, and each says so; "era" goes on with the other files.
+TEST(Commands, ReadOnlyFilesAreRefusedWithTheirReason) {
+    struct Case {
+        const char* script;
+        const char* out;  // after the first prompt's line end
+        std::vector<std::string> names;  // left afterwards, besides the scripts
+    };
+    const Case cases[] = {
+        {"save 1 locked.com", "FILE R/O\r\nA>", {"B.BAK", "C.BAK", "LOCKED.COM"}},
+        {"era locked.com", "FILE R/O: LOCKED.COM\r\nA>", {"B.BAK", "C.BAK", "LOCKED.COM"}},
+        {"ren free.com=locked.com", "FILE R/O\r\nA>", {"B.BAK", "C.BAK", "LOCKED.COM"}},
+        {"era *.*\ny", "ALL (Y/N)?\r\nFILE R/O: LOCKED.COM\r\nA>", {"LOCKED.COM"}},
+        {"era *.bak", "A>", {"LOCKED.COM"}},
+        {"era ?.*", "A>", {"LOCKED.COM"}},
+    };
+    for (const Case& c : cases) {
+        ScratchDisk disk;
+        disk.write("LOCKED.COM", "keep");
+        chmod(disk.file("LOCKED.COM").c_str(), 0444);
+        disk.write("B.BAK", "b");
+        disk.write("C.BAK", "c");
+        RunResult run = run_script(disk, c.script);
+        ASSERT_EQ(run.status, 0) << c.script;
+        EXPECT_EQ(after_sign_on(run.out), std::string("A>\r\n") + c.out) << c.script;
+        EXPECT_EQ(disk.read("LOCKED.COM"), "keep") << c.script;
+        std::vector<std::string> names = c.names;
+        names.push_back("scripts");
+        EXPECT_EQ(disk.names(), names) << c.script;
+    }
+}
+
+// A small file system mounted for the test (we may mount as root; otherwise
+// the test is skipped), removed again at the end.
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::string& path) : path_(path) {
+        std::filesystem::create_directory(path_);
+        mounted_ = mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=16k") == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) umount(path_.c_str());
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string path_;
+    bool mounted_ = false;
+};
+
+TEST(Commands, SaveOnAFullDiskLeavesNoTruncatedFile) {
     ScratchDisk disk;
-    disk.write("LOCKED.COM", "keep");
-    chmod(disk.file("LOCKED.COM").c_str(), 0444);
-    RunResult run = run_script(disk, "save 1 locked.com");
-    EXPECT_EQ(after_sign_on(run.out), "A>\r\nNO SPACE\r\nA>");
-    EXPECT_EQ(disk.read("LOCKED.COM"), "keep");
+    SmallDisk small(disk.file("small"));
+    if (!small.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
+    RunOptions options;
+    options.arguments = {"-a", "none"};
+    options.input = "save 2 fits.com\rsave 100 big.com\r";
+    RunResult run = run_cpmhost(disk.file("small"), options);
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(after_sign_on(run.out), "A>save 2 fits.com\r\r\nA>save 100 big.com\r\r\nNO SPACE\r\nA>");
+    EXPECT_TRUE(disk.exists("small/FITS.COM"));
+    EXPECT_EQ(disk.read("small/FITS.COM").size(), 512u);
+    EXPECT_FALSE(disk.exists("small/BIG.COM"));
 }
 
 // Files that are no regular files never block and are refused with a clear
