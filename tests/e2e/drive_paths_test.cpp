@@ -144,4 +144,19 @@ TEST(DrivePaths, ADriveWhoseDirectoryIsGoneStaysUnselected) {
     EXPECT_TRUE(disk.exists("X.COM"));  // on drive A, where the prompt said it was
 }
 
+// A symbolic link the user placed in a drive's directory is followed: the
+// file it names is the CP/M file, read and written through the link.
+TEST(DrivePaths, SymbolicLinksInADriveDirectoryAreFollowed) {
+    ScratchDisk disk;
+    fs::create_directory(disk.file("drive"));
+    disk.write("outside.txt", "linked text\r\n");
+    fs::create_symlink(disk.file("outside.txt"), disk.file("drive/LINK.TXT"));
+    RunOptions options;
+    options.arguments = {"-a", "none"};
+    options.input = "type link.txt\r";
+    RunResult run = run_cpmhost(disk.file("drive"), options);
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(after_sign_on(run.out), "A>type link.txt\r\r\nlinked text\r\nA>");
+}
+
 }  // namespace
