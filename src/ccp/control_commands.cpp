@@ -41,7 +41,8 @@ void command_freq(const CommandArgument& argument) {
     }
     err_printf("Requested frequency: %dkHz\n", freq_khz);
     if (run_ms != 0) {
-        err_printf("Last simulated frequency: %ldkHz (%ld cycles in %ld ms)\n", long(run_tstates / run_ms),
-                   long(run_tstates), long(run_ms));
+        using Figure = unsigned long long;
+        err_printf("Last simulated frequency: %llukHz (%llu cycles in %llu ms)\n", Figure(run_tstates / run_ms),
+                   Figure(run_tstates), Figure(run_ms));
     }
 }

@@ -21,8 +21,9 @@ extern uint8_t trace_setting;                // trace wish set by "bflg"
 extern uint8_t bdos_trace;                   // trace flag of the running program
 extern int32_t break_requested;              // the both-Ctrl break was seen
 extern int32_t freq_khz;                     // T-states per emulated millisecond
-extern uint32_t run_tstates;                 // T-states since the last program start
-extern uint32_t run_ms;                      // milliseconds since the last program start
+// 64-bit, so that the figures of a long run ("freq" reports them) never wrap.
+extern uint64_t run_tstates;                 // T-states since the last program start
+extern uint64_t run_ms;                      // milliseconds since the last program start
 extern uint8_t console_column;               // cursor column as the BDOS counts it
 
 // The system's own diagnostics (reports a program did not ask for) are shown

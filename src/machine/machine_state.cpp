@@ -14,8 +14,8 @@ uint8_t trace_setting = 0;
 uint8_t bdos_trace = 0;
 int32_t break_requested = 0;
 int32_t freq_khz = 10000;
-uint32_t run_tstates = 0;
-uint32_t run_ms = 0;
+uint64_t run_tstates = 0;
+uint64_t run_ms = 0;
 uint8_t console_column = 0;
 
 void resume_restart_point() { throw RestartPoint{}; }
