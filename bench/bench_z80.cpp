@@ -187,16 +187,17 @@ void run_program(benchmark::State& state, Program program) {
     cpu.pc = program.start;
     cpu.sp = STACK;
     uint64_t total = 0;
+    bool halted = false;
     auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         cpu.budget = SLICE;
-        cpu_execute(&cpu);
+        halted |= cpu_execute(&cpu) == SliceEnd::HALT;
         total += cpu.tstates;
     }
     double elapsed_us =
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     // The code never halts and never leaves its own bytes or unbalances its stack.
-    if (cpu.tstates > HALT_MARK || cpu.pc < ORG || cpu.pc >= program.end || cpu.sp > STACK ||
+    if (halted || cpu.pc < ORG || cpu.pc >= program.end || cpu.sp > STACK ||
         cpu.sp < STACK - 16)
         state.SkipWithError("the benchmark program went astray");
     // Emulated MHz: T-states per microsecond of host time (shown with an SI prefix, so

@@ -3,8 +3,6 @@
 #pragma once
 #include <cstdint>
 
-#include "z80/z80.h"
-
 // The argument of a built-in command: the rest of the line after the command
 // word and its blanks, upper-cased, and the same text as it was typed, which
 // the host commands use for host paths (host file names keep their case);
@@ -61,8 +59,8 @@ void command_freq(const CommandArgument& argument);
 void command_term(const CommandArgument& argument);
 void command_keys(const CommandArgument& argument);
 
-// The frequencies "freq" accepts: a slice budget plus the longest instruction
-// must stay below the HALT mark, so that only a HALT can pass it.
+// The frequencies "freq" accepts. A slice is one emulated millisecond, and the
+// break is looked for between slices: at the ceiling, some 30 times what the
+// CPU core reaches on a fast host, a slice still lasts only about 30 ms.
 constexpr int32_t MIN_FREQ_KHZ = 1;
-constexpr uint32_t LONGEST_INSTRUCTION_TSTATES = 23;  // the DD CB / FD CB bit operations
-constexpr int32_t MAX_FREQ_KHZ = int32_t(HALT_MARK - LONGEST_INSTRUCTION_TSTATES - 1);
+constexpr int32_t MAX_FREQ_KHZ = 100000000;

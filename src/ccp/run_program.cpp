@@ -80,15 +80,10 @@ void run_program() {
         cpu.tstates = 0;
         cpu.budget = slice_budget;
         uint32_t t0 = host_counter();
-        cpu_execute(&cpu);
+        bool halted = cpu_execute(&cpu) == SliceEnd::HALT;
         uint32_t t1 = host_counter();
 
         uint32_t n = cpu.tstates;
-        bool halted = n > HALT_MARK;
-        if (halted) {
-            n -= HALT_MARK;  // the HALT's own 4 T-states stay counted
-            cpu.tstates = n;
-        }
         run_tstates += n;
         acc_tstates += n;
         elapsed_ticks += t1 - t0;

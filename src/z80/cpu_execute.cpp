@@ -12,8 +12,8 @@
 // instruction, one per prefix; DDCB counts two in all) on top of the R loaded by LD R,A;
 // outside a slice R keeps only the last stored value with bit 7 set.
 //
-// HALT does not wait: it adds HALT_MARK to the slice's T-states, leaves PC after the HALT
-// and ends the slice, so the supervisor can serve the trap at PC.
+// HALT does not wait: it costs its 4 T-states, leaves PC after the HALT and ends the slice
+// with SliceEnd::HALT, so the supervisor can serve the trap at PC.
 //
 // A repeating block instruction (LDIR, CPIR, INIR, OTIR and the decrementing forms) runs
 // its passes in a loop inside its case while the budget lasts; each pass costs its own
@@ -214,7 +214,7 @@ using namespace z80;
     case 0x85 + 8 * Y: alu(Y, a, f, xy & 0xFF); ts += 8; break;                                 \
     case 0x86 + 8 * Y: alu(Y, a, f, mem[displace(xy, next8(mem, pc))]); ts += 19; break;
 
-void cpu_execute(CpuState* state) {
+SliceEnd cpu_execute(CpuState* state) {
     // The record is needed again only when the slice ends: its address waits in memory,
     // so that the host registers are left to the Z80 registers while the slice runs.
     CpuState* volatile record = state;
@@ -237,6 +237,9 @@ void cpu_execute(CpuState* state) {
     // bookkeeping per instruction is one add and one sign test. It starts at or below 0,
     // so every slice runs at least one instruction.
     int64_t ts = -int64_t(state->budget);
+    // In memory like the record's address, so that the handlers keep every host register:
+    // only HALT writes it.
+    volatile SliceEnd end = SliceEnd::BUDGET_SPENT;
     uint8_t op;
     goto next_load8;  // the first fetch
 
@@ -349,7 +352,7 @@ void cpu_execute(CpuState* state) {
     ts += 4;
     NEXT(control);
     OP(0x00) ts += 4; NEXT(control);                           // NOP
-    OP(0x76) ts += 4 + HALT_MARK; goto slice_end;     // HALT: the trap stop
+    OP(0x76) ts += 4; end = SliceEnd::HALT; goto slice_end;  // HALT: the trap stop
     OP(0xF3) iff1 = iff2 = 0; ts += 4; NEXT(control);          // DI
     OP(0xFB) iff1 = iff2 = 1; ts += 4; NEXT(control);          // EI
     SITE(control)
@@ -826,4 +829,5 @@ slice_end:
     state->iy = uint16_t(iy);
     state->sp = uint16_t(sp);
     state->tstates = uint32_t(ts + state->budget);
+    return end;
 }

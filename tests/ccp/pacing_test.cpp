@@ -57,4 +57,44 @@ TEST_F(Pacing, FreqReportsTheFiguresOfARunPast32Bits) {
     }
 }
 
+// A long chain of DD prefixes runs past its slice's budget until the prefixed
+// instruction: at the top frequency such a slice ends some 144,000 T-states
+// late, which must not pass for a HALT stop (the run would end as an illegal
+// call at the chain's end, 0xF000).
+TEST_F(Pacing, PrefixChainAcrossTheBudgetAtTheTopFrequencyIsNoTrap) {
+    constexpr uint64_t OUTER_PASS = 10 + 65536 * 24 + 4 + 10;  // LD BC,0; 65536 inner passes; DEC E; JP NZ
+    const uint64_t budget = uint64_t(MAX_FREQ_KHZ);
+    const uint64_t before_chain = budget - 100000;  // the chain starts 100,000 T-states before the budget ends
+    const uint64_t outer = (before_chain - 7 - 10) / OUTER_PASS;
+    const uint64_t tail = (before_chain - 7 - 10 - outer * OUTER_PASS) / 24;
+    ASSERT_TRUE(outer >= 1 && outer <= 255 && tail >= 1 && tail <= 65535);
+    const uint8_t loops[] = {
+        0x1E, uint8_t(outer),                  // 0100 LD E,outer
+        0x01, 0x00, 0x00,                      // 0102 LD BC,0
+        0x0B, 0x78, 0xB1, 0xC2, 0x05, 0x01,    // 0105 DEC BC; LD A,B; OR C; JP NZ,0105
+        0x1D, 0xC2, 0x02, 0x01,                // 010B DEC E; JP NZ,0102
+        0x01, uint8_t(tail), uint8_t(tail >> 8),  // 010F LD BC,tail
+        0x0B, 0x78, 0xB1, 0xC2, 0x12, 0x01,    // 0112 DEC BC; LD A,B; OR C; JP NZ,0112
+    };
+    std::memcpy(&ram[TPA_START], loops, sizeof loops);
+    // DD prefixes up to the prefixed JP 0xF000 below the program's stack, whose
+    // word at 0xEFEE leads a final RET to WBOOT. Then C = 0 (left by the loops)
+    // reaches the BDOS through the JP at 0xF000: function 0 ends the run.
+    const uint16_t chain = uint16_t(TPA_START + sizeof loops);
+    const uint16_t chain_end = PROGRAM_SP - 4;
+    std::memset(&ram[chain], 0xDD, chain_end - chain);
+    ram[chain_end] = 0xC3;
+    ram_set_word(uint16_t(chain_end + 1), BDOS_ENTRY);
+    freq_khz = MAX_FREQ_KHZ;
+
+    streams_capture_start();
+    EXPECT_THROW(run_program(), WarmRestartPoint);
+    streams_capture_stop();
+    EXPECT_EQ(streams_captured_err(), "");
+    EXPECT_EQ(cpu.pc, BDOS_STOP);
+    const uint64_t prefixes = chain_end - chain;
+    EXPECT_EQ(run_tstates, 7 + outer * OUTER_PASS + 10 + tail * 24 + prefixes * 4 + 10 + 10 + 4);
+    EXPECT_GT(run_tstates, budget);
+}
+
 }  // namespace

@@ -253,14 +253,14 @@ TEST(Commands, FreqRefusesValuesTheExecutionLoopCannotUse) {
     };
     const Case cases[] = {
         {"freq 0", false, "0"},           {"freq -5", false, "-5"},        {"freq abc", false, "0"},
-        {"freq 100000000", false, "100000000"}, {"freq 99999977", false, "99999977"},
-        {"freq 99999976", true, "99999976"},    {"freq 1", true, "1"},
+        {"freq 100000001", false, "100000001"}, {"freq 4294967295", false, "-1"},
+        {"freq 100000000", true, "100000000"},  {"freq 1", true, "1"},
     };
     for (const Case& c : cases) {
         RunResult run = run_script(disk, std::string(c.line) + "\nfreq");
         std::string err = script_err(run);
         std::string kept = c.accepted ? c.shown : "10000";
-        std::string refusal = c.accepted ? "" : std::string("Frequency ") + c.shown + "kHz refused: it must be from 1 to 99999976kHz\n";
+        std::string refusal = c.accepted ? "" : std::string("Frequency ") + c.shown + "kHz refused: it must be from 1 to 100000000kHz\n";
         EXPECT_EQ(err, std::string(c.line) + refusal + "Requested frequency: " + (c.accepted ? c.shown : "10000") +
                            "kHz\nfreqRequested frequency: " + kept + "kHz\n")
             << c.line;

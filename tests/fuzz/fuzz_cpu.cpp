@@ -33,8 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     for (int slice = 0; slice < 8; ++slice) {
         state.budget = 2000u + 1000u * uint32_t(slice);
-        cpu_execute(&state);
-        if (state.tstates > HALT_MARK && state.tstates - HALT_MARK < 4) __builtin_trap();  // a HALT costs 4
+        bool halted = cpu_execute(&state) == SliceEnd::HALT;
+        if (halted && state.tstates < 4) __builtin_trap();  // a HALT costs 4
+        if (!halted && state.tstates <= state.budget) __builtin_trap();  // only a HALT ends a slice early
     }
     return 0;
 }

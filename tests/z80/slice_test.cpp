@@ -32,16 +32,22 @@ TEST(Slice, BudgetIsTestedAfterEachInstructionAndNeverAfterAPrefix) {
     }
 }
 
-TEST(Slice, HaltEndsTheSliceWithTheMarkAndPcAfterIt) {
+TEST(Slice, HaltEndsTheSliceAsAHaltStopWithPcAfterIt) {
     TestMachine m;
     m.put(0x0100, {0x00, 0x06, 0x05, 0x76, 0x00});
-    EXPECT_EQ(m.run(1000), 4u + 7u + 4u + HALT_MARK);
+    EXPECT_EQ(m.run(1000), 4u + 7u + 4u);
+    EXPECT_TRUE(m.halted);
     EXPECT_EQ(m.cpu.pc, 0x0104);
     EXPECT_EQ(m.cpu.b, 0x05);
     // The next slice goes on after the HALT; a prefixed HALT costs the prefix as well.
     m.put(0x0104, {0xDD, 0x76});
-    EXPECT_EQ(m.run(1000), 8u + HALT_MARK);
+    EXPECT_EQ(m.run(1000), 8u);
+    EXPECT_TRUE(m.halted);
     EXPECT_EQ(m.cpu.pc, 0x0106);
+    // A spent budget is no HALT stop.
+    m.put(0x0106, {0x00, 0x00});
+    EXPECT_EQ(m.run(0), 4u);
+    EXPECT_FALSE(m.halted);
 }
 
 TEST(Slice, RegistersComeBackUnchangedWhenOnlyTimePasses) {
@@ -125,8 +131,8 @@ TEST(BlockRepeat, LdirAcrossSlicesMovesEveryByte) {
     for (;;) {
         uint32_t spent = m.run(50);  // a few passes per slice
         ++slices;
-        if (spent > HALT_MARK) { total += spent - HALT_MARK; break; }
         total += spent;
+        if (m.halted) break;
         ASSERT_LT(slices, 1000);
     }
     EXPECT_EQ(total, 99u * 21 + 16 + 4);
@@ -145,7 +151,8 @@ TEST(BlockRepeat, LdirWithBcZeroMoves65536Bytes) {
     EXPECT_EQ(m.run(0), 21u);                    // one pass per execution
     EXPECT_EQ(m.cpu.b << 8 | m.cpu.c, 0xFFFF);
     EXPECT_EQ(m.cpu.pc, 0x0100);
-    EXPECT_EQ(m.run(2000000), 65534u * 21 + 16 + 4 + HALT_MARK);
+    EXPECT_EQ(m.run(2000000), 65534u * 21 + 16 + 4);
+    EXPECT_TRUE(m.halted);
     EXPECT_EQ(m.cpu.b << 8 | m.cpu.c, 0);
     EXPECT_EQ(m.cpu.h << 8 | m.cpu.l, 0x4000);
 }
@@ -156,7 +163,8 @@ TEST(BlockRepeat, APassThatOverwritesTheInstructionIsRefetched) {
     m.put(0x0200, {0x11, 0x22, 0x00, 0x33});
     // The third pass writes a NOP over the ED byte; what follows is NOP, OR B, HALT.
     set_regs(m.cpu, Regs{.b = 0, .c = 4, .d = 0x00, .e = 0xFE, .h = 0x02, .l = 0x00});
-    EXPECT_EQ(m.run(100000), 3u * 21 + 4 + 4 + 4 + HALT_MARK);
+    EXPECT_EQ(m.run(100000), 3u * 21 + 4 + 4 + 4);
+    EXPECT_TRUE(m.halted);
     EXPECT_EQ(m.memory[0x00FE], 0x11);
     EXPECT_EQ(m.memory[0x00FF], 0x22);
     EXPECT_EQ(m.memory[0x0100], 0x00);
@@ -173,8 +181,8 @@ TEST(BlockRepeat, CpirFindsAByteAcrossSlices) {
     uint32_t total = 0;
     for (int k = 0; k < 100; ++k) {
         uint32_t spent = m.run(100);
-        if (spent > HALT_MARK) { total += spent - HALT_MARK; break; }
         total += spent;
+        if (m.halted) break;
     }
     EXPECT_EQ(total, 40u * 21 + 16 + 4);
     EXPECT_EQ(m.cpu.h << 8 | m.cpu.l, 0x4029);
@@ -186,7 +194,8 @@ TEST(BlockRepeat, InirAndOtirRunUntilBIsZero) {
     TestMachine m;
     m.put(0x0100, {0xED, 0xB2, 0x06, 0x02, 0xED, 0xB3, 0x76});  // INIR; LD B,2; OTIR
     set_regs(m.cpu, Regs{.f = 0x01, .b = 3, .c = 0x10, .h = 0x40});
-    EXPECT_EQ(m.run(1000), (2u * 21 + 16) + 7 + (21 + 16) + 4 + HALT_MARK);
+    EXPECT_EQ(m.run(1000), (2u * 21 + 16) + 7 + (21 + 16) + 4);
+    EXPECT_TRUE(m.halted);
     for (unsigned k = 0; k < 3; ++k) EXPECT_EQ(m.memory[0x4000 + k], 0xFF);
     EXPECT_EQ(m.memory[0x4003], 0x00);
     EXPECT_EQ(m.cpu.h << 8 | m.cpu.l, 0x4005);
@@ -207,11 +216,23 @@ TEST(Slice, AnEndlessChainOfPrefixesStillEndsTheSlice) {
     // beyond the budget's start; the slice stops at the first prefix after that.
     uint32_t spent = m.run(1000);
     EXPECT_EQ(spent, 1000u + 65536 * 4 + 4);
+    EXPECT_FALSE(m.halted);  // however far past its budget, the slice was no HALT stop
     // Every prefix spent was one counted fetch; PC stands at the first one not spent.
     EXPECT_EQ(m.cpu.pc, uint16_t(0x0100 + spent / 4));
     uint32_t again = m.run(0);
     EXPECT_EQ(again, 65536u * 4 + 4);
     EXPECT_EQ(m.cpu.pc, uint16_t(0x0100 + (spent + again) / 4));
+    EXPECT_FALSE(m.halted);
+}
+
+// A long chain ending in a HALT is a HALT stop, whatever the chain cost.
+TEST(Slice, APrefixChainEndingInAHaltIsAHaltStop) {
+    TestMachine m;
+    for (unsigned k = 0; k < 30000; ++k) m.memory[0x0100 + k] = 0xDD;
+    m.memory[0x0100 + 30000] = 0x76;
+    EXPECT_EQ(m.run(10), 30000u * 4 + 4);
+    EXPECT_TRUE(m.halted);
+    EXPECT_EQ(m.cpu.pc, 0x0100 + 30001);
 }
 
 }  // namespace

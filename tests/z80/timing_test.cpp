@@ -1,6 +1,6 @@
 // Every opcode of every group executed once with budget 0 and its T-states checked against
-// the instruction tables. H marks HALT (4 + HALT_MARK); P marks a prefix byte, tested by
-// the table of its own group.
+// the instruction tables. H marks HALT (4 and a HALT stop); P marks a prefix byte, tested
+// by the table of its own group.
 #include <gtest/gtest.h>
 
 #include "z80_test_support.h"
@@ -9,6 +9,9 @@ namespace {
 
 constexpr int H = -1;
 constexpr int P = -2;
+// Added by time_of when the instruction ended the slice as a HALT stop: above any count,
+// so that one number says both.
+constexpr uint32_t HALT_STOP = 0x80000000;
 
 // Unprefixed, with F = 0: NZ, NC, PO and P are taken, Z, C, PE and M not; B = 0, so DJNZ
 // jumps.
@@ -87,11 +90,12 @@ uint32_t time_of(std::initializer_list<uint8_t> code, uint8_t f, uint16_t bc = 0
     set_regs(m.cpu, Regs{.a = 0x01, .f = f, .b = uint8_t(bc >> 8), .c = uint8_t(bc),
                          .d = 0x50, .h = 0x40, .ix = 0x2000, .iy = 0x3000, .sp = 0x8000,
                          .pc = 0x1000});
-    return m.run(0);
+    uint32_t tstates = m.run(0);
+    return m.halted ? tstates + HALT_STOP : tstates;
 }
 
 uint32_t expected(int table_value) {
-    return table_value == H ? 4 + HALT_MARK : uint32_t(table_value);
+    return table_value == H ? 4 + HALT_STOP : uint32_t(table_value);
 }
 
 TEST(Timing, EveryUnprefixedOpcode) {
@@ -136,7 +140,7 @@ TEST(Timing, EveryDdAndFdOpcode) {
             if (op == 0xCB) continue;  // the DDCB group below
             if (op == 0xED) want = 4 + 8;                // DD ED 00: an ED no-operation
             else if (op == 0xDD || op == 0xFD) want = 12;  // DD DD 00: two prefixes, a NOP
-            else if (op == 0x76) want = 8 + HALT_MARK;
+            else if (op == 0x76) want = 8 + HALT_STOP;
             else want = uint32_t(table[op]);
             EXPECT_EQ(time_of({uint8_t(prefix), uint8_t(op)}, 0x00), want)
                 << std::hex << prefix << " " << op;

@@ -62,10 +62,12 @@ struct TestMachine {
     void put(unsigned addr, const std::vector<uint8_t>& bytes) {
         for (uint8_t byte : bytes) memory[addr++ & 0xFFFF] = byte;
     }
+    bool halted = false;  // the last slice ended on a HALT
+
     // Runs one slice; with budget 0 exactly one instruction (with its prefixes).
     uint32_t run(uint32_t budget = 0) {
         cpu.budget = budget;
-        cpu_execute(&cpu);
+        halted = cpu_execute(&cpu) == SliceEnd::HALT;
         return cpu.tstates;
     }
 };
