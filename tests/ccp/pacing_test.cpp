@@ -28,7 +28,7 @@ protected:
 
     std::string freq_report(const char* argument = "") {
         streams_capture_start();
-        command_freq(CommandArgument{argument, argument});
+        command_freq(CommandArgument{argument, argument, argument});
         streams_capture_stop();
         return streams_captured_err();
     }
