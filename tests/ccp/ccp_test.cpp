@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "bdos/bdos.h"
 #include "ccp/bios.h"
 #include "ccp/ccp.h"
 #include "console/console.h"
+#include "host/printer.h"
 #include "host/streams.h"
 #include "host/terminal.h"
 #include "machine/machine.h"
@@ -104,6 +108,37 @@ TEST_F(BiosEntries, DevicesAnswerAsIdleAndKeepTheOtherRegisters) {
     bios_call(BIOS_PUNCH);
     streams_capture_stop();
     EXPECT_EQ(streams_captured_out(), "");
+}
+
+TEST_F(BiosEntries, ListAppendsToThePrinterFileAndEchoesCtrlP) {
+    std::string path = (std::filesystem::temp_directory_path() / "cpmhost-printer-test").string();
+    {
+        std::ofstream old(path, std::ios::binary);
+        old << "old\n";
+    }
+    ASSERT_TRUE(host_printer_open(path.c_str()));
+    bios_call(BIOS_LISTST);
+    EXPECT_EQ(cpu.a, 0xFF);  // a printer file is always ready
+    cpu.c = 'H';
+    bios_call(BIOS_LIST);
+    cpu.c = 'i';
+    bios_call(BIOS_LIST);
+    bdos_call(5, '!');  // list output
+    // Ctrl-P in a line turns the list echo on: what the console shows is printed too.
+    host_script_keys("\x10" "ab\r\x10\r");
+    ram[0x1000] = 20;
+    bdos_call(10, 0x1000);
+    bdos_call(10, 0x1000);  // and off again
+    bdos_call(2, 'z');
+    host_printer_close();
+    std::ifstream file(path, std::ios::binary);
+    std::string printed((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(printed.substr(0, 7), "old\nHi!");
+    EXPECT_NE(printed.find("ab"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find('z'), std::string::npos) << printed;
+    std::filesystem::remove(path);
+    bios_call(BIOS_LISTST);
+    EXPECT_EQ(cpu.a, 0x00);  // without a printer file never ready
 }
 
 TEST_F(BiosEntries, SectranTranslatesNothing) {

@@ -106,6 +106,13 @@ public:
         return result;
     }
     std::string screen() const { return shell_output(tmux("capture-pane -p -t s")); }
+    // The rows with the terminal's attributes as escape sequences.
+    std::vector<std::string> rows_with_attributes() const {
+        std::vector<std::string> result;
+        std::istringstream lines(shell_output(tmux("capture-pane -p -e -t s")));
+        for (std::string line; std::getline(lines, line);) result.push_back(line);
+        return result;
+    }
     // The screen and the rows scrolled off it.
     std::string history() const { return shell_output(tmux("capture-pane -p -S -2000 -t s")); }
     void send_hex(const std::string& bytes) const { shell_output(tmux("send-keys -t s -H " + bytes)); }

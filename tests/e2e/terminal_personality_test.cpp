@@ -1,0 +1,193 @@
+// The terminal personalities on a real terminal: for each one a picture in
+// its codes, sent by a program through BIOS CONOUT, must appear on the tmux
+// pane exactly; attributes must reach the terminal and end with the program;
+// the cursor keys must reach a program as the key map says.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/run_cpmhost.h"
+#include "e2e/tmux_pane.h"
+
+namespace {
+
+using namespace cpmhost_test;
+
+constexpr int PANE_ROWS = 25;
+
+// Row and column bytes of the ADM-3A family's and the VT52's cursor address.
+std::string at(int row, int column) { return {char(32 + row), char(32 + column)}; }
+
+std::string nul(int count) { return std::string(size_t(count), '\0'); }
+
+// The picture file: CP/M fills a short last record with ^Z, which clears an
+// ADM-3A's screen, so the picture fills it with NULs, padding to any terminal.
+std::string picture_file(const std::string& codes) {
+    return codes + nul(int((128 - codes.size() % 128) % 128));
+}
+
+// All 25 rows: the ones given, then empty ones.
+std::vector<std::string> full_screen(std::vector<std::string> rows) {
+    rows.resize(PANE_ROWS);
+    return rows;
+}
+
+struct Picture {
+    const char* terminal;
+    std::string codes;
+    std::vector<std::string> rows;
+};
+
+std::vector<Picture> pictures() {
+    return {
+        {"ansi",
+         "\x1b[2J\x1b[HTERMINAL ANSI"
+         "\x1b[3;5H+----+\x1b[4;5H|\x1b[4C|\x1b[5;5H+----+"
+         "\x1b[7;1Hleft\x1b[?1049h right"              // an unknown sequence mid-line
+         "\x1b[8;1Hpad" + nul(10) + "ded"              // NUL padding
+         "\x1b[10;1Hline A\r\nline C\x1b[11;1H\x1b[Lline B"
+         "\x1b[13;1Hxxabcd\x1b[13;1H\x1b[2P"
+         "\x1b[14;1Hbd\x1b[14;2H\x1b[1@c"
+         "\x1b[15;1H12345\x1b[15;2H\x1b[3X"
+         "\x1b[17;1H\x1b" "7\x1b[20;70Hfar\x1b" "8saved"
+         "\x1b[22;23r\x1b[22;1Hone\r\ntwo\r\nthree\x1b[r"
+         "\x1b[5;1H\x1b[2B\x1b[3A\x1b[79C\x1b[78D!"    // counted moves: row 3, column 1
+         "\x01\x1a\x0e\xc1"                           // no glyphs; bit 7 stripped
+         "\x1b[25;1Hend",
+         full_screen({"TERMINAL ANSI", "", "    +----+", " !A |    |", "    +----+", "", "left right", "padded",
+                      "", "line A", "line B", "line C", "abcd", "bcd", "1   5", "", "saved", "", "",
+                      std::string(69, ' ') + "far", "", "two", "three", "", "end"})},
+        {"adm3a",
+         "\x1a" "ADM-3A"
+         "\x1b=" + at(2, 4) + "+--+\x1b=" + at(3, 4) + "|\x0c\x0c|\x1b=" + at(4, 4) + "+--+"
+         "\x1b=" + at(6, 0) + "down\nup\x0b\x0bX"
+         "\x1b=" + at(9, 0) + "abc\x08\x08" "B"
+         "\x1b=" + at(11, 0) + "left\x1bZright"
+         "\x1b=" + at(12, 0) + "pad" + nul(8) + "ded"
+         "\x1b=" + at(13, 0) + "a\x01\x02" "b"
+         "\x1e*"
+         "\x1b=" + at(24, 0) + "end",
+         full_screen({"*DM-3A", "", "    +--+", "    |  |", "    +--+", "      X", "down", "    up", "", "aBc",
+                      "", "leftright", "padded", "ab", "", "", "", "", "", "", "", "", "", "", "end"})},
+        {"kaypro",
+         "\x1a" "KAYPRO"
+         "\x1b=" + at(2, 0) + "line 1\r\nline 3\x1b=" + at(3, 0) + "\x1b" "Eline 2"
+         "\x1b=" + at(6, 0) + "gone\r\nstays\x1b=" + at(6, 0) + "\x1bR"
+         "\x1b=" + at(9, 0) + "keep this part\x1b=" + at(9, 4) + "\x18"
+         "\x1b=" + at(11, 0) + "\x1b" "B0REV\x1b" "C0"
+         "\x1b=" + at(12, 0) + "a\x1b*" + at(5, 5) + "b"
+         "\x1b=" + at(20, 0) + "junk\r\njunk\x1b=" + at(20, 0) + "\x17"
+         "\x1b=" + at(24, 0) + "end",
+         full_screen({"KAYPRO", "", "line 1", "line 2", "line 3", "", "stays", "", "", "keep", "", "REV", "ab",
+                      "", "", "", "", "", "", "", "", "", "", "", "end"})},
+        {"vt52",
+         "\x1bH\x1bJsecond\x1bH\x1bIVT52"
+         "\x1bY" + at(3, 4) + "+--+\x1bY" + at(4, 4) + "|\x1b" "C\x1b" "C|\x1bY" + at(5, 4) + "+--+"
+         "\x1bY" + at(7, 0) + "abc\x1b" "D\x1b" "DX"
+         "\x1bY" + at(8, 2) + "v\x1b" "B\x1b" "Dw"
+         "\x1bY" + at(11, 0) + "erase me\x1bY" + at(11, 5) + "\x1bK"
+         "\x1bY" + at(13, 0) + "left\x1b[right"
+         "\x1bY" + at(24, 0) + "end",
+         full_screen({"VT52", "second", "", "    +--+", "    |  |", "    +--+", "", "aXc", "  v", "  w", "",
+                      "erase", "", "leftright", "", "", "", "", "", "", "", "", "", "", "end"})},
+        {"pc",
+         "\x1b[2J\x1b[HPC"
+         "\x1b[3;1H\xda\xc4\xc4\xbf\x1b[4;1H\xb3\x01\x02\xb3\x1b[5;1H\xc0\xc4\xc4\xd9"
+         "\x1b[7;1Harrow\x1a"
+         "\x1b[25;1Hend",
+         full_screen({"PC", "", "\u250C\u2500\u2500\u2510", "\u2502\u263A\u263B\u2502",
+                      "\u2514\u2500\u2500\u2518", "", "arrow\u2192", "", "", "", "", "", "", "", "", "", "", "",
+                      "", "", "", "", "", "", "end"})},
+    };
+}
+
+class TerminalPersonalityTmux : public TerminalTmux {
+protected:
+    // Runs TERM_DRW with `codes` under terminal `terminal`; true once the
+    // program drew its last row and waits for a key.
+    bool draw(const std::string& terminal, const std::string& codes, const std::string& last_row = "end") {
+        disk_.add_program("TERM_DRW");
+        disk_.write("PIC.TXT", picture_file(codes));
+        disk_.write(SCRIPT_PATH, "term " + terminal + "\nterm_drw pic.txt\n");
+        if (!pane_.start(disk_)) return false;
+        return wait_until([&] {
+            std::vector<std::string> rows = pane_.rows();
+            return rows.size() == PANE_ROWS && rows.back() == last_row;
+        });
+    }
+};
+
+TEST_F(TerminalPersonalityTmux, EachTerminalDrawsItsPicture) {
+    for (const Picture& picture : pictures()) {
+        SCOPED_TRACE(picture.terminal);
+        ScratchDisk disk;
+        TmuxPane pane;
+        disk.add_program("TERM_DRW");
+        disk.write("PIC.TXT", picture_file(picture.codes));
+        disk.write(SCRIPT_PATH, std::string("term ") + picture.terminal + "\nterm_drw pic.txt\n");
+        ASSERT_TRUE(pane.start(disk));
+        ASSERT_TRUE(wait_until([&] {
+            std::vector<std::string> rows = pane.rows();
+            return rows.size() == PANE_ROWS && rows.back() == "end";
+        })) << pane.screen();
+        EXPECT_EQ(pane.rows(), picture.rows) << pane.screen();
+        pane.send_line("x");  // the program ends
+        ASSERT_TRUE(wait_until([&] { return shows(pane, "A>"); })) << pane.screen();
+        pane.send_line("exit");
+        ASSERT_TRUE(wait_until([&] { return !disk.read(".after").empty(); }));
+        EXPECT_EQ(disk.read(".status"), "0\n");
+    }
+}
+
+TEST_F(TerminalPersonalityTmux, AttributesReachTheTerminalAndEndWithTheProgram) {
+    ASSERT_TRUE(draw("ansi", "\x1b[2J\x1b[H\x1b[1;31mRED\x1b[0m plain \x1b[7mREV\x1b[4mend\r\n", ""));
+    ASSERT_TRUE(wait_until([&] { return shows(pane_, "REVend"); })) << pane_.screen();
+    std::string first = pane_.rows_with_attributes()[0];
+    size_t red = first.find("RED");
+    size_t reverse = first.find("REV");
+    ASSERT_NE(red, std::string::npos) << first;
+    ASSERT_NE(reverse, std::string::npos) << first;
+    EXPECT_NE(first.substr(0, red).find("31m"), std::string::npos) << first;   // red
+    EXPECT_NE(first.substr(0, red).find("1m"), std::string::npos) << first;    // bold
+    EXPECT_NE(first.substr(red, reverse - red).find("7m"), std::string::npos) << first;
+
+    pane_.send_hex("78");  // a key: the program ends with reverse and underline still on
+    ASSERT_TRUE(wait_until([&] { return pane_.rows().size() > 1 && pane_.rows()[1] == "A>"; })) << pane_.screen();
+    // The prompt after it has the terminal's normal attributes: nothing but
+    // resets before it.
+    std::string prompt = pane_.rows_with_attributes()[1];
+    for (const char* reset : {"\x1b[0m", "\x1b[39m", "\x1b[49m"}) {
+        for (size_t found; (found = prompt.find(reset)) != std::string::npos;) prompt.erase(found, std::string(reset).size());
+    }
+    EXPECT_EQ(prompt, "A>");
+    pane_.send_line("exit");
+    ASSERT_TRUE(ended());
+}
+
+TEST_F(TerminalPersonalityTmux, ArrowKeyReachesAProgramByTheKeyMap) {
+    struct Case {
+        const char* map;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"wordstar", "keys:05 11 53 "}, Case{"vt100", "keys:1B 5B 41 1B 5B 31 7E "},
+                          Case{"none", "keys:"}}) {
+        SCOPED_TRACE(c.map);
+        ScratchDisk disk;
+        TmuxPane pane;
+        disk.add_program("TERM_RAW");
+        disk.write(SCRIPT_PATH, std::string("keys ") + c.map + "\nterm_raw\n");
+        ASSERT_TRUE(pane.start(disk));
+        ASSERT_TRUE(wait_until([&] { return shows(pane, "keys:"); })) << pane.screen();
+        pane.send_hex("1b 5b 41");  // Up
+        pane.send_hex("1b 5b 48");  // Home
+        pane.send_hex("2e");        // a '.' after them shows that they have all arrived
+        ASSERT_TRUE(wait_until([&] { return shows(pane, " 2E") || shows(pane, ":2E"); })) << pane.screen();
+        EXPECT_TRUE(shows(pane, std::string(c.shown) + "2E")) << pane.screen();
+        pane.send_line("q");
+        pane.send_line("exit");
+        ASSERT_TRUE(wait_until([&] { return !disk.read(".after").empty(); }));
+    }
+}
+
+}  // namespace
