@@ -133,10 +133,16 @@ uint32_t entry_for_extent(Fcb fcb, uint32_t count) {
     return index < count ? index : count - 1;
 }
 
-// Delivers the next entry of a file whose every entry was asked for.
+// Delivers the next entry of a file whose every entry was asked for, unless
+// the file has gone meanwhile (a delete removes it at its first entry).
 bool deliver_pending(Fcb fcb) {
     if (pending.next >= pending.count || pending.ref != fcb_host_ref(fcb)) return false;
-    if (host_objects_enumeration(pending.ref) == nullptr) return false;
+    Enumeration* enumeration = host_objects_enumeration(pending.ref);
+    HostDirEntry now = pending.host;
+    if (enumeration == nullptr || !host_describe_entry(enumeration->directory.c_str(), &now) || !now.is_regular) {
+        pending.count = 0;
+        return false;
+    }
     write_directory_entry(pending.parsed, pending.host, pending.file, pending.next++);
     delivered = pending.host;
     have_delivered = true;

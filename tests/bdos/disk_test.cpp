@@ -207,6 +207,34 @@ TEST_F(DiskTest, OpenDeleteAndFileSizeFindAFileWhateverExtentTheFcbIsAt) {
     EXPECT_FALSE(fs::exists(path("A.DAT")));
 }
 
+TEST_F(DiskTest, DeleteWithEveryExtentRemovesEachFileOnce) {
+    for (uint8_t drive_byte : {uint8_t(0), uint8_t('?')}) {
+        SCOPED_TRACE(int(drive_byte));
+        make_file("A.DAT", 100000);  // four entries
+        make_file("B.DAT", 40000);   // two
+        make_file("C.TXT", 100);
+        set_fcb(FCB_AT, "*.DAT");
+        ram[FCB_AT] = drive_byte;
+        ram[FCB_AT + FCB_EX] = '?';
+        EXPECT_EQ(bdos_call(19, FCB_AT), 0);
+        EXPECT_FALSE(fs::exists(path("A.DAT")));
+        EXPECT_FALSE(fs::exists(path("B.DAT")));
+        EXPECT_TRUE(fs::exists(path("C.TXT")));
+    }
+}
+
+TEST_F(DiskTest, AFileRemovedDuringAnEveryExtentSearchShowsNoMoreEntries) {
+    make_file("A.DAT", 100000);
+    make_file("B.DAT", 100);
+    set_fcb(FCB_AT, "*.DAT");
+    ram[FCB_AT + FCB_EX] = '?';
+    ASSERT_EQ(bdos_call(17, FCB_AT), 0);
+    fs::remove(path("A.DAT"));
+    ASSERT_EQ(bdos_call(18, FCB_AT), 0);
+    EXPECT_EQ(fcb_name_bytes(DEFAULT_DMA), "B       DAT");
+    EXPECT_EQ(bdos_call(18, FCB_AT), 0xFF);
+}
+
 TEST_F(DiskTest, TheBdosOwnSearchEndsAnEveryExtentSearch) {
     make_file("A.DAT", 40000);  // two entries
     make_file("B.DAT", 100);
