@@ -105,12 +105,13 @@ uint8_t fcb_select_drive(Fcb fcb, bool any_is_current) {
     uint8_t dr = fcb[FCB_DR];
     bool current = dr == 0 || (any_is_current && dr == DRIVE_ANY);
     // A drive above D: selects nothing, and the current directory serves.
-    if (!current && uint8_t(dr - 1) != remembered) select_drive(uint8_t(dr - 1));
+    uint8_t drive = uint8_t(dr - 1);
+    if (!current && drive != remembered && select_drive(drive) == 0 && drive < DRIVE_COUNT) return DRIVE_NOT_SELECTED;
     return remembered;
 }
 
 void fcb_restore_drive(uint8_t remembered) {
-    if (current_drive() != remembered) select_drive(remembered);
+    if (remembered != DRIVE_NOT_SELECTED && current_drive() != remembered) select_drive(remembered);
 }
 
 uint32_t file_record_count(uint64_t file_size) {

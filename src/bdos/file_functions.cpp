@@ -36,7 +36,7 @@ bool single_host_name(Fcb fcb, char* name) {
 bool bind_host_file(Fcb fcb, const char* name, bool (*host_call)(const char*, HostFile*)) {
     uint8_t remembered = fcb_select_drive(fcb, false);
     OpenFile file;
-    bool done = host_call(name, &file.host);
+    bool done = remembered != DRIVE_NOT_SELECTED && host_call(name, &file.host);
     fcb_restore_drive(remembered);
     fcb_set_host_ref(fcb, done ? host_objects_add_file(file) : HOST_REF_NONE);
     return done;
@@ -145,7 +145,8 @@ uint16_t bdos_rename_file(uint16_t de) {
     }
     if (!named || !fcb_name_is_sound(fcb, true)) return FILE_REFUSED;
     uint8_t remembered = fcb_select_drive(fcb, true);
-    std::vector<HostDirEntry> files = search_matching_files(de);
+    std::vector<HostDirEntry> files;
+    if (remembered != DRIVE_NOT_SELECTED) files = search_matching_files(de);
     std::string existing;
     bool renamed = files.size() == 1 && !files[0].read_only && !host_resolve_file_name(new_name, &existing) &&
                    host_rename_file(files[0].name.c_str(), new_name);
@@ -161,7 +162,8 @@ uint16_t bdos_set_file_attributes(uint16_t de) {
     if (!fcb_name_is_sound(fcb, true)) return FILE_REFUSED;
     bool read_only = (fcb[FCB_TYPE] & READ_ONLY_MARK) != 0;
     uint8_t remembered = fcb_select_drive(fcb, true);
-    std::vector<HostDirEntry> files = search_matching_files(de);
+    std::vector<HostDirEntry> files;
+    if (remembered != DRIVE_NOT_SELECTED) files = search_matching_files(de);
     bool done = !files.empty();
     for (const HostDirEntry& file : files) {
         if (!host_file_set_read_only(file.name.c_str(), read_only)) done = false;

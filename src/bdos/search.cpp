@@ -155,7 +155,7 @@ bool deliver_pending(Fcb fcb) {
 uint32_t start_enumeration(Fcb fcb) {
     uint8_t remembered = fcb_select_drive(fcb, true);
     Enumeration enumeration;
-    bool listed = list_for_cpm(fcb, &enumeration.directory, &enumeration.entries);
+    bool listed = remembered != DRIVE_NOT_SELECTED && list_for_cpm(fcb, &enumeration.directory, &enumeration.entries);
     fcb_restore_drive(remembered);
     if (!listed || enumeration.entries.empty()) return HOST_REF_NOT_FOUND;
     return host_objects_add_enumeration(std::move(enumeration));
