@@ -93,7 +93,9 @@ TEST(StatusTool, APatternAndADriveSelectTheFiles) {
     ScratchDisk disk;
     disk.add_program("DISKSTAT");
     write_known_files(disk);
-    std::string out = diskstat_output(disk, "diskstat b:*.dat");
+    std::string out = diskstat_output(disk, "dir big.dat\ndiskstat b:*.dat");
+    // A directory listing searches for extent 0: a file of ten entries shows once.
+    EXPECT_EQ(cpmhost_test::count_of(out, "A: BIG      DAT"), 1) << out;
     EXPECT_NE(out.find(file_line("BIG.DAT", 300000, "R/W", 'B')), std::string::npos) << out;
     EXPECT_EQ(out.find("ONE.TXT"), std::string::npos) << out;
     EXPECT_EQ(out.find("DISKSTAT.COM"), std::string::npos) << out;
