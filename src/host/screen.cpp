@@ -332,7 +332,8 @@ void follow_resize() {
     screen.cells.swap(cells);
     screen.rows = rows;
     screen.y -= dropped;
-    // Terminals drop their scroll region when resized.
+    // The scroll region ends with the old size, on the terminal as in the model.
+    if (screen.region_top != 0 || screen.region_bottom >= 0) screen.pending += "\x1b[r";
     screen.region_top = 0;
     screen.region_bottom = -1;
     append_cursor_move(screen.x, screen.y);

@@ -190,4 +190,65 @@ TEST_F(TerminalPersonalityTmux, ArrowKeyReachesAProgramByTheKeyMap) {
     }
 }
 
+TEST(Printer, ListOutputIsAppendedToThePrinterFile) {
+    ScratchDisk disk;
+    disk.add_program("LPRINT");
+    disk.write("paper.txt", "before\n");
+    // A name relative to the start directory, which stays the printer's
+    // when the current drive's directory changes.
+    setenv("CPMHOST_PRINTER", "paper.txt", 1);
+    RunResult run = run_script(disk, "cd scripts\r\nb:lprint\r\n");
+    unsetenv("CPMHOST_PRINTER");
+    ASSERT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("ready"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("not ready"), std::string::npos) << run.out;
+    EXPECT_EQ(disk.read("paper.txt"), "before\nLPRINT works\r\n");
+    EXPECT_EQ(disk.read("scripts/paper.txt"), "");
+    EXPECT_EQ(run.out.find("LPRINT works"), std::string::npos);  // not on the console
+}
+
+TEST(Printer, WithoutAPrinterFileNothingIsPrintedAndItIsNeverReady) {
+    ScratchDisk disk;
+    disk.add_program("LPRINT");
+    unsetenv("CPMHOST_PRINTER");
+    RunResult run = run_script(disk, "lprint\r\n");
+    ASSERT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("not ready"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("LPRINT works"), std::string::npos);
+}
+
+TEST(Printer, AFileThatCannotBeOpenedIsReportedAtStart) {
+    ScratchDisk disk;
+    setenv("CPMHOST_PRINTER", "/nonexistent/dir/paper.txt", 1);
+    RunResult run = run_script(disk, "");
+    unsetenv("CPMHOST_PRINTER");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.err.find("/nonexistent/dir/paper.txt cannot be opened"), std::string::npos) << run.err;
+}
+
+TEST(TerminalCommands, TermAndKeysShowAndChange) {
+    ScratchDisk disk;
+    RunResult run = run_script(disk, "term\r\nterm VT52\r\nterm wyse\r\nkeys\r\nkeys none\r\n");
+    ASSERT_EQ(run.status, 0);
+    EXPECT_NE(run.err.find("Terminal: ansi (of ansi adm3a kaypro vt52 pc)\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Terminal: vt52 (of"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Terminal wyse unknown\nTerminal: vt52 (of"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Keys: wordstar (of wordstar vt100 none)\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Keys: none (of"), std::string::npos) << run.err;
+}
+
+TEST(TerminalCommands, OptionAndEnvironmentChooseTheStartingTerminal) {
+    ScratchDisk disk;
+    setenv("CPMHOST_TERMINAL", "kaypro", 1);
+    disk.write(SCRIPT_PATH, "term\r\n");
+    RunOptions options;
+    options.arguments = {"-a", SCRIPT_PATH};
+    RunResult from_environment = run_cpmhost(disk.path(), options);
+    options.arguments = {"-t", "adm3a", "-a", SCRIPT_PATH};
+    RunResult from_option = run_cpmhost(disk.path(), options);
+    unsetenv("CPMHOST_TERMINAL");
+    EXPECT_NE(from_environment.err.find("Terminal: kaypro"), std::string::npos) << from_environment.err;
+    EXPECT_NE(from_option.err.find("Terminal: adm3a"), std::string::npos) << from_option.err;
+}
+
 }  // namespace

@@ -146,4 +146,54 @@ TEST(StreamsWithoutTerminal, CaptureKeepsBytesUnchanged) {
     streams_capture_stop();
 }
 
+// The drawing operations send the terminal the same operation, then the
+// cursor the model holds, so that both agree whatever the terminal does.
+TEST_F(ScreenModel, DrawingOperationsSendTheirSequencesAndTheCursor) {
+    struct Case {
+        void (*operation)();
+        const char* sent;
+    };
+    const Case cases[] = {
+        {[] { host_screen_insert_lines(2); }, "\x1b[2L\x1b[3;1H"},
+        {[] { host_screen_delete_lines(9); }, "\x1b[3M\x1b[3;1H"},  // no further than the bottom
+        {[] { host_screen_insert_chars(3); }, "\x1b[3@\x1b[3;5H"},
+        {[] { host_screen_delete_chars(90); }, "\x1b[76P\x1b[3;5H"},
+        {[] { host_screen_index(); }, "\x1b" "D\x1b[4;5H"},
+        {[] { host_screen_reverse_index(); }, "\x1bM\x1b[2;5H"},
+        {[] { host_screen_set_region(1, 3); }, "\x1b[2;4r\x1b[1;1H"},
+        {[] { host_screen_set_region(3, 3); }, ""},
+        {[] { host_screen_set_insert_mode(true); }, "\x1b[4h"},
+        {[] { host_screen_show_cursor(false); }, "\x1b[?25l"},
+        {[] { host_screen_reset_modes(); }, ""},  // nothing was changed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sent);
+        host_screen_capture_start(5, true);
+        host_set_cursor(4, 2);
+        host_screen_flush();
+        std::string before = host_screen_terminal_bytes();
+        c.operation();
+        host_screen_flush();
+        EXPECT_EQ(host_screen_terminal_bytes().substr(before.size()), c.sent);
+    }
+}
+
+TEST_F(ScreenModel, InsertModePushesTheRowAndRegionsScrollAlone) {
+    text("abc");
+    host_set_cursor(0, 0);
+    host_screen_set_insert_mode(true);
+    text("XY");
+    EXPECT_EQ(host_screen_row(0).substr(0, 6), "XYabc ");
+    host_screen_set_insert_mode(false);
+    host_screen_set_region(1, 2);
+    text("\n1\n2\n3\n4");
+    EXPECT_EQ(host_screen_row(0).substr(0, 6), "XYabc ");  // above the region: kept
+    EXPECT_EQ(host_screen_row(1).substr(0, 2), "3 ");
+    EXPECT_EQ(host_screen_row(2).substr(0, 2), "4 ");
+    host_screen_reset_modes();
+    text("\n\n\n5");  // the whole screen scrolls again
+    EXPECT_EQ(host_screen_row(0).substr(0, 2), "3 ");
+    EXPECT_EQ(host_screen_row(4).substr(0, 2), "5 ");
+}
+
 }  // namespace
