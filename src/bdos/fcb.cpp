@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bdos/bdos.h"
+#include "bdos/disk_map.h"
 
 namespace {
 
@@ -114,14 +115,9 @@ void fcb_restore_drive(uint8_t remembered) {
     if (remembered != DRIVE_NOT_SELECTED && current_drive() != remembered) select_drive(remembered);
 }
 
-uint32_t file_record_count(uint64_t file_size) {
-    uint64_t records = (file_size + RECORD_SIZE - 1) / RECORD_SIZE;
-    return uint32_t(records > RECORD_LIMIT ? RECORD_LIMIT : records);
-}
-
 uint8_t extent_record_count(Fcb fcb, uint64_t file_size) {
     uint32_t start = fcb_record_number(fcb[FCB_S2], fcb[FCB_EX], 0);
-    uint32_t records = file_record_count(file_size);
+    uint32_t records = disk_file_records(file_size);
     if (records <= start) return 0;
     return uint8_t(records - start > 128 ? 128 : records - start);
 }

@@ -81,9 +81,6 @@ void fcb_restore_drive(uint8_t remembered);
 // current extent, at most 128. A partly filled last record counts: it is a
 // record a read delivers.
 uint8_t extent_record_count(Fcb fcb, uint64_t file_size);
-// Records of a host file of `file_size` bytes, a partly filled last one
-// included, at most RECORD_LIMIT.
-uint32_t file_record_count(uint64_t file_size);
 
 // After a transferred record: cr + 1, with the extent and module change, and
 // the new extent's record count from file_size. After record 65535 the FCB

@@ -1,6 +1,7 @@
 // Functions 20, 21, 33 to 36 and 40: 128-byte records between the DMA buffer
 // and an open host file, random positioning and the file size.
 #include "bdos/bdos.h"
+#include "bdos/disk_map.h"
 #include "bdos/fcb.h"
 #include "bdos/host_objects.h"
 #include "bdos/search.h"
@@ -141,7 +142,7 @@ uint16_t bdos_compute_file_size(uint16_t de) {
     search_end(de);
     fcb_set_host_ref(fcb, binding);
     if (found == 0xFF) return 0xFF;
-    fcb_set_random_record(fcb, file_record_count(size));
+    fcb_set_random_record(fcb, disk_file_records(size));
     return 0;
 }
 

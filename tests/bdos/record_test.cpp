@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bdos/disk_map.h"
 #include "bdos/file_fixture.h"
 
 namespace files_test {
@@ -90,7 +91,7 @@ TEST(RecordArithmetic, RecordCountsIncludeAShortLastRecord) {
                           Case{uint64_t(RECORD_LIMIT) * 128 - 1, RECORD_LIMIT},
                           Case{uint64_t(RECORD_LIMIT) * 128, RECORD_LIMIT},
                           Case{100u << 20, RECORD_LIMIT}, Case{(uint64_t(1) << 32) + 128, RECORD_LIMIT}}) {
-        EXPECT_EQ(file_record_count(c.size), c.records) << c.size;
+        EXPECT_EQ(disk_file_records(c.size), c.records) << c.size;
     }
 }
 
