@@ -100,8 +100,11 @@ uint16_t bdos_delete_file(uint16_t de) {
     set_dma(DIRBUF_ADDR);
     uint8_t remembered = fcb_select_drive(fcb, true);
     bool removed = false;
+    // A read-only file among the matches refuses the whole delete before any
+    // file goes, so a refused delete leaves every file as it was.
     bool refused = false;
-    for (uint16_t found = bdos_search_first(de); found == 0; found = bdos_search_next(de)) {
+    for (const HostDirEntry& file : search_matching_files(de)) refused = refused || file.read_only;
+    for (uint16_t found = refused ? 0xFF : bdos_search_first(de); found == 0; found = bdos_search_next(de)) {
         // CP/M has no open-file state, so a delete never waits for a close: an
         // FCB still bound to the file goes on reading and writing it until closed.
         if (!host_file_remove(search_delivered_entry()->name.c_str())) {

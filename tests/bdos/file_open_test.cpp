@@ -223,15 +223,20 @@ TEST_F(OpenTest, DeleteOnAnotherDriveWithQuestionMarkDrive) {
     EXPECT_FALSE(fs::exists(path("X.TXT", 0)));
 }
 
-TEST_F(OpenTest, DeleteRefusesReadOnlyFilesAndStopsThereButRemovesOpenOnes) {
+TEST_F(OpenTest, DeleteRefusesReadOnlyFilesBeforeRemovingAnyButRemovesOpenOnes) {
     for (const char* name : {"A.OLD", "B.OLD", "C.OLD"}) write_host_file(path(name), "data");
     make_read_only(path("B.OLD"));
     set_fcb(FCB_AT, "*.OLD");
     EXPECT_EQ(bdos_call(19, FCB_AT), 0xFF);
-    EXPECT_FALSE(fs::exists(path("A.OLD")));  // removed before the refusal: stays removed
-    EXPECT_TRUE(fs::exists(path("B.OLD")));
-    EXPECT_TRUE(fs::exists(path("C.OLD")));   // after the refusal: not reached
-    EXPECT_EQ(host_objects_count(), 0u);      // the enumeration was ended
+    for (const char* name : {"A.OLD", "B.OLD", "C.OLD"}) EXPECT_TRUE(fs::exists(path(name))) << name;
+    EXPECT_EQ(host_objects_count(), 0u);
+    // Without the read-only file the pattern removes the rest.
+    set_fcb(FCB_AT, "?.OLD");
+    fs::remove(path("B.OLD"));
+    EXPECT_EQ(bdos_call(19, FCB_AT), 0);
+    EXPECT_FALSE(fs::exists(path("A.OLD")));
+    EXPECT_FALSE(fs::exists(path("C.OLD")));
+    for (const char* name : {"A.OLD", "C.OLD"}) write_host_file(path(name), "data");
 
     // A file open through another FCB goes at once; that FCB goes on writing
     // and reading it until it is closed.
