@@ -17,10 +17,6 @@ namespace {
 
 char fold(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
-HostFileId identity_of(const struct stat& st) {
-    return HostFileId{uint64_t(st.st_dev), uint64_t(st.st_ino)};
-}
-
 bool mode_is_read_only(const char* entry, const struct stat& st) {
     // Root can write anything, so the owner's write bit decides as well.
     return (st.st_mode & S_IWUSR) == 0 || access(entry, W_OK) != 0;
@@ -38,7 +34,6 @@ bool finish_open(int descriptor, bool read_only, HostFile* file) {
     if (flags >= 0) fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
     file->descriptor = descriptor;
     file->read_only = read_only;
-    file->id = identity_of(st);
     return true;
 }
 
@@ -210,23 +205,6 @@ bool host_file_size(const HostFile& file, uint64_t* size) {
     if (fstat(file.descriptor, &st) != 0) return false;
     *size = uint64_t(st.st_size);
     return true;
-}
-
-bool host_file_identity(const char* name, HostFileId* id) {
-    std::string entry;
-    if (!host_resolve_file_name(name, &entry)) return false;
-    struct stat st;
-    if (stat(entry.c_str(), &st) != 0) return false;
-    *id = identity_of(st);
-    return true;
-}
-
-bool host_file_is_read_only(const char* name) {
-    std::string entry;
-    if (!host_resolve_file_name(name, &entry)) return false;
-    struct stat st;
-    if (stat(entry.c_str(), &st) != 0) return false;
-    return mode_is_read_only(entry.c_str(), st);
 }
 
 bool host_file_remove(const char* name) {

@@ -18,17 +18,9 @@
 #include <cstdint>
 #include <string>
 
-// Identifies a host file independently of its name.
-struct HostFileId {
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    bool operator==(const HostFileId&) const = default;
-};
-
 struct HostFile {
     int descriptor = -1;
     bool read_only = false;  // opened for reading only: every write fails
-    HostFileId id;
 };
 
 // A plain file name: not empty, not "." or "..", no '/', no control character,
@@ -39,7 +31,8 @@ bool host_file_name_is_valid(const char* name);
 bool host_resolve_file_name(const char* name, std::string* resolved);
 
 // Opens an existing regular file for reading and writing; a read-only one
-// (see host_file_is_read_only) for reading only.
+// (its owner has no write permission, or this process cannot write it) for
+// reading only.
 bool host_file_open(const char* name, HostFile* file);
 // Creates a new empty file, or empties an existing one; refuses a read-only file.
 bool host_file_create(const char* name, HostFile* file);
@@ -58,10 +51,6 @@ enum class HostWrite { done, no_space, refused };
 HostWrite host_file_write_whole(const HostFile& file, uint32_t offset, const uint8_t* buffer, size_t size);
 bool host_file_size(const HostFile& file, uint64_t* size);
 
-// The identity of the file a name resolves to.
-bool host_file_identity(const char* name, HostFileId* id);
-// Read-only: the owner has no write permission, or this process cannot write it.
-bool host_file_is_read_only(const char* name);
 // Removes a regular file; refuses a read-only one.
 bool host_file_remove(const char* name);
 // Renames a regular file, both names resolved as above. Refuses when the new

@@ -1,8 +1,13 @@
 // Fuzzes bdos_call: a sequence of calls with random function numbers, DE
-// values and FCB bytes at DE, on drives that are temporary directories. After
-// every input it checks that nothing outside the drives' directories was
-// created, changed or removed.
+// values and FCB bytes at DE, on drives that are temporary directories holding
+// awkward files: 8 MB and larger (sparse), short last records, names that
+// differ only in case, and symbolic links (to files and a directory inside the
+// drives, and one that leads nowhere). After every call it checks that no file
+// inside the drives changed unless the call reported success for a function
+// that changes files, and after every input that nothing outside the drives'
+// directories was created, changed or removed.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,6 +92,57 @@ void set_up_once() {
     outside_before[root + "/SIBLING.TXT"] = "";
 }
 
+void sparse_file(const std::string& path, off_t size) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ftruncate(fd, size) != 0) std::abort();
+    if (pwrite(fd, "end", 3, size - 3) != 3) std::abort();
+    close(fd);
+}
+
+// What a call may change is seen from outside by every entry's kind, mode,
+// size, time of last change and link target, and by the contents of files
+// small enough to read each time.
+void drive_snapshot(std::map<std::string, std::string>* out) {
+    out->clear();
+    for (const char* drive : {"a", "b", "c", "d"}) {
+        walk(root + "/" + drive, [out](const std::string& path, bool, unsigned) {
+            struct stat st {};
+            lstat(path.c_str(), &st);
+            std::string state = std::to_string(st.st_mode) + ":" + std::to_string(st.st_size) + ":" +
+                                std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+            if (S_ISLNK(st.st_mode)) {
+                char target[256] = {};
+                ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+                state += "->" + std::string(target, n > 0 ? size_t(n) : 0);
+            } else if (S_ISREG(st.st_mode) && st.st_size <= 65536) {
+                if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+                    char buffer[4096];
+                    size_t n;
+                    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) state.append(buffer, n);
+                    std::fclose(file);
+                }
+            }
+            (*out)[path] = state;
+        });
+    }
+}
+
+// The functions that may change files, and only when they report 0.
+bool may_change_files(uint8_t function, uint16_t result) {
+    switch (function) {
+    case 19:  // delete
+    case 21:  // write sequential
+    case 22:  // make
+    case 23:  // rename
+    case 30:  // set file attributes
+    case 34:  // write random
+    case 40:  // write random with zero fill
+        return (result & 0xFF) == 0;
+    default:
+        return false;
+    }
+}
+
 // Fresh drives A: to D: with a few files, drive A current, a cold machine.
 void set_up_drives() {
     host_objects_release_all();
@@ -102,6 +158,26 @@ void set_up_drives() {
     write_file(root + "/a/LONGNAME.TEXT", "not 8.3");
     mkdir((root + "/a/SUBDIR").c_str(), 0755);
     write_file(root + "/b/B.DAT", std::string(16500, 'b'));
+    // The largest CP/M file and beyond it.
+    sparse_file(root + "/b/M8.DAT", off_t(8) << 20);
+    sparse_file(root + "/b/M8PLUS.DAT", (off_t(8) << 20) + 300);
+    sparse_file(root + "/c/G4.DAT", (off_t(1) << 32) + 128);
+    // Short last records.
+    write_file(root + "/a/PART.TXT", std::string(1000, 'p'));
+    write_file(root + "/c/ONE.TXT", "x");
+    // Names that differ only in case: one CP/M name, three host files.
+    write_file(root + "/a/notes.txt", "lower");
+    write_file(root + "/a/NOTES.TXT", "upper");
+    write_file(root + "/a/Notes.Txt", "mixed");
+    // Links inside the drives, to a file, across drives, to a directory, and to nothing.
+    if (symlink("FOO.TXT", (root + "/a/LINK.TXT").c_str()) != 0 ||
+        symlink("../b/B.DAT", (root + "/a/BLINK.DAT").c_str()) != 0 ||
+        symlink("SUBDIR", (root + "/a/DIRLINK").c_str()) != 0 ||
+        symlink("NOWHERE.TXT", (root + "/a/DANGLE.TXT").c_str()) != 0) {
+        std::abort();
+    }
+    write_file(root + "/d/RO.TXT", "read only");
+    chmod((root + "/d/RO.TXT").c_str(), 0444);
     std::memset(ram, 0, sizeof ram);
     ram[DRIVE_USER_ADDR] = 0;
     chdir(drive_paths[0].c_str());
@@ -144,19 +220,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string keys(reinterpret_cast<const char*>(data + calls * CALL_SIZE), size % CALL_SIZE);
     host_script_keys(keys);
     streams_capture_start();
+    std::map<std::string, std::string> before;
+    std::map<std::string, std::string> after;
+    drive_snapshot(&before);
     for (size_t n = 0; n < calls && n < 64; ++n) {
         const uint8_t* call = data + n * CALL_SIZE;
         uint16_t de = uint16_t(call[1] | call[2] << 8);
         for (int i = 0; i < 36; ++i) ram[uint16_t(de + i)] = call[3 + i];
+        uint16_t result = 0xFFFF;
+        bool stop = false;
         try {
-            bdos_call(call[0], de);
+            result = bdos_call(call[0], de);
         } catch (const WarmRestartPoint&) {
             prepare_warm_boot();
         } catch (const RestartPoint&) {
-            break;
+            stop = true;
         } catch (const ProcessExit&) {
-            break;
+            stop = true;
         }
+        drive_snapshot(&after);
+        if (after != before && !may_change_files(call[0], result)) {
+            streams_capture_stop();
+            std::fprintf(stderr, "function %u (result %04X) changed a file in the drives\n", unsigned(call[0]),
+                         unsigned(result));
+            std::abort();
+        }
+        before.swap(after);
+        if (stop) break;
     }
     streams_capture_stop();
     check_outside_unchanged();

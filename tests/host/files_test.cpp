@@ -95,9 +95,6 @@ TEST_F(HostFilesTest, OpenReadWriteAtOffsetsWithoutBuffering) {
     uint64_t size = 0;
     EXPECT_TRUE(host_file_size(file, &size));
     EXPECT_EQ(size, 14u);
-    HostFileId id;
-    ASSERT_TRUE(host_file_identity("Data", &id));
-    EXPECT_EQ(id, file.id);
     host_file_close(&file);
     EXPECT_EQ(file.descriptor, -1);
 }
@@ -106,7 +103,6 @@ TEST_F(HostFilesTest, ReadOnlyFilesOpenForReadingOnly) {
     // The owner's write bit decides, so this holds for root as well.
     write_file("ro.txt", "keep");
     make_read_only("ro.txt");
-    EXPECT_TRUE(host_file_is_read_only("RO.TXT"));
     HostFile file;
     ASSERT_TRUE(host_file_open("RO.TXT", &file));
     EXPECT_TRUE(file.read_only);
@@ -189,14 +185,13 @@ TEST_F(HostFilesTest, RenameResolvesCaseAndNeverReplaces) {
 TEST_F(HostFilesTest, SetReadOnlyTakesAndGivesBackTheWritePermission) {
     write_file("attr.txt", "a");
     EXPECT_TRUE(host_file_set_read_only("ATTR.TXT", true));
-    EXPECT_TRUE(host_file_is_read_only("attr.txt"));
     EXPECT_EQ(fs::status("attr.txt").permissions() & (fs::perms::owner_write | fs::perms::group_write |
                                                        fs::perms::others_write),
               fs::perms::none);
     HostFile file;
     EXPECT_FALSE(host_file_create("attr.txt", &file));
     EXPECT_TRUE(host_file_set_read_only("attr.txt", false));
-    EXPECT_FALSE(host_file_is_read_only("attr.txt"));
+    EXPECT_NE(fs::status("attr.txt").permissions() & fs::perms::owner_write, fs::perms::none);
     EXPECT_TRUE(host_file_remove("attr.txt"));
     fs::create_directory("adir");
     EXPECT_FALSE(host_file_set_read_only("adir", true));
