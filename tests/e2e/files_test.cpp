@@ -115,4 +115,20 @@ TEST(Files, AThousandRunsThatLeaveAFileOpen) {
     EXPECT_NE(run.out.find("[ LAST]"), std::string::npos) << run.out.substr(run.out.size() - 500);
 }
 
+// Three host files that differ only in case are one CP/M file: `dir` shows it
+// once, `era` removes only the one that answers to the name, and `xdir`
+// still lists the others.
+TEST(Files, CaseVariantsAreOneCpmFile) {
+    ScratchDisk disk;
+    disk.write("notes.txt", "lower");
+    disk.write("NOTES.TXT", "upper");
+    disk.write("Notes.Txt", "mixed");
+    RunResult run = run_keys(disk, "dir\rera notes.txt\rxdir\rexit\r");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(count_of(run.out, "NOTES    TXT"), 1) << run.out;
+    EXPECT_EQ(disk.names(), (std::vector<std::string>{"Notes.Txt", "notes.txt"}));
+    EXPECT_NE(run.out.find("Notes.Txt"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("notes.txt"), std::string::npos) << run.out;
+}
+
 }  // namespace
