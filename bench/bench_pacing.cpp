@@ -1,9 +1,12 @@
 // Pacing of the execution loop, measured through the real binary: a CPU-bound
-// program (CPULOOP.COM) run at the default 10 MHz and at full speed, each
-// followed by "freq", whose "Last simulated frequency" figure is the clock the
-// run reached. At 10 MHz it should come within 1% of 10,000 kHz while the
-// process uses under 5% of one core; at full speed it should reach at least
-// 90% of what the core does with the same code on its own (measured here too).
+// program (CPULOOP.COM) run at the default 10 MHz and at full speed, and an
+// I/O-heavy one (IOMIX.COM: console output a character a call, files made,
+// written, read back and erased) at 10 MHz, each followed by "freq", whose
+// "Last simulated frequency" figure is the clock the run reached. At 10 MHz
+// both should come within 1% of 10,000 kHz, the CPU-bound one while the
+// process uses under 5% of one core; at full speed CPULOOP should reach at
+// least 90% of what the core does with the same code on its own (measured here
+// too). The reached clock is checked against the run's wall time as well.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,15 +31,16 @@ constexpr uint32_t SLICE = 10000;
 struct Reached {
     long khz = 0;
     double cpu_percent = 0;
+    double wall_khz = 0;  // the run's cycles over the process's whole wall time
     bool ok = false;
 };
 
 double seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
 
-Reached run_through_binary(int rounds, bool full_speed) {
+Reached run_through_binary(const std::string& program, int rounds, bool full_speed) {
     ScratchDisk disk;
-    disk.add_program("CPULOOP");
-    disk.write("bench.cpm", "cpuloop " + std::to_string(rounds) + "\nfreq\nexit\n");
+    disk.add_program(program);
+    disk.write("bench.cpm", program + " " + std::to_string(rounds) + "\nfreq\nexit\n");
     RunOptions options;
     options.arguments = {"-a", "bench.cpm"};
     options.full_speed = full_speed;
@@ -47,9 +51,10 @@ Reached run_through_binary(int rounds, bool full_speed) {
 
     Reached reached;
     std::smatch figures;
-    if (run.status != 0 || !std::regex_search(run.err, figures, std::regex(R"(Last simulated frequency: (\d+)kHz)")))
+    if (run.status != 0 || !std::regex_search(run.err, figures, std::regex(R"(Last simulated frequency: (\d+)kHz \((\d+) cycles)")))
         return reached;
     reached.khz = std::stol(figures[1]);
+    reached.wall_khz = std::stod(figures[2]) / wall / 1000.0;
     reached.cpu_percent = 100.0 * (seconds(run.usage.ru_utime) + seconds(run.usage.ru_stime)) / wall;
     reached.ok = true;
     return reached;
@@ -86,7 +91,7 @@ double core_khz_on_cpuloop() {
 
 void BM_PacedAt10MHz(benchmark::State& state) {
     Reached reached;
-    for (auto _ : state) reached = run_through_binary(20, false);  // 34 million T-states, about 3.4 s
+    for (auto _ : state) reached = run_through_binary("CPULOOP", 20, false);  // 34 million T-states, about 3.4 s
     if (!reached.ok) {
         state.SkipWithError("no frequency report");
         return;
@@ -102,6 +107,30 @@ void BM_PacedAt10MHz(benchmark::State& state) {
 }
 BENCHMARK(BM_PacedAt10MHz)->Iterations(1)->Unit(benchmark::kSecond);
 
+// Most of this program's host time goes to serving its calls, which count as
+// time spent: the clock holds, and the report agrees with the wall clock
+// (which includes the process's start and end, so it reads a little lower).
+void BM_IoHeavyPacedAt10MHz(benchmark::State& state) {
+    Reached reached;
+    for (auto _ : state) reached = run_through_binary("IOMIX", 3000, false);  // 29 million T-states, about 2.9 s
+    if (!reached.ok) {
+        state.SkipWithError("no frequency report");
+        return;
+    }
+    double deviation = 100.0 * std::abs(double(reached.khz) - 10000.0) / 10000.0;
+    double wall_deviation = 100.0 * std::abs(reached.wall_khz - 10000.0) / 10000.0;
+    state.counters["reached_kHz"] = double(reached.khz);
+    state.counters["deviation_pct"] = deviation;
+    state.counters["wall_kHz"] = reached.wall_khz;
+    state.counters["cpu_pct"] = reached.cpu_percent;
+    if (deviation >= 1.0 || wall_deviation >= 2.0)
+        std::fprintf(stderr, "I/O-heavy paced: %ld kHz reported, %.0f kHz by the wall clock\n", reached.khz,
+                     reached.wall_khz);
+    if (deviation >= 1.0) state.SkipWithError("the reached clock is more than 1% off 10,000 kHz");
+    if (wall_deviation >= 2.0) state.SkipWithError("the wall clock disagrees with the report by 2% or more");
+}
+BENCHMARK(BM_IoHeavyPacedAt10MHz)->Iterations(1)->Unit(benchmark::kSecond);
+
 // The core alone and the full-speed run in turn, three times, the best of
 // each compared, so that a busy host's passing load does not decide.
 void BM_FullSpeed(benchmark::State& state) {
@@ -111,9 +140,9 @@ void BM_FullSpeed(benchmark::State& state) {
         for (int attempt = 0; attempt < 3; ++attempt) {
             double alone = core_khz_on_cpuloop();
             core = std::max(core, alone);
-            // About a second of T-states, and below 2^32 of them, where the run's count wraps.
+            // About a second of T-states.
             int rounds = std::min(int(alone * 1000.0 / 1703936.0) + 1, 2000);
-            Reached reached = run_through_binary(rounds, true);
+            Reached reached = run_through_binary("CPULOOP", rounds, true);
             if (reached.ok && reached.khz > best.khz) best = reached;
         }
     }

@@ -1,9 +1,11 @@
 // The execution loop: runs the program at 0x0100 in slices of one emulated
-// millisecond, paces them against the host counter, and serves the BDOS and
-// BIOS calls that reach it as HALT stops at the trap addresses.
+// millisecond, paces them against the host clock (the calls it serves count as
+// time spent, waits for keys do not), and serves the BDOS and BIOS calls that
+// reach it as HALT stops at the trap addresses.
 #include "bdos/bdos.h"
 #include "ccp/bios.h"
 #include "ccp/ccp.h"
+#include "ccp/pacing.h"
 #include "console/console.h"
 #include "host/clock.h"
 #include "host/key_state.h"
@@ -55,6 +57,20 @@ void dispatch_stop() {
     if (cpu.budget != 1) resume_warm_restart_point();
 }
 
+// Paced host time: the counter without the time spent waiting for keys.
+uint64_t paced_now() { return host_ticks() - host_input_wait_ticks(); }
+
+// The run's last figures. Unless the run ends by a full restart (the break
+// must act at once), the lead it has is slept off first, so that a program
+// lasts as long as its T-states at the set clock.
+void end_of_run(const Pacer& pacer, bool sleep_off) {
+    if (sleep_off && !host_scroll_lock_on()) {
+        int64_t lead = pacer_lead(pacer, run_tstates, paced_now());
+        if (lead > 0) host_sleep_ms(uint32_t(lead / int64_t(pacer.ticks_per_ms)));
+    }
+    run_ms = pacer_run_ms(pacer, paced_now());
+}
+
 }  // namespace
 
 void run_program() {
@@ -65,55 +81,42 @@ void run_program() {
     cpu.pc = TPA_START;
     run_ms = 0;
     run_tstates = 0;
-    uint32_t acc_tstates = 0;
-    int32_t sleep_debt = 0;
-    uint32_t elapsed_ticks = 0;
     build_parity_table();
-
-    uint32_t frequency = host_counter_frequency();
     break_requested = 0;
-    const uint32_t ticks_per_10ms = (frequency + 50) / 100;
-    const uint32_t ticks_per_ms = (frequency + 500) / 1000;
     const uint32_t slice_budget = uint32_t(freq_khz);
+    Pacer pacer = pacer_start(slice_budget, host_counter_frequency(), paced_now());
+    uint64_t next_millisecond = slice_budget;  // run_tstates at the next emulated millisecond
 
-    for (;;) {
-        cpu.tstates = 0;
-        cpu.budget = slice_budget;
-        uint32_t t0 = host_counter();
-        bool halted = cpu_execute(&cpu) == SliceEnd::HALT;
-        uint32_t t1 = host_counter();
+    try {
+        for (;;) {
+            cpu.tstates = 0;
+            cpu.budget = slice_budget;
+            bool halted = cpu_execute(&cpu) == SliceEnd::HALT;
+            run_tstates += cpu.tstates;
 
-        uint32_t n = cpu.tstates;
-        run_tstates += n;
-        acc_tstates += n;
-        elapsed_ticks += t1 - t0;
-
-        if (acc_tstates >= slice_budget) {  // one emulated millisecond has passed
-            acc_tstates -= slice_budget;
-            // The keyboard is looked at (and the output flushed) once per
-            // emulated millisecond, so the break is seen even behind real time.
-            console_status();
-            if (elapsed_ticks < ticks_per_ms) {
-                if (!host_scroll_lock_on()) {
-                    run_ms += 1;
-                    sleep_debt += int32_t(ticks_per_ms - elapsed_ticks);
-                    elapsed_ticks = 0;
-                    while (sleep_debt > int32_t(ticks_per_10ms)) {
-                        host_sleep_ms(10);
-                        uint32_t t2 = host_counter();
-                        sleep_debt -= int32_t(t2 - t1);
-                    }
+            if (run_tstates >= next_millisecond) {
+                next_millisecond = run_tstates + slice_budget;
+                // The keyboard is looked at (and the output flushed) once per
+                // emulated millisecond, so the break is seen even behind real time.
+                console_status();
+                if (break_requested != 0) resume_restart_point();
+                uint64_t now = paced_now();
+                uint32_t sleep_ms = pacer_step(pacer, run_tstates, now, host_scroll_lock_on());
+                if (sleep_ms > 0) {
+                    host_sleep_ms(sleep_ms);
+                    now = paced_now();
                 }
-            } else if (elapsed_ticks > ticks_per_ms) {
-                // Behind real time: count the real milliseconds the slice took.
-                do {
-                    elapsed_ticks -= ticks_per_ms;
-                    run_ms += 1;
-                } while (elapsed_ticks > ticks_per_ms);
+                run_ms = pacer_run_ms(pacer, now);
             }
-        }
 
-        if (break_requested != 0) resume_restart_point();
-        if (halted) dispatch_stop();
+            if (break_requested != 0) resume_restart_point();
+            if (halted) dispatch_stop();
+        }
+    } catch (const RestartPoint&) {
+        end_of_run(pacer, false);
+        throw;
+    } catch (...) {
+        end_of_run(pacer, true);
+        throw;
     }
 }

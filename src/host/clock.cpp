@@ -5,12 +5,19 @@
 
 #include "host/terminal.h"
 
-uint32_t host_counter() {
+namespace {
+
+uint64_t input_wait_ticks = 0;
+
+}  // namespace
+
+uint64_t host_ticks() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    uint64_t ticks = uint64_t(now.tv_sec) * HOST_COUNTER_FREQUENCY + uint64_t(now.tv_nsec) / 100;
-    return uint32_t(ticks);
+    return uint64_t(now.tv_sec) * HOST_COUNTER_FREQUENCY + uint64_t(now.tv_nsec) / 100;
 }
+
+uint32_t host_counter() { return uint32_t(host_ticks()); }
 
 uint32_t host_counter_frequency() { return HOST_COUNTER_FREQUENCY; }
 
@@ -20,3 +27,7 @@ void host_sleep_ms(uint32_t milliseconds) {
     while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
     }
 }
+
+uint64_t host_input_wait_ticks() { return input_wait_ticks; }
+
+void host_count_input_wait(uint64_t ticks) { input_wait_ticks += ticks; }

@@ -256,7 +256,9 @@ void host_wait_for_input() {
     // start of a special-key sequence sets a deadline, for a lone ESC.
     pollfd ready{STDIN_FD, POLLIN, 0};
     int timeout = input.partial.empty() ? -1 : int(LONE_ESC_MS);
+    uint64_t start = host_ticks();
     poll(&ready, 1, timeout);
+    host_count_input_wait(host_ticks() - start);
     read_input();
     if (input.queue.empty()) settle_partial();
 }
