@@ -19,6 +19,12 @@ uint64_t host_ticks() {
 
 uint32_t host_counter() { return uint32_t(host_ticks()); }
 
+uint32_t host_coarse_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return uint32_t(uint64_t(now.tv_sec) * 1000 + uint64_t(now.tv_nsec) / 1000000);
+}
+
 uint32_t host_counter_frequency() { return HOST_COUNTER_FREQUENCY; }
 
 void host_sleep_ms(uint32_t milliseconds) {

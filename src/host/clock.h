@@ -13,3 +13,7 @@ void host_sleep_ms(uint32_t milliseconds);
 // clock leaves them out: a program waiting for a key is not late.
 uint64_t host_input_wait_ticks();
 void host_count_input_wait(uint64_t ticks);  // the input layer reports each wait
+
+// Milliseconds of a cheap, coarse clock (it advances in steps of a few
+// milliseconds), for limits on how often something is done per character.
+uint32_t host_coarse_ms();

@@ -4,12 +4,14 @@
 // the both-Ctrl break and Ctrl-^ flips the Scroll Lock stand-in. Any other
 // standard input is one key per byte, and it can end.
 //
-// The input is read at most about once per millisecond of host time, whether
+// The input is read at most once per step of the coarse clock (a few
+// milliseconds of host time), whether
 // keys are queued or not; between two reads the queue is served from memory,
 // so a program polling the console status in a tight loop costs no system call
 // per poll, and a break typed behind unread keys is still seen at once.
-// Console output is flushed before each read and before each wait, so that
-// what a program wrote is on the screen when it looks for a key.
+// Console output is flushed before each wait, and before a read when it has
+// waited 20 ms, so that what a program wrote is on the screen when it looks
+// for a key.
 #include <poll.h>
 #include <unistd.h>
 
@@ -37,6 +39,7 @@ constexpr uint8_t WINDOWS_BACKSPACE = 0x08;
 constexpr uint8_t SCRIPT_ERASE_KEY = 0x7F;
 constexpr size_t MAX_SEQUENCE = 32;
 constexpr size_t READ_CHUNK = 256;
+constexpr int CALLS_PER_CLOCK_LOOK = 8;
 constexpr uint32_t LONE_ESC_MS = 50;  // an ESC with nothing after it this long is the ESC key
 
 struct KeyInput {
@@ -44,8 +47,9 @@ struct KeyInput {
     std::deque<KeyEvent> queue;
     std::string partial;         // terminal bytes that may begin a special-key sequence
     uint32_t partial_since = 0;  // counter when `partial` was left waiting
-    uint32_t last_read = 0;
+    uint32_t last_read = 0;      // coarse milliseconds of the last read
     bool read_once = false;
+    int calls_since_look = 0;
     bool ended = false;          // no more bytes will come
     int erase_key = -1;
 };
@@ -173,7 +177,7 @@ void detect_source() {
 
 // Reads what standard input has now, without waiting.
 void read_input() {
-    input.last_read = host_counter();
+    input.last_read = host_coarse_ms();
     input.read_once = true;
     if (input.ended) return;
     pollfd ready{STDIN_FD, POLLIN, 0};
@@ -208,12 +212,15 @@ void settle_partial() {
     }
 }
 
-// Brings the queue up to date, reading the input at most once a millisecond.
+// Brings the queue up to date, reading the input at most once a clock step.
 void refresh() {
     detect_source();
     if (input.source == Source::Script) return;
-    if (!input.read_once || host_counter() - input.last_read >= ticks_per_ms()) {
-        host_screen_flush();
+    // Programs poll in tight loops: the clock is looked at every few calls.
+    if (++input.calls_since_look < CALLS_PER_CLOCK_LOOK && input.read_once) return;
+    input.calls_since_look = 0;
+    if (!input.read_once || host_coarse_ms() != input.last_read) {
+        host_screen_flush_if_old();
         read_input();
     }
     if (input.queue.empty()) settle_partial();
@@ -251,6 +258,7 @@ void host_wait_for_input() {
     refresh();
     if (!input.queue.empty() || input.source == Source::Script || input.ended) return;
     host_screen_flush();
+    if (host_output_closed()) return;  // the caller ends the process instead
     // Nothing is paced while a reader waits: sleep in the kernel until a byte
     // comes or a signal (a resize, a continue) interrupts the wait. Only the
     // start of a special-key sequence sets a deadline, for a lone ESC.

@@ -37,8 +37,9 @@ enum class Sink { Unknown, None, Terminal, Capture };
 constexpr int DEFAULT_ROWS = 25;
 constexpr int MAX_ROWS = 1000;
 constexpr uint32_t CURSOR_REPLY_WAIT_MS = 250;
-constexpr size_t OUTPUT_BUFFER_SIZE = 32768;  // a write this large leaves at once
+constexpr size_t OUTPUT_BUFFER_SIZE = 4096;  // a write this large leaves at once
 constexpr uint32_t OUTPUT_DELAY_MS = 20;       // the longest a byte waits in the buffer
+constexpr size_t CLOCK_LOOK_BYTES = 64;
 
 struct Screen {
     Sink sink = Sink::Unknown;
@@ -50,7 +51,7 @@ struct Screen {
     bool err_on_screen = false;  // the error stream is the same terminal
     bool err_terminal = false;   // the error stream is a terminal of its own
     std::string pending;         // standard output bytes not yet written
-    uint32_t pending_since = 0;  // counter when `pending` stopped being empty
+    uint32_t pending_since = 0;  // coarse milliseconds when `pending` stopped being empty
     bool output_closed = false;  // standard output's reader has gone (EPIPE)
     // What the terminal personalities set: the scroll region (rows top to
     // bottom, both included; bottom < 0 means the last row), insert mode, and
@@ -115,17 +116,20 @@ void flush_pending() {
     screen.pending.clear();
 }
 
-uint32_t ticks_per_ms() { return host_counter_frequency() / 1000; }
-
 // The buffer has begun to fill: its clock starts.
 void note_pending(size_t before) {
-    if (before == 0 && !screen.pending.empty()) screen.pending_since = host_counter();
+    if (before == 0 && !screen.pending.empty()) screen.pending_since = host_coarse_ms();
 }
 
-void flush_when_due() {
+bool pending_is_old() { return host_coarse_ms() - screen.pending_since >= OUTPUT_DELAY_MS; }
+
+// After a write: the clock is looked at once per CLOCK_LOOK_BYTES bytes, so
+// that a stream of single characters does not read it for each one; the
+// flushes before reads of the keyboard and waits cover the rest.
+void flush_when_due(size_t before) {
     if (screen.pending.empty()) return;
     if (screen.pending.size() >= OUTPUT_BUFFER_SIZE ||
-        host_counter() - screen.pending_since >= OUTPUT_DELAY_MS * ticks_per_ms()) {
+        (before / CLOCK_LOOK_BYTES != screen.pending.size() / CLOCK_LOOK_BYTES && pending_is_old())) {
         flush_pending();
     }
 }
@@ -234,8 +238,7 @@ void open_terminal_screen() {
     append_cursor_move(screen.x, screen.y);
 }
 
-void detect_sink() {
-    if (screen.sink != Sink::Unknown) return;
+void open_sink() {
     if (fd_is_terminal(STDOUT_FD)) {
         open_terminal_screen();
     } else {
@@ -243,6 +246,11 @@ void detect_sink() {
         screen.pending.reserve(2 * OUTPUT_BUFFER_SIZE);
         screen.err_terminal = fd_is_terminal(STDERR_FD);
     }
+}
+
+// Called for every character: the common case costs one comparison.
+inline void detect_sink() {
+    if (screen.sink == Sink::Unknown) open_sink();
 }
 
 int region_bottom() { return screen.region_bottom < 0 ? screen.rows - 1 : screen.region_bottom; }
@@ -340,16 +348,18 @@ void follow_resize() {
 }
 
 // Checks pending signals' news before the model is used.
-bool model_ready() {
+void take_signal_news() {
+    if (screen_resize_seen) follow_resize();
+    if (screen_resync_seen) {
+        screen_resync_seen = 0;
+        append_cursor_move(screen.x, screen.y);
+    }
+}
+
+inline bool model_ready() {
     if (streams_capturing_now()) return false;
     detect_sink();
-    if (screen.sink == Sink::Terminal) {
-        if (screen_resize_seen) follow_resize();
-        if (screen_resync_seen) {
-            screen_resync_seen = 0;
-            append_cursor_move(screen.x, screen.y);
-        }
-    }
+    if (screen.sink == Sink::Terminal && (screen_resize_seen || screen_resync_seen)) take_signal_news();
     return screen.sink == Sink::Terminal || screen.sink == Sink::Capture;
 }
 
@@ -393,7 +403,7 @@ void screen_write_stream(int fd, const char* data, size_t length) {
         flush_pending();
     } else {
         note_pending(before);
-        flush_when_due();
+        flush_when_due(before);
     }
 }
 
@@ -463,6 +473,11 @@ void host_screen_flush() {
 }
 
 bool host_output_closed() { return screen.output_closed; }
+
+void host_screen_flush_if_old() {
+    if (streams_capturing_now() || screen.pending.empty()) return;
+    if (pending_is_old()) flush_pending();
+}
 
 void host_screen_capture_start(int rows, bool utf8) {
     screen = Screen{};

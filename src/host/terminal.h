@@ -58,6 +58,8 @@ void host_fill_cells(int x, int y, uint32_t count);
 // Standard output is buffered; this sends what waits (cursor moves and fills
 // included) to the terminal or the file now.
 void host_screen_flush();
+// The same, when the oldest byte waiting has waited 20 ms or more.
+void host_screen_flush_if_old();
 // True once a write to standard output failed because its reader has gone.
 bool host_output_closed();
 // The drawing operations of the terminal personalities, on the model and the

@@ -1,0 +1,175 @@
+// The console on a real terminal, measured through the real binary in a tmux
+// pane (80 x 25, as a user's terminal):
+// - throughput: "type" of a 2 MB text file against "cat" of the same file in
+//   the same run; the goal is within 3x of cat;
+// - idle wakeups: how often the process wakes per second while it waits at
+//   the A> prompt (from /proc/PID/status); the goal is under 1 per second.
+// Skipped when tmux is not installed.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "../tests/e2e/run_cpmhost.h"
+
+namespace {
+
+using cpmhost_test::ScratchDisk;
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t TEXT_BYTES = 2 * 1024 * 1024;
+
+bool tmux_available() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+
+void sleep_ms(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+bool wait_for_file(const ScratchDisk& disk, const std::string& name, int seconds) {
+    auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    while (!disk.exists(name)) {
+        if (Clock::now() > deadline) return false;
+        sleep_ms(2);
+    }
+    return true;
+}
+
+// A private tmux server whose one pane runs `command` in the disk's
+// directory once the file .go appears, then creates .done.
+class Pane {
+public:
+    Pane(const ScratchDisk& disk, const std::string& command) : disk_(disk) {
+        socket_ = "cpmhost-bench-" + std::to_string(getpid()) + "-" + std::to_string(++counter_);
+        disk.write("pane.sh",
+                   "cd \"$(dirname \"$0\")\"\n"
+                   "while [ ! -e .go ]; do sleep 0.005; done\n" +
+                       command +
+                       "\n"
+                       "touch .done\n"
+                       "exec sleep 600\n");
+        std::string launch = "tmux -L " + socket_ + " -f /dev/null new-session -d -s s -x 80 -y 25 " +
+                             "'env LANG=C.UTF-8 sh " + disk.file("pane.sh") + "'";
+        started_ = std::system(launch.c_str()) == 0;
+    }
+    ~Pane() { std::system(("tmux -L " + socket_ + " kill-server 2>/dev/null").c_str()); }
+    bool started() const { return started_; }
+    // Starts the command; returns the seconds until it ended, or -1.
+    double run(int timeout_seconds) {
+        auto start = Clock::now();
+        disk_.write(".go", "");
+        if (!wait_for_file(disk_, ".done", timeout_seconds)) return -1;
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    }
+
+private:
+    static inline int counter_ = 0;
+    const ScratchDisk& disk_;
+    std::string socket_;
+    bool started_ = false;
+};
+
+std::string text_file() {
+    std::string text;
+    char line[96];
+    for (int n = 0; text.size() < TEXT_BYTES; ++n) {
+        std::snprintf(line, sizeof line, "%07d the quick brown fox jumps over the lazy dog, 0123456789 !?\r\n", n);
+        text += line;
+    }
+    text.resize(TEXT_BYTES - 1);
+    text += '\x1a';  // the CP/M end of text
+    return text;
+}
+
+double type_seconds(const ScratchDisk& disk) {
+    disk.write("type.cpm", "type big.txt\nexit\n");
+    Pane pane(disk, std::string("CPMHOST_FULL_SPEED=1 ") + CPMHOST_BINARY + " -a type.cpm");
+    return pane.started() ? pane.run(300) : -1;
+}
+
+double cat_seconds(const ScratchDisk& disk) {
+    Pane pane(disk, "cat BIG.TXT");
+    return pane.started() ? pane.run(300) : -1;
+}
+
+void BM_TypeIntoTerminalAgainstCat(benchmark::State& state) {
+    if (!tmux_available()) {
+        state.SkipWithError("tmux is not installed");
+        return;
+    }
+    double type_total = 0;
+    double cat_total = 0;
+    for (auto _ : state) {
+        ScratchDisk disk;
+        disk.write("BIG.TXT", text_file());
+        double cat = cat_seconds(disk);
+        std::remove(disk.file(".go").c_str());
+        std::remove(disk.file(".done").c_str());
+        double type = type_seconds(disk);
+        if (cat < 0 || type < 0) {
+            state.SkipWithError("a pane did not finish");
+            return;
+        }
+        state.SetIterationTime(type);
+        type_total += type;
+        cat_total += cat;
+    }
+    double runs = double(state.iterations());
+    state.counters["type_Mchar/s"] = double(TEXT_BYTES) * runs / type_total / 1e6;
+    state.counters["cat_Mchar/s"] = double(TEXT_BYTES) * runs / cat_total / 1e6;
+    state.counters["type/cat"] = type_total / cat_total;
+}
+BENCHMARK(BM_TypeIntoTerminalAgainstCat)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Voluntary and involuntary context switches of the process so far.
+long context_switches(const std::string& pid) {
+    std::ifstream status("/proc/" + pid + "/status");
+    long total = -1;
+    for (std::string line; std::getline(status, line);) {
+        if (line.find("ctxt_switches:") == std::string::npos) continue;
+        total = (total < 0 ? 0 : total) + std::stol(line.substr(line.find(':') + 1));
+    }
+    return total;
+}
+
+void BM_IdleWakeupsAtThePrompt(benchmark::State& state) {
+    if (!tmux_available()) {
+        state.SkipWithError("tmux is not installed");
+        return;
+    }
+    constexpr int IDLE_SECONDS = 3;
+    double wakeups_per_second = 0;
+    for (auto _ : state) {
+        ScratchDisk disk;
+        disk.write("idle.cpm", "dir\n");
+        Pane pane(disk, std::string("sh -c 'echo $$ > .pid; exec ") + CPMHOST_BINARY + " -a idle.cpm'");
+        disk.write(".go", "");
+        if (!pane.started() || !wait_for_file(disk, ".pid", 10)) {
+            state.SkipWithError("the simulator did not start");
+            return;
+        }
+        sleep_ms(500);  // the script's dir done, the prompt waiting
+        std::string pid = disk.read(".pid");
+        while (!pid.empty() && pid.back() == '\n') pid.pop_back();
+        long before = context_switches(pid);
+        auto start = Clock::now();
+        sleep_ms(IDLE_SECONDS * 1000);
+        long after = context_switches(pid);
+        double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (before < 0 || after < 0) {
+            state.SkipWithError("no /proc status for the simulator");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        wakeups_per_second = double(after - before) / seconds;
+    }
+    state.counters["wakeups/s"] = wakeups_per_second;
+}
+BENCHMARK(BM_IdleWakeupsAtThePrompt)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
