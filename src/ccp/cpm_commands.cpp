@@ -10,6 +10,8 @@
 #include "ccp/commands.h"
 #include "ccp/fcb_name.h"
 #include "console/console.h"
+#include "host/directory.h"
+#include "host/files.h"
 #include "host/streams.h"
 #include "machine/machine.h"
 
@@ -81,6 +83,22 @@ void report_file(const char* what, const uint8_t* fcb_bytes) {
     print_fcb_name(DIRBUF_ADDR, FCB_COMPACT);
 }
 
+// Whether the FCB's name is a host entry that is no file CP/M can read: a
+// FIFO, a device or a socket, which the BDOS never opens (reading one could
+// block for ever).
+bool names_special_file(uint16_t fcb_address) {
+    Fcb fcb{fcb_address};
+    char name[HOST_NAME_SIZE];
+    fcb_host_name(name, fcb);
+    uint8_t remembered = fcb_select_drive(fcb, false);
+    if (remembered == DRIVE_NOT_SELECTED) return false;
+    HostDirEntry entry;
+    bool special = host_resolve_file_name(name, &entry.name) && host_describe_entry(".", &entry) &&
+                   !entry.is_regular && !entry.is_directory;
+    fcb_restore_drive(remembered);
+    return special;
+}
+
 int wildcard_count(const uint8_t* fcb) {
     int count = 0;
     for (int i = 1; i <= NAME_AND_TYPE; ++i) count += fcb[i] == '?';
@@ -110,7 +128,10 @@ void command_dir(const CommandArgument& argument) {
 void command_type(const CommandArgument& argument) {
     parse_fcb_name(default_fcb(), argument.text);
     if (fcb_name_is_ambiguous(default_fcb()) != 0) return;
-    if ((bdos_call(15, DEFAULT_FCB) & 0xFF) > 3) return;
+    if ((bdos_call(15, DEFAULT_FCB) & 0xFF) > 3) {
+        if (names_special_file(DEFAULT_FCB)) ccp_print(NOT_A_REGULAR_FILE);
+        return;
+    }
     bdos_call(26, DEFAULT_DMA);
     while (bdos_call(20, DEFAULT_FCB) == 0) {
         // A 0x1A ends only its own record's text.

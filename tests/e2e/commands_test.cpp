@@ -451,7 +451,8 @@ TEST(Commands, TypeAndXtypeRefuseWhatIsNoRegularFile) {
         {"xtype PIPE.TXT", "Not a regular file!\n\n"},
         {"xtype /dev/zero", "Not a regular file!\n\n"},
         {"xtype sdir", "File not found!\n\n"},
-        {"type pipe.txt", ""},
+        {"type pipe.txt", "Not a regular file!\r\n"},
+        {"type sdir", ""},  // no file to CP/M at all
     };
     for (const Case& c : cases) {
         RunOptions options;
