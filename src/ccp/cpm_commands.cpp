@@ -73,14 +73,12 @@ bool any_read_only(const std::vector<FoundFile>& files) {
     return false;
 }
 
-// Names one file the command refused, on a line of its own.
-void report_file(const char* what, const uint8_t* fcb_bytes) {
+// Names the file of the default FCB that the command was refused, on a line of its own.
+void report_file(const char* what) {
     if (console_column != 0) console_new_line(0);
     ccp_print(what);
     ccp_print(": ");
-    for (int i = 0; i < NAME_AND_TYPE; ++i) ram[uint16_t(DIRBUF_ADDR + 1 + i)] = fcb_bytes[i];
-    ram[DIRBUF_ADDR] = 0;
-    print_fcb_name(DIRBUF_ADDR, FCB_COMPACT);
+    print_fcb_name(DEFAULT_FCB, FCB_COMPACT);
 }
 
 // Whether the FCB's name is a host entry that is no file CP/M can read: a
@@ -179,7 +177,7 @@ void command_era(const CommandArgument& argument) {
         fcb[0] = drive;
         std::memcpy(&fcb[1], file.name, NAME_AND_TYPE);
         if ((bdos_call(19, DEFAULT_FCB) & 0xFF) == SEARCH_FAILED) {
-            report_file(file.read_only ? FILE_READ_ONLY : NOT_ERASED, file.name);
+            report_file(file.read_only ? FILE_READ_ONLY : NOT_ERASED);
         }
     }
 }
