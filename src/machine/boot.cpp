@@ -9,6 +9,8 @@
 
 namespace {
 
+const char START_DIRECTORY_GONE[] = "Start directory %s cannot be entered; the drives are %s\n";
+
 const char SIGN_ON[] =
     "\n\f\n64k CP/M vers 2.2\n"
     "Copyright (C) 1979, Digital Research\n"
@@ -65,7 +67,14 @@ void reset_machine_image() {
     std::memset(ram, 0, sizeof ram);
     for (auto& path : drive_paths) path = start_directory;
     ram[DRIVE_USER_ADDR] = 0;
-    host_set_current_directory(drive_paths[0].c_str());  // a vanished start directory is not reported
+    if (!host_set_current_directory(start_directory.c_str())) {
+        // The start directory has gone: the drives are where the process is,
+        // so that the prompt A> names the directory files really go to.
+        std::string here;
+        host_get_current_directory(&here);
+        for (auto& path : drive_paths) path = here;
+        err_printf(START_DIRECTORY_GONE, start_directory.c_str(), here.c_str());
+    }
     ram[IOBYTE_ADDR] = 0;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/current_directory.h"
+#include "host/streams.h"
 #include "machine/machine.h"
 
 namespace {
@@ -127,6 +128,24 @@ TEST_F(Boot, ColdBootClearsWhatAWarmBootKeeps) {
     EXPECT_EQ(ram[IOBYTE_ADDR], 0);
     EXPECT_EQ(ram[TPA_START], 0);
     EXPECT_EQ(drive_paths[1], start_directory);
+}
+
+// A start directory that has gone: every drive is the directory the process
+// is in, so that the prompt names the directory files go to.
+TEST_F(Boot, AVanishedStartDirectoryLeavesTheDrivesWhereTheProcessIs) {
+    std::string here = start_directory;
+    start_directory = "/nonexistent/cpmhost-start";
+    drive_paths[1] = "/tmp";
+    streams_capture_start();
+    reset_machine_image();
+    streams_capture_stop();
+    for (const auto& path : drive_paths) EXPECT_EQ(path, here);
+    EXPECT_EQ(streams_captured_err(),
+              "Start directory /nonexistent/cpmhost-start cannot be entered; the drives are " + here + "\n");
+    std::string now;
+    host_get_current_directory(&now);
+    EXPECT_EQ(now, here);
+    start_directory = here;
 }
 
 TEST(RestartPoints, ResumingThrowsTheMatchingPoint) {
