@@ -3,7 +3,10 @@
 // - throughput: "type" of a 2 MB text file against "cat" of the same file in
 //   the same run; the goal is within 3x of cat;
 // - idle wakeups: how often the process wakes per second while it waits at
-//   the A> prompt (from /proc/PID/status); the goal is under 1 per second.
+//   the A> prompt (from /proc/PID/status); the goal is under 1 per second;
+// - function 2 output at 10 MHz (OUT2.COM, 81,000 characters): the clock the
+//   run reached, as "freq" reports it (the goal is the set 10,000 kHz, as
+//   without the terminal), and the rows that reached the pane in order.
 // Skipped when tmux is not installed.
 #include <benchmark/benchmark.h>
 
@@ -12,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -56,6 +60,16 @@ public:
         started_ = std::system(launch.c_str()) == 0;
     }
     ~Pane() { std::system(("tmux -L " + socket_ + " kill-server 2>/dev/null").c_str()); }
+    // The screen and the rows scrolled off it.
+    std::string history() const {
+        std::string text;
+        FILE* pipe = popen(("tmux -L " + socket_ + " capture-pane -p -S -5000 -t s").c_str(), "r");
+        if (pipe == nullptr) return text;
+        char buffer[4096];
+        for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, got);
+        pclose(pipe);
+        return text;
+    }
     bool started() const { return started_; }
     // Starts the command; returns the seconds until it ended, or -1.
     double run(int timeout_seconds) {
@@ -169,6 +183,52 @@ void BM_IdleWakeupsAtThePrompt(benchmark::State& state) {
     state.counters["wakeups/s"] = wakeups_per_second;
 }
 BENCHMARK(BM_IdleWakeupsAtThePrompt)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The rows of OUT2.COM in the pane's history that follow each other in order.
+int rows_in_order(const std::string& history) {
+    int expected = 0;
+    size_t at = 0;
+    char number[16];
+    for (;;) {
+        std::snprintf(number, sizeof number, "%05d", expected);
+        size_t found = history.find(std::string("\n") + number, at);
+        if (found == std::string::npos) return expected;
+        at = found + 1;
+        ++expected;
+    }
+}
+
+void BM_Function2At10MHzIntoTerminal(benchmark::State& state) {
+    if (!tmux_available()) {
+        state.SkipWithError("tmux is not installed");
+        return;
+    }
+    long khz = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        ScratchDisk disk;
+        disk.add_program("OUT2");
+        disk.write("out2.cpm", "out2\nfreq\nexit\n");
+        Pane pane(disk, std::string("CPMHOST_FULL_SPEED=0 ") + CPMHOST_BINARY + " -a out2.cpm");
+        double seconds = pane.started() ? pane.run(60) : -1;
+        if (seconds < 0) {
+            state.SkipWithError("the pane did not finish");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        std::string history = pane.history();
+        size_t figure = history.find("Last simulated frequency: ");
+        if (figure == std::string::npos) {
+            state.SkipWithError("no frequency report");
+            return;
+        }
+        khz = std::atol(history.c_str() + figure + std::strlen("Last simulated frequency: "));
+        rows = rows_in_order(history);
+    }
+    state.counters["reached_kHz"] = double(khz);
+    state.counters["rows_in_order"] = rows;
+}
+BENCHMARK(BM_Function2At10MHzIntoTerminal)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
