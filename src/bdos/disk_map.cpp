@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "bdos/fcb.h"
-#include "host/directory.h"
 #include "host/disk_space.h"
 #include "host/files.h"
 #include "machine/machine.h"
@@ -38,10 +37,10 @@ uint32_t disk_file_entries(uint32_t records) {
 bool disk_map_build(const char* directory, DiskMap* map) {
     *map = DiskMap{};
     map->directory = directory;
-    std::vector<HostDirEntry> entries;
-    if (!host_list_directory(directory, "*", &entries)) return false;
-    const HostDirEntry* previous = nullptr;
-    for (const HostDirEntry& entry : entries) {
+    std::vector<HostSizedEntry> entries;
+    if (!host_list_sizes(directory, &entries)) return false;
+    const HostSizedEntry* previous = nullptr;
+    for (const HostSizedEntry& entry : entries) {
         // Of names that differ only in case, only the first in sorted order
         // answers to the CP/M name, so only it is on the disk.
         bool case_variant = previous != nullptr &&
@@ -95,7 +94,7 @@ void disk_directory_entry(const DiskFile& file, uint32_t index, uint8_t* entry) 
     entry[ENTRY_RC] = uint8_t(records - last * DISK_RECORDS_PER_EXTENT);
     uint32_t blocks = disk_file_blocks(records);
     for (uint32_t slot = 0; slot < DISK_BLOCKS_PER_ENTRY; ++slot) {
-        uint16_t block = slot < blocks ? data_block(file.first + index * DISK_BLOCKS_PER_ENTRY + slot) : 0;
+        uint16_t block = slot < blocks && file.blocks_named ? data_block(file.first + index * DISK_BLOCKS_PER_ENTRY + slot) : 0;
         entry[ENTRY_ALLOCATION + 2 * slot] = uint8_t(block);
         entry[ENTRY_ALLOCATION + 2 * slot + 1] = uint8_t(block >> 8);
     }

@@ -13,6 +13,7 @@ struct DiskFile {
     std::string name;        // the host name
     uint32_t records = 0;    // 128-byte records, a short last one included
     uint32_t first = 0;      // blocks of the files before it
+    bool blocks_named = true;  // false: its entries carry no block numbers
 };
 
 struct DiskMap {

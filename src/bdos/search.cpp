@@ -78,6 +78,22 @@ DiskFile disk_file_of(const std::string& directory, const HostDirEntry& entry) {
     return unknown;
 }
 
+// The file as the entry shows it. The BDOS's own searches (open, delete,
+// file size) put their entry into the directory buffer, where only the BDOS
+// looks: they get the file's extents and record counts but no block numbers,
+// since numbering the blocks means looking at every file of the directory.
+DiskFile disk_file_for_entry(Fcb fcb, const HostDirEntry& entry) {
+    if (dma_address != DIRBUF_ADDR) {
+        Enumeration* enumeration = host_objects_enumeration(fcb_host_ref(fcb));
+        return disk_file_of(enumeration != nullptr ? enumeration->directory : ".", entry);
+    }
+    DiskFile file;
+    file.name = entry.name;
+    file.records = disk_file_records(entry.size);
+    file.blocks_named = false;
+    return file;
+}
+
 void write_directory_entry(const uint8_t* parsed, const HostDirEntry& entry, const DiskFile& file,
                            uint32_t index) {
     uint8_t record[DIR_ENTRY_SIZE] = {};
@@ -199,8 +215,7 @@ uint16_t search_next_step(uint16_t de) {
     while (next_host_entry(fcb, &entry)) {
         uint8_t parsed[16];
         if (!cpm_file_matches(fcb, entry, parsed)) continue;
-        Enumeration* enumeration = host_objects_enumeration(fcb_host_ref(fcb));
-        DiskFile file = disk_file_of(enumeration != nullptr ? enumeration->directory : ".", entry);
+        DiskFile file = disk_file_for_entry(fcb, entry);
         uint32_t count = disk_file_entries(file.records);
         if (wants_every_entry(fcb)) {
             write_directory_entry(parsed, entry, file, 0);
