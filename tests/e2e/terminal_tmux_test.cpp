@@ -269,7 +269,7 @@ TEST_F(TerminalKeys, PastedLinesArriveWholeLineByLine) {
     }
 }
 
-enum class BreakFrom { Prompt, LineInput, KeyWait, BusyLoop, Pause };
+enum class BreakFrom { Prompt, LineInput, KeyWait, BusyLoop, Output, Pause };
 
 class TerminalBreak : public TerminalKeys, public ::testing::WithParamInterface<BreakFrom> {};
 
@@ -299,6 +299,12 @@ TEST_P(TerminalBreak, RestartsTheSystem) {
         pane_.send_hex(hex_bytes("abc"));  // queued behind the loop, never read
         pause_ms(100);
         break;
+    case BreakFrom::Output:
+        pane_.send_line("term_fld");
+        ASSERT_TRUE(wait_until([&] { return shows(pane_, std::string(80, '.')); })) << pane_.screen();
+        pane_.send_hex(hex_bytes("q"));  // held by the output's break check
+        pause_ms(200);
+        break;
     case BreakFrom::Pause:
         pane_.send_line("term_fld");
         ASSERT_TRUE(wait_until([&] { return shows(pane_, std::string(80, '.')); })) << pane_.screen();
@@ -312,17 +318,18 @@ TEST_P(TerminalBreak, RestartsTheSystem) {
         << pane_.history();
     pane_.send_line("xdir");  // the new prompt reads the next keys, and only those
     ASSERT_TRUE(wait_until([&] { return shows(pane_, "A>xdir"); })) << pane_.screen();
+    EXPECT_FALSE(shows(pane_, "qxdir")) << pane_.screen();
     EXPECT_TRUE(disk_.read(".status").empty());
 }
 
 std::string break_name(const ::testing::TestParamInfo<BreakFrom>& from) {
-    const char* names[] = {"Prompt", "LineInput", "KeyWait", "BusyLoop", "Pause"};
+    const char* names[] = {"Prompt", "LineInput", "KeyWait", "BusyLoop", "Output", "Pause"};
     return names[int(from.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(States, TerminalBreak,
                          ::testing::Values(BreakFrom::Prompt, BreakFrom::LineInput, BreakFrom::KeyWait,
-                                           BreakFrom::BusyLoop, BreakFrom::Pause),
+                                           BreakFrom::BusyLoop, BreakFrom::Output, BreakFrom::Pause),
                          break_name);
 
 // The system's own notes (the close of a file made, the warm boot) stay off
