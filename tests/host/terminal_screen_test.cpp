@@ -80,6 +80,26 @@ TEST_F(ScreenModel, FillRunsAcrossRowsStopsAtTheEndAndKeepsTheCursor) {
               "\x1b[5;79H\x1b[K\x1b[4;4H");
 }
 
+// Standard output waits in the buffer until a flush, or leaves at once when
+// the buffer is full; the bytes keep their order either way.
+TEST_F(ScreenModel, OutputIsBufferedUntilFlushedOrFull) {
+    text("abc");
+    host_set_cursor(0, 2);
+    EXPECT_EQ(host_screen_write_count(), 0);
+    host_screen_flush();
+    EXPECT_EQ(host_screen_write_count(), 1);
+    std::string many;
+    for (int i = 0; i < 6000; ++i) many += char('a' + i % 26);
+    text(many);
+    EXPECT_GE(host_screen_write_count(), 2);  // without a flush
+    std::string sent = host_screen_terminal_bytes();
+    std::string letters;
+    for (char c : sent.substr(sent.find("\x1b[3;1H") + 6)) {
+        if (c >= 'a' && c <= 'z') letters += c;
+    }
+    EXPECT_EQ(letters, many);
+}
+
 TEST_F(ScreenModel, ZeroFillSendsNothing) {
     host_fill_cells(5, 0, 0);
     host_screen_flush();
