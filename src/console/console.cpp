@@ -88,13 +88,7 @@ void collect_sequence_byte(uint8_t c) {
 
 void output_byte(uint8_t c) {
     const TerminalDialect& terminal = dialect();
-    if (c >= 0x80) {
-        if (terminal.cp437) {
-            terminal_plain(c);
-            return;
-        }
-        c &= 0x7F;
-    }
+    if (c >= 0x80 && !terminal.cp437) c &= 0x7F;
     if (c == 0x00 || c == DEL) return;  // padding
     if (c == ESC) {
         // An ESC inside a sequence starts a new one; the bytes before it are dropped.
@@ -103,7 +97,7 @@ void output_byte(uint8_t c) {
     } else if (esc_length != 0) {
         collect_sequence_byte(c);
     } else if (c >= 0x20) {
-        terminal_plain(c);
+        terminal_plain(c);  // in pc, 0x80-0xFF too
     } else if (!terminal.control(c) && terminal.cp437) {
         terminal_plain(c);
     }
@@ -173,7 +167,7 @@ void console_out(uint8_t c) {
 
 void console_reset() {
     esc_length = 0;
-    terminal_save_cursor_reset();
+    terminal_forget_saved_cursor();
     host_screen_reset_modes();
 }
 

@@ -92,7 +92,7 @@ void terminal_save_cursor() {
 
 void terminal_restore_cursor() { host_set_cursor(saved_x, saved_y); }
 
-void terminal_save_cursor_reset() {
+void terminal_forget_saved_cursor() {
     saved_x = 0;
     saved_y = 0;
 }

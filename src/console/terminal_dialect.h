@@ -56,7 +56,7 @@ void terminal_erase_to_line_end();
 void terminal_line_down();              // LF of a real terminal: the column stays, scrolls at the bottom
 void terminal_save_cursor();
 void terminal_restore_cursor();
-void terminal_save_cursor_reset();      // the saved position back to home
+void terminal_forget_saved_cursor();      // the saved position back to home
 // CR, LF (the text-mode line end), BS, TAB, BEL and printable bytes, drawn by
 // the screen itself, with the wrap compensation of column 79.
 void terminal_plain(uint8_t c);

@@ -60,6 +60,7 @@ struct Screen {
     int region_top = 0;
     int region_bottom = -1;
     bool insert_mode = false;
+    bool cursor_hidden = false;
     bool modes_changed = false;
     // Capture mode.
     std::string captured_err;
@@ -347,11 +348,27 @@ void follow_resize() {
     append_cursor_move(screen.x, screen.y);
 }
 
+// A stop gave the terminal its defaults back: the scroll region, insert mode
+// and the hidden cursor are set again (attributes come with the program's
+// next change of them).
+void resend_modes() {
+    if (!screen.modes_changed) return;
+    terminal_note_display_modes();
+    if (screen.region_top != 0 || screen.region_bottom >= 0) {
+        char text[32];
+        int length = std::snprintf(text, sizeof text, "\x1b[%d;%dr", screen.region_top + 1, region_bottom() + 1);
+        screen.pending.append(text, size_t(length));
+    }
+    if (screen.insert_mode) screen.pending += "\x1b[4h";
+    if (screen.cursor_hidden) screen.pending += "\x1b[?25l";
+}
+
 // Checks pending signals' news before the model is used.
 void take_signal_news() {
     if (screen_resize_seen) follow_resize();
     if (screen_resync_seen) {
         screen_resync_seen = 0;
+        resend_modes();
         append_cursor_move(screen.x, screen.y);
     }
 }
@@ -634,6 +651,7 @@ void host_screen_set_insert_mode(bool on) {
 void host_screen_show_cursor(bool on) {
     if (!model_ready()) return;
     NotePending note;
+    screen.cursor_hidden = !on;
     screen.pending += on ? "\x1b[?25h" : "\x1b[?25l";
     note_modes_changed();
 }
@@ -657,6 +675,7 @@ void host_screen_reset_modes() {
     NotePending note;
     screen.pending += "\x1b[0m\x1b[?25h\x1b[4l";
     screen.insert_mode = false;
+    screen.cursor_hidden = false;
     if (screen.region_top != 0 || screen.region_bottom >= 0) {
         screen.region_top = 0;
         screen.region_bottom = -1;

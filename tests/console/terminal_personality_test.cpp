@@ -161,6 +161,7 @@ TEST_F(TerminalPersonality, PcShowsGlyphsAndReadsTheAnsiSequences) {
         {"pc", "a\x01\x1a" "b\xb3", {"a\x01\x1a" "b\xb3"}, 5, 0},
         {"pc", "xyz\x1b[2J\x1b[2;2Hq", {"", " q"}, 2, 1},
         {"pc", "a" + nul(3) + "b", {"ab"}, 2, 0},
+        {"pc", "a\x1b[2\xb3" "b", {"a\xb3" "b"}, 3, 0},  // a glyph cannot be in a sequence: it ends it
     };
     for (const Case& c : cases) check(c);
 }
