@@ -95,9 +95,7 @@ TEST(Startup, TerminalAndKeysFromTheEnvironmentThenTheOptions) {
         };
         set("CPMHOST_TERMINAL", c.terminal_variable);
         set("CPMHOST_KEYS", c.keys_variable);
-        std::vector<std::string> arguments = c.arguments;
-        arguments.insert(arguments.end(), {"-a", "/nonexistent/script.cpm"});
-        MainRun run = run_main(arguments);
+        MainRun run = run_main(c.arguments);  // the keyboard input is empty: the run ends at once
         EXPECT_STREQ(terminal_name(console_terminal()), c.terminal);
         EXPECT_STREQ(key_map_name(host_key_map()), c.keys);
         EXPECT_EQ(run.err.find("is not known") != std::string::npos, c.reported) << run.err;
