@@ -6,7 +6,10 @@
 //   the A> prompt (from /proc/PID/status); the goal is under 1 per second;
 // - function 2 output at 10 MHz (OUT2.COM, 81,000 characters): the clock the
 //   run reached, as "freq" reports it (the goal is the set 10,000 kHz, as
-//   without the terminal), and the rows that reached the pane in order.
+//   without the terminal), and the rows that reached the pane in order;
+// - the break: from Ctrl-] sent to the pane (while a program loops without
+//   BDOS calls and other keys wait unread) to the start banner of the
+//   restart; the goal is under 50 ms.
 // Skipped when tmux is not installed.
 #include <benchmark/benchmark.h>
 
@@ -60,6 +63,9 @@ public:
         started_ = std::system(launch.c_str()) == 0;
     }
     ~Pane() { std::system(("tmux -L " + socket_ + " kill-server 2>/dev/null").c_str()); }
+    void send_hex(const std::string& bytes) const {
+        std::system(("tmux -L " + socket_ + " send-keys -t s -H " + bytes).c_str());
+    }
     // The screen and the rows scrolled off it.
     std::string history() const {
         std::string text;
@@ -229,6 +235,56 @@ void BM_Function2At10MHzIntoTerminal(benchmark::State& state) {
     state.counters["rows_in_order"] = rows;
 }
 BENCHMARK(BM_Function2At10MHzIntoTerminal)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int banners(const ScratchDisk& disk) {
+    std::string err = disk.read(".err");
+    int count = 0;
+    for (size_t at = err.find("CP/M 2.2 simulator"); at != std::string::npos;
+         at = err.find("CP/M 2.2 simulator", at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+void BM_BreakFromABusyLoop(benchmark::State& state) {
+    if (!tmux_available()) {
+        state.SkipWithError("tmux is not installed");
+        return;
+    }
+    double worst = 0;
+    double total = 0;
+    for (auto _ : state) {
+        ScratchDisk disk;
+        disk.add_program("CPULOOP");
+        disk.write("loop.cpm", "cpuloop 250\n");  // about 40 s of work at 10 MHz
+        // The error stream goes to a file, where the restart's banner is seen.
+        Pane pane(disk, std::string(CPMHOST_BINARY) + " -a loop.cpm 2> .err");
+        disk.write(".go", "");
+        if (!pane.started() || !wait_for_file(disk, ".err", 10)) {
+            state.SkipWithError("the simulator did not start");
+            return;
+        }
+        sleep_ms(300);
+        pane.send_hex("61 62 63");  // keys the looping program never reads
+        sleep_ms(100);
+        auto start = Clock::now();
+        pane.send_hex("1d");
+        while (banners(disk) < 2) {
+            if (Clock::now() - start > std::chrono::seconds(10)) {
+                state.SkipWithError("no restart");
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+        if (seconds > worst) worst = seconds;
+    }
+    state.counters["mean_ms"] = 1000 * total / double(state.iterations());
+    state.counters["worst_ms"] = 1000 * worst;
+}
+BENCHMARK(BM_BreakFromABusyLoop)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
