@@ -42,6 +42,23 @@ void BM_ConsoleOutOnTheScreenModel(benchmark::State& state) {
 }
 BENCHMARK(BM_ConsoleOutOnTheScreenModel);
 
+// A cursor address and one character, as screen editors write them, in the
+// codes of the terminal given by the argument (0 ansi, 1 adm3a).
+void BM_ConsoleOutCursorAddress(benchmark::State& state) {
+    const char* const SEQUENCES[] = {"\x1b[12;40Hx", "\x1b=+Hx"};
+    const char* sequence = SEQUENCES[state.range(0)];
+    console_set_terminal(find_terminal(state.range(0) == 0 ? "ansi" : "adm3a"));
+    host_screen_capture_start(25, true);
+    int n = 0;
+    for (auto _ : state) {
+        for (const char* p = sequence; *p != '\0'; ++p) console_out(uint8_t(*p));
+        if (++n % 1024 == 0) host_screen_capture_start(25, true);  // keep the capture small
+    }
+    host_screen_capture_stop();
+    console_set_terminal(0);
+}
+BENCHMARK(BM_ConsoleOutCursorAddress)->Arg(0)->Arg(1);
+
 }  // namespace
 
 BENCHMARK_MAIN();
