@@ -74,6 +74,9 @@ TEST_F(TerminalPersonality, AnsiCursorMoves) {
         {"ansi", "ab\x1b[s\x1b[5;5Hx\x1b[uc", {"abc", "", "", "", "    x"}, 3, 0},
         {"ansi", "ab\x1b" "Ec", {"ab", "c"}, 1, 1},
         {"ansi", "ab\x1b" "Dc", {"ab", "  c"}, 3, 1},  // index keeps the column
+        // A move after a character in column 79 ends the pending wrap: the CR
+        // after it does not take back an advance that no longer happened.
+        {"ansi", std::string(80, 'x') + "\x1b[5;1H\ry", {std::string(80, 'x'), "", "", "", "y"}, 1, 4},
     };
     for (const Case& c : cases) check(c);
 }
