@@ -6,7 +6,9 @@
 // both should come within 1% of 10,000 kHz, the CPU-bound one while the
 // process uses under 5% of one core; at full speed CPULOOP should reach at
 // least 90% of what the core does with the same code on its own (measured here
-// too). The reached clock is checked against the run's wall time as well.
+// too). The reached clock is checked against the run's wall time as well, and
+// a program that waits a second for a key from a pipe (KEYWAIT.COM) must
+// report the set clock: the wait is not lag.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -130,6 +132,46 @@ void BM_IoHeavyPacedAt10MHz(benchmark::State& state) {
     if (wall_deviation >= 2.0) state.SkipWithError("the wall clock disagrees with the report by 2% or more");
 }
 BENCHMARK(BM_IoHeavyPacedAt10MHz)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A program busy for 0.34 s of its clock around a key that comes a second
+// after the start, from a pipe: the wait is no lag, so the run reports the set
+// clock, and the busy part after the key is paced, not caught up at full speed.
+void BM_KeyWaitIsNoLag(benchmark::State& state) {
+    constexpr double KEY_DELAY_SECONDS = 1.0;
+    ScratchDisk disk;
+    disk.add_program("KEYWAIT");
+    disk.write("bench.cpm", "keywait\nfreq\nexit\n");
+    std::string command = "cd '" + disk.path() + "' && (sleep " + std::to_string(KEY_DELAY_SECONDS) +
+                          "; printf x) | '" CPMHOST_BINARY "' -a bench.cpm 2>&1 >/dev/null";
+    std::string err;
+    double wall = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        FILE* pipe = popen(command.c_str(), "r");
+        if (pipe == nullptr) break;
+        char buffer[4096];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) err.append(buffer, got);
+        pclose(pipe);
+        wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    std::smatch figures;
+    if (!std::regex_search(err, figures, std::regex(R"(Last simulated frequency: (\d+)kHz \((\d+) cycles in (\d+) ms)"))) {
+        state.SkipWithError("no frequency report");
+        return;
+    }
+    double khz = std::stod(figures[1]);
+    double deviation = 100.0 * std::abs(khz - 10000.0) / 10000.0;
+    double busy_seconds = std::stod(figures[2]) / 10000.0 / 1000.0;
+    state.counters["reached_kHz"] = khz;
+    state.counters["deviation_pct"] = deviation;
+    state.counters["run_ms"] = std::stod(figures[3]);
+    state.counters["wall_s"] = wall;
+    if (deviation >= 1.0) state.SkipWithError("the wait for the key counted as lag");
+    // The first half runs while the key is on its way; the second after it.
+    if (wall < KEY_DELAY_SECONDS + busy_seconds / 2 * 0.99) state.SkipWithError("the run after the key was not paced");
+}
+BENCHMARK(BM_KeyWaitIsNoLag)->Iterations(1)->Unit(benchmark::kSecond);
 
 // The core alone and the full-speed run in turn, three times, the best of
 // each compared, so that a busy host's passing load does not decide.
