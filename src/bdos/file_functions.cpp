@@ -102,8 +102,10 @@ uint16_t bdos_delete_file(uint16_t de) {
     bool removed = false;
     // A read-only file among the matches refuses the whole delete before any
     // file goes, so a refused delete leaves every file as it was.
-    bool refused = false;
-    for (const HostDirEntry& file : search_matching_files(de)) refused = refused || file.read_only;
+    bool refused = remembered == DRIVE_NOT_SELECTED;
+    if (!refused) {
+        for (const HostDirEntry& file : search_matching_files(de)) refused = refused || file.read_only;
+    }
     for (uint16_t found = refused ? 0xFF : bdos_search_first(de); found == 0; found = bdos_search_next(de)) {
         // CP/M has no open-file state, so a delete never waits for a close: an
         // FCB still bound to the file goes on reading and writing it until closed.
