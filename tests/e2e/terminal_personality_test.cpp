@@ -102,6 +102,32 @@ std::vector<Picture> pictures() {
     };
 }
 
+// Reverse video and underline at `position` of a capture with attributes, as
+// its SGR sequences before that position leave them: "reverse", "underline",
+// both, or "".
+std::string attributes_at(const std::string& text, size_t position) {
+    bool reverse = false;
+    bool underline = false;
+    for (size_t at = text.find("\x1b["); at < position; at = text.find("\x1b[", at + 1)) {
+        size_t end = text.find_first_not_of("0123456789;", at + 2);
+        if (end == std::string::npos || text[end] != 'm') continue;
+        std::string codes = text.substr(at + 2, end - at - 2);
+        size_t start = 0;
+        do {
+            size_t next = codes.find(';', start);
+            std::string code = codes.substr(start, next == std::string::npos ? std::string::npos : next - start);
+            if (code.empty() || code == "0") reverse = underline = false;
+            if (code == "7") reverse = true;
+            if (code == "27") reverse = false;
+            if (code == "4") underline = true;
+            if (code == "24") underline = false;
+            start = next == std::string::npos ? std::string::npos : next + 1;
+        } while (start != std::string::npos);
+    }
+    if (reverse && underline) return "reverse underline";
+    return reverse ? "reverse" : underline ? "underline" : "";
+}
+
 class TerminalPersonalityTmux : public TerminalTmux {
 protected:
     // Runs TERM_DRW with `codes` under terminal `terminal`; true once the
@@ -154,13 +180,15 @@ TEST_F(TerminalPersonalityTmux, AttributesReachTheTerminalAndEndWithTheProgram) 
 
     pane_.send_hex("78");  // a key: the program ends with reverse and underline still on
     ASSERT_TRUE(wait_until([&] { return pane_.rows().size() > 1 && pane_.rows()[1] == "A>"; })) << pane_.screen();
-    // The prompt after it has the terminal's normal attributes: nothing but
-    // resets before it.
-    std::string prompt = pane_.rows_with_attributes()[1];
-    for (const char* reset : {"\x1b[0m", "\x1b[39m", "\x1b[49m"}) {
-        for (size_t found; (found = prompt.find(reset)) != std::string::npos;) prompt.erase(found, std::string(reset).size());
-    }
-    EXPECT_EQ(prompt, "A>");
+    // The prompt after it has the terminal's normal attributes. The capture
+    // gives only changes of attributes, so they are followed from the start.
+    std::string text;
+    for (const std::string& row : pane_.rows_with_attributes()) text += row + "\n";
+    size_t prompt = text.find("A>");
+    ASSERT_NE(prompt, std::string::npos) << text;
+    EXPECT_EQ(attributes_at(text, prompt), "") << text;
+    EXPECT_EQ(attributes_at(text, text.find("REV")), "reverse") << text;
+    EXPECT_EQ(attributes_at(text, text.find("end")), "reverse underline") << text;
     pane_.send_line("exit");
     ASSERT_TRUE(ended());
 }
