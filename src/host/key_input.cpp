@@ -5,10 +5,10 @@
 // standard input is one key per byte, and it can end.
 //
 // The input is read at most once per step of the coarse clock (a few
-// milliseconds of host time), whether
-// keys are queued or not; between two reads the queue is served from memory,
-// so a program polling the console status in a tight loop costs no system call
-// per poll, and a break typed behind unread keys is still seen at once.
+// milliseconds of host time), whether keys are queued or not; between two
+// reads the queue is served from memory, so a program polling the console
+// status in a tight loop costs no system call per poll, and a break typed
+// behind unread keys is still seen at once.
 // Console output is flushed before each wait, and before a read when it has
 // waited 20 ms, so that what a program wrote is on the screen when it looks
 // for a key.

@@ -7,11 +7,12 @@
 // byte a program writes can reach the terminal as a control sequence.
 //
 // Standard output is buffered here, on the terminal and off it: it leaves in
-// one write when the buffer is full, when its oldest byte has waited 20 ms,
-// before anything goes to the error stream, and whenever the layer flushes
-// (before the system waits for a key or sleeps, when it reads the keyboard,
-// and on every way out). A write refused because the reader of a pipe has
-// gone ends the console as the end of input does.
+// one write when the buffer is full, when its oldest byte has waited 20 ms
+// (looked at as bytes are added and as the keyboard is read), before anything
+// goes to the error stream, and whenever the layer flushes (before the system
+// waits for a key or sleeps, and on every way out). Small writes keep a
+// terminal drawing while the next ones are made. A write refused because the
+// reader of a pipe has gone ends the console as the end of input does.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -38,7 +39,7 @@ constexpr int DEFAULT_ROWS = 25;
 constexpr int MAX_ROWS = 1000;
 constexpr uint32_t CURSOR_REPLY_WAIT_MS = 250;
 constexpr size_t OUTPUT_BUFFER_SIZE = 4096;  // a write this large leaves at once
-constexpr uint32_t OUTPUT_DELAY_MS = 20;       // the longest a byte waits in the buffer
+constexpr uint32_t OUTPUT_DELAY_MS = 20;      // the longest a byte waits in the buffer
 constexpr size_t CLOCK_LOOK_BYTES = 64;
 
 struct Screen {
