@@ -425,6 +425,20 @@ void screen_write_stream(int fd, const char* data, size_t length) {
     }
 }
 
+void screen_write_char(uint8_t c) {
+    detect_sink();
+    if (screen.sink == Sink::Terminal && !(screen_resize_seen || screen_resync_seen)) {
+        if (screen.output_closed) return;
+        size_t before = screen.pending.size();
+        put_byte(c);
+        note_pending(before);
+        flush_when_due(before);
+        return;
+    }
+    char byte = char(c);
+    screen_write_stream(STDOUT_FD, &byte, 1);
+}
+
 void screen_flush_from_signal() {
     if (screen.pending.empty() || screen.sink == Sink::Capture) return;
     write_stdout(screen.pending.data(), screen.pending.size());

@@ -1,6 +1,6 @@
-// Both standard streams, unbuffered. Every byte goes through the terminal
-// layer's single writer: on the terminal it passes the screen model, anywhere
-// else it leaves unchanged.
+// Both standard streams. Every byte goes through the terminal layer's single
+// writer, which buffers standard output: on the terminal it passes the screen
+// model, anywhere else it leaves unchanged.
 #include "host/streams.h"
 
 #include <cstdarg>
@@ -9,9 +9,10 @@
 
 #include "host/terminal_state.h"
 
+bool streams_capturing = false;  // read for every character, so a plain flag
+
 namespace {
 
-bool capturing = false;
 std::string captured_out;
 std::string captured_err;
 
@@ -30,7 +31,7 @@ void vformat(std::vector<char>& buffer, const char* format, va_list args) {
 }  // namespace
 
 void out_write(const char* data, size_t length) {
-    if (capturing) {
+    if (streams_capturing) {
         captured_out.append(data, length);
         return;
     }
@@ -38,8 +39,11 @@ void out_write(const char* data, size_t length) {
 }
 
 void out_char(uint8_t c) {
-    char byte = char(c);
-    out_write(&byte, 1);
+    if (streams_capturing) {
+        captured_out += char(c);
+        return;
+    }
+    screen_write_char(c);
 }
 
 void out_printf(const char* format, ...) {
@@ -58,7 +62,7 @@ void out_line(const char* text) {
 }
 
 void err_write(const char* data, size_t length) {
-    if (capturing) {
+    if (streams_capturing) {
         captured_err.append(data, length);
         return;
     }
@@ -75,12 +79,11 @@ void err_printf(const char* format, ...) {
 }
 
 void streams_capture_start() {
-    capturing = true;
+    streams_capturing = true;
     captured_out.clear();
     captured_err.clear();
 }
 
-void streams_capture_stop() { capturing = false; }
-bool streams_capturing_now() { return capturing; }
+void streams_capture_stop() { streams_capturing = false; }
 std::string streams_captured_out() { return captured_out; }
 std::string streams_captured_err() { return captured_err; }
