@@ -3,7 +3,8 @@
 // - throughput: "type" of a 2 MB text file against "cat" of the same file in
 //   the same run; the goal is within 3x of cat;
 // - idle wakeups: how often the process wakes per second while it waits at
-//   the A> prompt (from /proc/PID/status); the goal is under 1 per second;
+//   the A> prompt or in a program's console read (from /proc/PID/status);
+//   the goal is under 1 per second;
 // - function 2 output at 10 MHz (OUT2.COM, 81,000 characters): the clock the
 //   run reached, as "freq" reports it (the goal is the set 10,000 kHz, as
 //   without the terminal), and the rows that reached the pane in order;
@@ -155,7 +156,9 @@ long context_switches(const std::string& pid) {
     return total;
 }
 
-void BM_IdleWakeupsAtThePrompt(benchmark::State& state) {
+// Wakeups per second of the simulator idle in a console read: at the prompt
+// (state.range(0) == 0) or in a program waiting in function 1 (1).
+void BM_IdleWakeups(benchmark::State& state) {
     if (!tmux_available()) {
         state.SkipWithError("tmux is not installed");
         return;
@@ -164,14 +167,15 @@ void BM_IdleWakeupsAtThePrompt(benchmark::State& state) {
     double wakeups_per_second = 0;
     for (auto _ : state) {
         ScratchDisk disk;
-        disk.write("idle.cpm", "dir\n");
+        disk.add_program("TERM_KEY");
+        disk.write("idle.cpm", state.range(0) == 0 ? "dir\n" : "term_key\n");
         Pane pane(disk, std::string("sh -c 'echo $$ > .pid; exec ") + CPMHOST_BINARY + " -a idle.cpm'");
         disk.write(".go", "");
         if (!pane.started() || !wait_for_file(disk, ".pid", 10)) {
             state.SkipWithError("the simulator did not start");
             return;
         }
-        sleep_ms(500);  // the script's dir done, the prompt waiting
+        sleep_ms(500);  // the script's line done, the read waiting
         std::string pid = disk.read(".pid");
         while (!pid.empty() && pid.back() == '\n') pid.pop_back();
         long before = context_switches(pid);
@@ -186,9 +190,10 @@ void BM_IdleWakeupsAtThePrompt(benchmark::State& state) {
         state.SetIterationTime(seconds);
         wakeups_per_second = double(after - before) / seconds;
     }
+    state.SetLabel(state.range(0) == 0 ? "at the prompt" : "in function 1");
     state.counters["wakeups/s"] = wakeups_per_second;
 }
-BENCHMARK(BM_IdleWakeupsAtThePrompt)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleWakeups)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The rows of OUT2.COM in the pane's history that follow each other in order.
 int rows_in_order(const std::string& history) {
