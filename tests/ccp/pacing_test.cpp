@@ -1,5 +1,5 @@
-// The execution loop's time: how a slice's end is told from a trap, and the
-// figures that "freq" reports from a program's run.
+// The execution loop's time: the pacing against the host clock, how a slice's
+// end is told from a trap, and the figures that "freq" reports from a run.
 #include <gtest/gtest.h>
 
 #include <cstring>
