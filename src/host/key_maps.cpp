@@ -11,7 +11,7 @@ using KeyCodes = const char* [SPECIAL_KEY_COUNT];
 
 const KeyCodes WORDSTAR_KEYS = {
     "\x05",   "\x18",   "\x04", "\x13",  // up ^E, down ^X, right ^D, left ^S
-    "\x11S",  "\x11" "D",                // Home ^Q S, End ^Q D
+    "\x11S",  "\x11\x44",                 // Home ^Q S, End ^Q D
     "\x12",   "\x03",                    // Page Up ^R, Page Down ^C
     "\x16",   "\x07",                    // Insert ^V, Delete ^G
     "", "", "", "", "", "", "", "", "", "",
