@@ -62,6 +62,7 @@ struct Screen {
     int region_bottom = -1;
     bool insert_mode = false;
     bool cursor_hidden = false;
+    std::string attributes;  // the SGR codes sent since the last reset, ';' after each
     bool modes_changed = false;
     // Capture mode.
     std::string captured_err;
@@ -349,9 +350,8 @@ void follow_resize() {
     append_cursor_move(screen.x, screen.y);
 }
 
-// A stop gave the terminal its defaults back: the scroll region, insert mode
-// and the hidden cursor are set again (attributes come with the program's
-// next change of them).
+// A stop gave the terminal its defaults back: the scroll region, insert mode,
+// the hidden cursor and the attributes are set again.
 void resend_modes() {
     if (!screen.modes_changed) return;
     terminal_note_display_modes();
@@ -362,6 +362,10 @@ void resend_modes() {
     }
     if (screen.insert_mode) screen.pending += "\x1b[4h";
     if (screen.cursor_hidden) screen.pending += "\x1b[?25l";
+    if (!screen.attributes.empty()) {
+        screen.pending += "\x1b[" + screen.attributes;
+        screen.pending.back() = 'm';
+    }
 }
 
 // Checks pending signals' news before the model is used.
@@ -679,6 +683,9 @@ void host_screen_attributes(const int* codes, int count) {
         if (!known_attribute(codes[i])) continue;
         sequence += sequence.empty() ? "\x1b[" : ";";
         sequence += std::to_string(codes[i]);
+        // What a 0 ends need not be sent again after a stop.
+        if (codes[i] == 0) screen.attributes.clear();
+        screen.attributes += std::to_string(codes[i]) + ";";
     }
     if (sequence.empty()) return;
     screen.pending += sequence + "m";
@@ -691,6 +698,7 @@ void host_screen_reset_modes() {
     screen.pending += "\x1b[0m\x1b[?25h\x1b[4l";
     screen.insert_mode = false;
     screen.cursor_hidden = false;
+    screen.attributes.clear();
     if (screen.region_top != 0 || screen.region_bottom >= 0) {
         screen.region_top = 0;
         screen.region_bottom = -1;

@@ -4,6 +4,8 @@
 // the cursor keys must reach a program as the key map says.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <string>
 #include <vector>
 
@@ -158,7 +160,7 @@ TEST_F(TerminalPersonalityTmux, EachTerminalDrawsItsPicture) {
             return rows.size() == PANE_ROWS && rows.back() == "end";
         })) << pane.screen();
         EXPECT_EQ(pane.rows(), picture.rows) << pane.screen();
-        pane.send_line("x");  // the program ends
+        pane.send_hex("71");  // 'q' ends the program
         ASSERT_TRUE(wait_until([&] { return shows(pane, "A>"); })) << pane.screen();
         pane.send_line("exit");
         ASSERT_TRUE(wait_until([&] { return !disk.read(".after").empty(); }));
@@ -178,7 +180,7 @@ TEST_F(TerminalPersonalityTmux, AttributesReachTheTerminalAndEndWithTheProgram) 
     EXPECT_NE(first.substr(0, red).find("1m"), std::string::npos) << first;    // bold
     EXPECT_NE(first.substr(red, reverse - red).find("7m"), std::string::npos) << first;
 
-    pane_.send_hex("78");  // a key: the program ends with reverse and underline still on
+    pane_.send_hex("71");  // 'q': the program ends with reverse and underline still on
     ASSERT_TRUE(wait_until([&] { return pane_.rows().size() > 1 && pane_.rows()[1] == "A>"; })) << pane_.screen();
     // The prompt after it has the terminal's normal attributes. The capture
     // gives only changes of attributes, so they are followed from the start.
@@ -189,6 +191,28 @@ TEST_F(TerminalPersonalityTmux, AttributesReachTheTerminalAndEndWithTheProgram) 
     EXPECT_EQ(attributes_at(text, prompt), "") << text;
     EXPECT_EQ(attributes_at(text, text.find("REV")), "reverse") << text;
     EXPECT_EQ(attributes_at(text, text.find("end")), "reverse underline") << text;
+    pane_.send_line("exit");
+    ASSERT_TRUE(ended());
+}
+
+TEST_F(TerminalPersonalityTmux, StopAndContinueSetTheAttributesAgain) {
+    if (std::system("bash -c true 2>/dev/null") != 0) GTEST_SKIP() << "no bash for job control";
+    disk_.add_program("TERM_DRW");
+    disk_.write("PIC.TXT", picture_file("\x1b[2J\x1b[H\x1b[7mREV"));
+    disk_.write(SCRIPT_PATH, "term_drw pic.txt\n");
+    ASSERT_TRUE(pane_.start_as_job(disk_));
+    ASSERT_TRUE(wait_until([&] { return shows(pane_, "REV"); })) << pane_.screen();
+    ASSERT_EQ(kill(std::stoi(disk_.read(".pid")), SIGTSTP), 0);
+    ASSERT_TRUE(wait_until([&] { return !disk_.read(".stopped").empty(); })) << pane_.screen();
+    disk_.write(".resume", "");  // the shell's "fg" continues the job
+    pause_ms(300);
+    pane_.send_hex("23");  // '#', echoed by the program after the stop
+    ASSERT_TRUE(wait_until([&] { return shows(pane_, "#"); })) << pane_.screen();
+    std::string text;
+    for (const std::string& row : pane_.rows_with_attributes()) text += row + "\n";
+    EXPECT_EQ(attributes_at(text, text.rfind('#')), "reverse") << text;
+    pane_.send_hex("71");
+    ASSERT_TRUE(wait_until([&] { return shows(pane_, "A>"); })) << pane_.screen();
     pane_.send_line("exit");
     ASSERT_TRUE(ended());
 }

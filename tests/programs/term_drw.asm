@@ -1,6 +1,6 @@
 ; TERM_DRW.COM: sends the bytes of the file named in its command tail to the
-; console through BIOS CONOUT, exactly as they are, then waits for a key
-; (BIOS CONIN) and ends. A test writes a picture in a terminal's codes into
+; console through BIOS CONOUT, exactly as they are, then echoes keys (BIOS
+; CONIN, then CONOUT) until the key 'q', which ends it. A test writes a picture in a terminal's codes into
 ; the file and fills its last record with NULs, padding to a terminal (CP/M
 ; itself would fill it with ^Z, a code of some terminals).
 BDOS    equ     0005h
@@ -39,7 +39,11 @@ byte:   push    hl
         djnz    byte
         jr      record
 done:   call    conin
-        ret
+        cp      'q'
+        ret     z
+        ld      c, a
+        call    conout
+        jr      done
 
 conout: jp      0
 conin:  jp      0
