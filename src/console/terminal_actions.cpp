@@ -26,11 +26,22 @@ SequenceEnd fixed_length_grammar(const uint8_t* bytes, int length, int (*length_
     return length < needed ? SequenceEnd::More : SequenceEnd::Complete;
 }
 
+// Inside the scroll region a vertical move stops at the region's edges, as
+// on a VT100; elsewhere at the screen's.
 void terminal_move_by(int dx, int dy) {
     ScreenInfo info;
     if (!host_screen_info(&info)) return;
+    int top = info.window_top;
+    int bottom = info.rows - 1;
+    int region_top = 0;
+    int region_bottom = 0;
+    host_screen_region(&region_top, &region_bottom);
+    if (info.cursor_y >= region_top && info.cursor_y <= region_bottom) {
+        top = region_top;
+        bottom = region_bottom;
+    }
     int x = std::clamp(info.cursor_x + dx, 0, SCREEN_COLUMNS - 1);
-    int y = std::clamp(info.cursor_y + dy, info.window_top, info.rows - 1);
+    int y = std::clamp(info.cursor_y + dy, top, bottom);
     host_set_cursor(x, y);
 }
 

@@ -659,6 +659,11 @@ bool host_screen_set_region(int top, int bottom) {
     return true;
 }
 
+void host_screen_region(int* top, int* bottom) {
+    *top = screen.region_top;
+    *bottom = region_bottom();
+}
+
 void host_screen_set_insert_mode(bool on) {
     if (!model_ready() || screen.insert_mode == on) return;
     NotePending note;

@@ -73,6 +73,8 @@ void host_screen_delete_chars(int count);
 // Rows top to bottom (counted from 0) scroll; the cursor goes home. False,
 // and nothing changes, unless 0 <= top < bottom < rows.
 bool host_screen_set_region(int top, int bottom);
+// The scroll region's rows, both included (the whole buffer without one).
+void host_screen_region(int* top, int* bottom);
 void host_screen_set_insert_mode(bool on);  // printable characters push the row's rest right
 void host_screen_show_cursor(bool on);
 // Character attributes as SGR codes (0 normal, 1 bold, 2 half, 4 underline,

@@ -98,6 +98,9 @@ TEST_F(TerminalPersonality, AnsiLinesCharactersAndRegions) {
         {"ansi", rows + "\x1b[3;2r", {"1", "2", "3", "4"}, 1, 3},  // an empty region is ignored
         {"ansi", "a\r\nb\x1b[1;1H\x1b" "M", {"", "a", "b"}, 0, 0},
         {"ansi", "abc\x1b[1;1H\x1b[4hX\x1b[4lY", {"XYbc"}, 2, 0},
+        // Inside the region cursor moves stop at its edges; outside it they do not.
+        {"ansi", rows + "\x1b[2;3r\x1b[3;1H\x1b[9Bx\x1b[9Ay", {"1", "2y", "x", "4"}, 2, 1},
+        {"ansi", rows + "\x1b[2;3r\x1b[5;1H\x1b[9Az", {"z", "2", "3", "4"}, 1, 0},
     };
     for (const Case& c : cases) check(c);
 }
