@@ -192,6 +192,7 @@ int console_terminal() { return terminal_index; }
 void console_set_terminal(int index) {
     if (index < 0 || index >= TERMINAL_COUNT || index == terminal_index) return;
     terminal_index = index;
+    host_screen_set_control_glyphs(DIALECTS[index]->cp437);
     console_reset();
 }
 

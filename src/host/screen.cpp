@@ -71,6 +71,7 @@ struct Screen {
 };
 
 Screen screen;
+bool control_glyphs = false;  // kept apart from the screen: a personality outlives a capture
 
 bool locale_is_utf8() {
     for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
@@ -324,7 +325,7 @@ void put_byte(uint8_t c) {
         screen.pending += '\r';
         break;
     default:
-        put_visible(c);
+        if (c >= 0x20 || control_glyphs) put_visible(c);
         break;
     }
 }
@@ -696,6 +697,8 @@ void host_screen_attributes(const int* codes, int count) {
     screen.pending += sequence + "m";
     note_modes_changed();
 }
+
+void host_screen_set_control_glyphs(bool on) { control_glyphs = on; }
 
 void host_screen_reset_modes() {
     if (!model_ready() || !screen.modes_changed) return;

@@ -84,6 +84,10 @@ void host_screen_attributes(const int* codes, int count);
 // Attributes, cursor visibility, insert mode and scroll region back to the
 // terminal's defaults, where they were changed.
 void host_screen_reset_modes();
+// Whether control characters other than BEL, BS, TAB, LF and CR show as code
+// page 437 glyphs (the `pc` terminal) or are not drawn at all, as a real
+// terminal leaves them. The system's own text reaches the screen this way too.
+void host_screen_set_control_glyphs(bool on);
 // True when the error stream draws on the console's own screen (both streams
 // are the same terminal), so that a report would land inside a program's
 // picture. The capture screen counts as such a terminal.

@@ -25,6 +25,9 @@ int run_into_closed_pipe(const ScratchDisk& disk, const std::string& keys, int s
     int out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return -2;
     close(out[0]);
+    // The keys wait in the pipe before the child starts: the child may end
+    // before a later write, which would then kill this process by SIGPIPE.
+    if (write(in[1], keys.data(), keys.size()) != ssize_t(keys.size())) return -2;
     pid_t child = fork();
     if (child == 0) {
         signal(SIGPIPE, SIG_IGN);  // inherited through exec
@@ -39,7 +42,6 @@ int run_into_closed_pipe(const ScratchDisk& disk, const std::string& keys, int s
     }
     close(in[0]);
     close(out[1]);
-    if (write(in[1], keys.data(), keys.size()) != ssize_t(keys.size())) return -2;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     int status = 0;
     int result = -1;

@@ -12,7 +12,10 @@ namespace {
 class ScreenModel : public ::testing::Test {
 protected:
     void SetUp() override { host_screen_capture_start(5, true); }
-    void TearDown() override { host_screen_capture_stop(); }
+    void TearDown() override {
+        host_screen_capture_stop();
+        host_screen_set_control_glyphs(false);
+    }
 
     static void text(const std::string& bytes) { out_write(bytes.data(), bytes.size()); }
     static ScreenInfo info() {
@@ -146,8 +149,21 @@ TEST_F(ScreenModel, NoProgramByteReachesTheTerminalAsAControlSequence) {
     }
 }
 
+// The sign-on's form feed, say: a terminal leaves it undrawn, the pc
+// terminal shows its glyph.
+TEST_F(ScreenModel, ControlCharactersAreDrawnOnlyAsPcGlyphs) {
+    text("a\x0c\x01" "b");
+    EXPECT_EQ(host_screen_row(0).substr(0, 3), "ab ");
+    EXPECT_EQ(host_screen_terminal_bytes(), "ab");
+    host_screen_set_control_glyphs(true);
+    text("\x0c");
+    EXPECT_EQ(host_screen_cell(2, 0), 0x0C);
+    EXPECT_EQ(host_screen_terminal_bytes(), "ab\u2640");
+}
+
 TEST_F(ScreenModel, AsciiTerminalGetsQuestionMarks) {
     host_screen_capture_start(5, false);
+    host_screen_set_control_glyphs(true);
     text("\x01\xc4\xe9z");
     EXPECT_EQ(host_screen_terminal_bytes(), "???z");
     EXPECT_EQ(host_screen_cell(1, 0), 0xC4);
