@@ -42,7 +42,10 @@ void command_freq(const CommandArgument& argument) {
     err_printf("Requested frequency: %dkHz\n", freq_khz);
     if (run_ms != 0) {
         using Figure = unsigned long long;
-        err_printf("Last simulated frequency: %llukHz (%llu cycles in %llu ms)\n", Figure(run_tstates / run_ms),
+        // From the microseconds: a run of a millisecond and a half is not taken for one of one.
+        uint64_t khz = run_us != 0 ? run_tstates / run_us * 1000 + run_tstates % run_us * 1000 / run_us
+                                   : run_tstates / run_ms;
+        err_printf("Last simulated frequency: %llukHz (%llu cycles in %llu ms)\n", Figure(khz),
                    Figure(run_tstates), Figure(run_ms));
     }
 }

@@ -60,15 +60,20 @@ void dispatch_stop() {
 // Paced host time: the counter without the time spent waiting for keys.
 uint64_t paced_now() { return host_ticks() - host_input_wait_ticks(); }
 
+void set_run_time(const Pacer& pacer, uint64_t now) {
+    run_ms = pacer_run_ms(pacer, now);
+    run_us = pacer_run_us(pacer, now);
+}
+
 // The run's last figures. Unless the run ends by a full restart (the break
 // must act at once), the lead it has is slept off first, so that a program
 // lasts as long as its T-states at the set clock.
 void end_of_run(const Pacer& pacer, bool sleep_off) {
     if (sleep_off && !host_scroll_lock_on()) {
         int64_t lead = pacer_lead(pacer, run_tstates, paced_now());
-        if (lead > 0) host_sleep_ms(uint32_t(lead / int64_t(pacer.ticks_per_ms)));
+        if (lead > 0) host_sleep_ticks(uint64_t(lead));
     }
-    run_ms = pacer_run_ms(pacer, paced_now());
+    set_run_time(pacer, paced_now());
 }
 
 }  // namespace
@@ -80,6 +85,7 @@ void run_program() {
     cpu.sp = PROGRAM_SP;
     cpu.pc = TPA_START;
     run_ms = 0;
+    run_us = 0;
     run_tstates = 0;
     build_parity_table();
     break_requested = 0;
@@ -106,7 +112,7 @@ void run_program() {
                     host_sleep_ms(sleep_ms);
                     now = paced_now();
                 }
-                run_ms = pacer_run_ms(pacer, now);
+                set_run_time(pacer, now);
             }
 
             if (break_requested != 0) resume_restart_point();

@@ -8,6 +8,7 @@ uint32_t host_counter();            // low 32 bits of the monotonic counter
 uint64_t host_ticks();              // the whole monotonic counter, in the same ticks
 uint32_t host_counter_frequency();
 void host_sleep_ms(uint32_t milliseconds);
+void host_sleep_ticks(uint64_t ticks);  // a sleep finer than a millisecond
 
 // Ticks spent blocked waiting for input since the process started. The paced
 // clock leaves them out: a program waiting for a key is not late.

@@ -24,6 +24,7 @@ extern int32_t freq_khz;                     // T-states per emulated millisecon
 // 64-bit, so that the figures of a long run ("freq" reports them) never wrap.
 extern uint64_t run_tstates;                 // T-states since the last program start
 extern uint64_t run_ms;                      // milliseconds since the last program start
+extern uint64_t run_us;                      // the same time in microseconds, for the clock reached
 extern uint8_t console_column;               // cursor column as the BDOS counts it
 
 // The system's own diagnostics (reports a program did not ask for) are shown

@@ -16,6 +16,7 @@ int32_t break_requested = 0;
 int32_t freq_khz = 10000;
 uint64_t run_tstates = 0;
 uint64_t run_ms = 0;
+uint64_t run_us = 0;
 uint8_t console_column = 0;
 
 void resume_restart_point() { throw RestartPoint{}; }

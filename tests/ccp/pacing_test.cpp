@@ -61,6 +61,7 @@ struct SimulatedRun {
         }
     }
     uint64_t run_ms() const { return pacer_run_ms(pacer, now); }
+    uint64_t run_us() const { return pacer_run_us(pacer, now); }
     double reached_khz() const { return double(tstates) / double(run_ms()); }
 };
 
@@ -151,23 +152,28 @@ TEST_F(Pacing, FreqReportsTheFiguresOfARunPast32Bits) {
     }
     run_tstates = run.tstates;
     run_ms = run.run_ms();
+    run_us = run.run_us();
     freq_khz = 10000;
     EXPECT_EQ(freq_report(), "Requested frequency: 10000kHz\n"
                              "Last simulated frequency: 10000kHz (9400000000 cycles in 940000 ms)\n");
 
     struct Case {
         uint64_t tstates;
-        uint64_t ms;
+        uint64_t us;
         const char* line;
     };
     const Case cases[] = {
         // Just past 2^32 T-states at full speed, and just past 2^32 ms (50 days at 1 kHz).
-        {4294967296u + 3000u, 1432u, "Last simulated frequency: 2999280kHz (4294970296 cycles in 1432 ms)\n"},
-        {4294967296u * 1000u, 4294967296u, "Last simulated frequency: 1000kHz (4294967296000 cycles in 4294967296 ms)\n"},
+        {4294967296u + 3000u, 1432000u, "Last simulated frequency: 2999280kHz (4294970296 cycles in 1432 ms)\n"},
+        {4294967296u * 1000u, 4294967296000u,
+         "Last simulated frequency: 1000kHz (4294967296000 cycles in 4294967296 ms)\n"},
+        // A run of a millisecond and a half at 10 MHz reached 10 MHz, not 15.
+        {15278u, 1528u, "Last simulated frequency: 9998kHz (15278 cycles in 1 ms)\n"},
     };
     for (const Case& c : cases) {
         run_tstates = c.tstates;
-        run_ms = c.ms;
+        run_us = c.us;
+        run_ms = c.us / 1000;
         EXPECT_EQ(freq_report(), std::string("Requested frequency: 10000kHz\n") + c.line);
     }
 }

@@ -241,7 +241,10 @@ TEST(Commands, FreqSetsAndReportsTheClock) {
     long cycles = std::stol(figures[2]);
     long ms = std::stol(figures[3]);
     EXPECT_GE(cycles, 1703936);  // one round of the loop
-    EXPECT_EQ(khz, cycles / ms);
+    // The clock comes from the run's microseconds, so it lies between the
+    // whole milliseconds' figures.
+    EXPECT_LE(khz, cycles / ms);
+    EXPECT_GE(khz, cycles / (ms + 1));
 }
 
 TEST(Commands, FreqRefusesValuesTheExecutionLoopCannotUse) {
