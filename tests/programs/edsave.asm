@@ -72,12 +72,7 @@ edit:   ld      e, '*'
         ld      de, line
         ld      c, 10
         call    BDOS
-        ld      e, 13
-        ld      c, 2
-        call    BDOS
-        ld      e, 10
-        ld      c, 2
-        call    BDOS
+        call    crlf
         ld      a, (line + 1)
         or      a
         jr      z, save
@@ -160,12 +155,7 @@ nosrc:  ld      hl, tmpfcb
         call    rename
         ld      b, 'R'
         call    report
-        ld      e, 13
-        ld      c, 2
-        call    BDOS
-        ld      e, 10
-        ld      c, 2
-        call    BDOS
+        call    crlf
         jp      0               ; the program's own stack holds no return address
 
 ; Renames the file named by the FCB at HL to the name of the FCB at DE.
@@ -191,13 +181,7 @@ clear:  ld      (de), a
         djnz    clear
         ret
 
-; Writes B and A in hex, then a blank.
-report: push    af
-        ld      a, b
-        call    pchar
-        pop     af
-        jp      phex
-
+        include "report.inc"
         include "hexout.inc"
 
 dollars: db     '$$$'

@@ -61,12 +61,7 @@ fill:   ld      (hl), 'Z'
         call    BDOS
         ld      b, 'C'
         call    report
-        ld      e, 13
-        ld      c, 2
-        call    BDOS
-        ld      e, 10
-        ld      c, 2
-        call    BDOS
+        call    crlf
         jp      0
 
 ; Sets the first file's attributes: A is the read-only bit of t1.
@@ -96,13 +91,9 @@ tonew:  ld      hl, first
         ld      c, 23
         call    BDOS
         ld      b, 'R'
-; Writes B and A in hex, then a blank.
-report: push    af
-        ld      a, b
-        call    pchar
-        pop     af
-        jp      phex
+        jr      report
 
+        include "report.inc"
         include "hexout.inc"
 
 newname: db     0, 'NEWNAME TXT'

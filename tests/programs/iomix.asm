@@ -9,41 +9,8 @@ RECORDS equ     16
 
         org     0100h
         ld      sp, stack
-        ld      hl, 0081h
-blank:  ld      a, (hl)         ; the tail starts with the blank after the name
-        cp      ' '
-        jr      nz, parse
-        inc     hl
-        jr      blank
-parse:
-        ld      de, 0
-number: ld      a, (hl)
-        sub     '0'
-        jr      c, counted
-        cp      10
-        jr      nc, counted
-        push    hl
-        ld      h, d            ; DE = DE * 10 + digit
-        ld      l, e
-        add     hl, hl
-        ld      d, h
-        ld      e, l
-        add     hl, hl
-        add     hl, hl
-        add     hl, de
-        ld      e, a
-        ld      d, 0
-        add     hl, de
-        ex      de, hl
-        pop     hl
-        inc     hl
-        jr      number
-counted:
-        ld      a, d
-        or      e
-        jr      nz, start
-        inc     de
-start:  ld      (rounds), de
+        call    tail_count
+        ld      (rounds), de
 
 round:  ld      hl, line        ; the console line, a character a call
 putc:   ld      a, (hl)
@@ -118,6 +85,8 @@ zero:   ld      (hl), 0
         inc     hl
         djnz    zero
         ret
+
+        include "tail.inc"
 
 rounds: dw      0
 fcb:    db      0, 'IOMIX   TMP'

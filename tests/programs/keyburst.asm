@@ -12,11 +12,7 @@ CR      equ     13
 DOTS    equ     1500
 
         org     0100h
-        ld      hl, 0081h       ; the mode: the tail's first non-blank
-skip:   ld      a, (hl)
-        inc     hl
-        cp      ' '
-        jr      z, skip
+        call    tail_char       ; the mode
         ld      (mode), a
         ld      de, ready
         ld      c, 9            ; print string
@@ -133,6 +129,7 @@ keep:   ld      hl, (next)
         ld      (next), hl
         ret
 
+        include "tail.inc"
         include "hexout.inc"
 
 ready:  db      'ready:$'

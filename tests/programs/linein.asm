@@ -9,11 +9,7 @@ CONOUT  equ     0F80Ch
 CR      equ     13
 
         org     0100h
-        ld      hl, 0081h       ; the mode: the tail's first non-blank
-skip:   ld      a, (hl)
-        inc     hl
-        cp      ' '
-        jr      z, skip
+        call    tail_char       ; the mode
         ld      (mode), a
 next:   ld      e, '?'
         call    put
@@ -103,6 +99,7 @@ text:   ld      a, (de)
 put:    ld      c, 2            ; console output, with the break check
         jp      BDOS
 
+        include "tail.inc"
         include "hexout.inc"
 
 open:   db      13, 10, '=[$'

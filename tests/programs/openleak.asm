@@ -14,18 +14,7 @@ FCB     equ     005Ch
         call    BDOS
         ld      b, 'R'
         call    report
-        ld      e, 13
-        ld      c, 2
-        call    BDOS
-        ld      e, 10
-        ld      c, 2
-        jp      BDOS
+        jp      crlf
 
-; Writes B and A in hex, then a blank.
-report: push    af
-        ld      a, b
-        call    pchar
-        pop     af
-        jp      phex
-
+        include "report.inc"
         include "hexout.inc"

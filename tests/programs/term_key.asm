@@ -11,25 +11,9 @@ next:   ld      c, 1            ; console input
         call    BDOS
         cp      'q'
         ret     z
-        push    af
-        rrca
-        rrca
-        rrca
-        rrca
-        call    digit
-        pop     af
-        call    digit
-        ld      a, ' '
-        call    show
+        call    rawhex
         jr      next
 
-digit:  and     0Fh
-        add     a, '0'
-        cp      '9' + 1
-        jr      c, show
-        add     a, 'A' - '9' - 1
-show:   ld      e, a
-        ld      c, 6            ; direct console output: no break check
-        jp      BDOS
+        include "rawhex.inc"
 
 ready:  db      'keys:$'

@@ -15,26 +15,10 @@ WBOOT   equ     0001h           ; the address of the BIOS warm boot entry
 next:   call    conin
         cp      'q'
         ret     z
-        push    af
-        rrca
-        rrca
-        rrca
-        rrca
-        call    digit
-        pop     af
-        call    digit
-        ld      a, ' '
-        call    show
+        call    rawhex
         jr      next
 
-digit:  and     0Fh
-        add     a, '0'
-        cp      '9' + 1
-        jr      c, show
-        add     a, 'A' - '9' - 1
-show:   ld      e, a
-        ld      c, 6            ; direct console output
-        jp      BDOS
+        include "rawhex.inc"
 
 conin:  jp      0
 

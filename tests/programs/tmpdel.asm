@@ -52,12 +52,7 @@ BDOS    equ     0005h
         call    BDOS
         ld      b, 'S'
         call    report
-        ld      e, 13
-        ld      c, 2
-        call    BDOS
-        ld      e, 10
-        ld      c, 2
-        jp      BDOS
+        jp      crlf
 
 make:   ld      c, 22
         call    BDOS
@@ -72,13 +67,7 @@ write:  push    de
         ld      c, 21
         jp      BDOS
 
-; Writes B and A in hex, then a blank.
-report: push    af
-        ld      a, b
-        call    pchar
-        pop     af
-        jp      phex
-
+        include "report.inc"
         include "hexout.inc"
 
 fcb1:   db      0, 'T1      $$$'
