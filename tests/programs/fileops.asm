@@ -13,24 +13,13 @@ FCB2    equ     006Ch
 
         org     0100h
         ld      sp, stack
-        ; Keep both names before the FCBs are used.
+        ; Keep the first name before the FCBs are used.
         ld      hl, FCB1
         ld      de, first
         ld      bc, 12
         ldir
         ld      hl, FCB2
-        ld      de, renfcb + 16
-        ld      bc, 12
-        ldir
-        ld      hl, first
-        ld      de, renfcb
-        ld      bc, 12
-        ldir
-        ld      de, renfcb
-        ld      c, 23
-        call    BDOS
-        ld      b, 'R'
-        call    report
+        call    rename
 
         ld      a, 80h
         call    attrs
@@ -79,12 +68,13 @@ attrs:  ld      hl, first
         jr      report
 
 ; Renames the first file to NEWNAME.TXT.
-tonew:  ld      hl, first
-        ld      de, renfcb
+tonew:  ld      hl, newname
+; Renames the first file to the name (drive, name, type) at HL.
+rename: ld      de, renfcb + 16
         ld      bc, 12
         ldir
-        ld      hl, newname
-        ld      de, renfcb + 16
+        ld      hl, first
+        ld      de, renfcb
         ld      bc, 12
         ldir
         ld      de, renfcb
