@@ -1,7 +1,6 @@
 // The built-in commands through the real binary, each with its messages and
 // the stream each message goes to, and the files they leave behind.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <regex>
@@ -18,9 +17,11 @@ using cpmhost_test::count_of;
 using cpmhost_test::RunOptions;
 using cpmhost_test::RunResult;
 using cpmhost_test::ScratchDisk;
+using cpmhost_test::SmallDisk;
 using cpmhost_test::SCRIPT_PATH;
 using cpmhost_test::run_cpmhost;
 using cpmhost_test::run_keys;
+using cpmhost_test::run_keys_in;
 using cpmhost_test::run_script;
 
 // The error stream after "Executing ..." for the script.
@@ -405,34 +406,11 @@ TEST(Commands, ReadOnlyFilesAreRefusedWithTheirReason) {
     }
 }
 
-// A small file system mounted for the test (we may mount as root; otherwise
-// the test is skipped), removed again at the end.
-class SmallDisk {
-public:
-    explicit SmallDisk(const std::string& path) : path_(path) {
-        std::filesystem::create_directory(path_);
-        mounted_ = mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=16k") == 0;
-    }
-    ~SmallDisk() {
-        if (mounted_) umount(path_.c_str());
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-    bool mounted() const { return mounted_; }
-
-private:
-    std::string path_;
-    bool mounted_ = false;
-};
-
 TEST(Commands, SaveOnAFullDiskLeavesNoTruncatedFile) {
     ScratchDisk disk;
-    SmallDisk small(disk.file("small"));
+    SmallDisk small(disk.file("small"), "16k");
     if (!small.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
-    RunOptions options;
-    options.arguments = {"-a", "none"};
-    options.input = "save 2 fits.com\rsave 100 big.com\r";
-    RunResult run = run_cpmhost(disk.file("small"), options);
+    RunResult run = run_keys_in(disk.file("small"), "save 2 fits.com\rsave 100 big.com\r");
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(after_sign_on(run.out), "A>save 2 fits.com\r\r\nA>save 100 big.com\r\r\nNO SPACE\r\nA>");
     EXPECT_TRUE(disk.exists("small/FITS.COM"));

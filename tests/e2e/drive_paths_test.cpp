@@ -22,6 +22,7 @@ using cpmhost_test::RunOptions;
 using cpmhost_test::RunResult;
 using cpmhost_test::ScratchDisk;
 using cpmhost_test::run_cpmhost;
+using cpmhost_test::run_keys_in;
 
 namespace fs = std::filesystem;
 
@@ -151,10 +152,7 @@ TEST(DrivePaths, SymbolicLinksInADriveDirectoryAreFollowed) {
     fs::create_directory(disk.file("drive"));
     disk.write("outside.txt", "linked text\r\n");
     fs::create_symlink(disk.file("outside.txt"), disk.file("drive/LINK.TXT"));
-    RunOptions options;
-    options.arguments = {"-a", "none"};
-    options.input = "type link.txt\r";
-    RunResult run = run_cpmhost(disk.file("drive"), options);
+    RunResult run = run_keys_in(disk.file("drive"), "type link.txt\r");
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(after_sign_on(run.out), "A>type link.txt\r\r\nlinked text\r\nA>");
 }

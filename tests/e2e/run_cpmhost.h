@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -87,6 +88,26 @@ public:
 
 private:
     std::string path_;
+};
+
+// A small tmpfs mounted at `path` for the test (we may mount as root; a test
+// skips when mounted() is false), unmounted again at the end.
+class SmallDisk {
+public:
+    SmallDisk(const std::string& path, const std::string& size) : path_(path) {
+        std::filesystem::create_directory(path_);
+        mounted_ = mount("tmpfs", path_.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string path_;
+    bool mounted_ = false;
 };
 
 inline void drain(int fd, std::string* into, bool* open) {
@@ -179,13 +200,16 @@ inline RunResult run_script(const ScratchDisk& disk, const std::string& script, 
     return run_cpmhost(disk.path(), options);
 }
 
-// Runs keys typed at the keyboard, with no command script.
-inline RunResult run_keys(const ScratchDisk& disk, const std::string& keys) {
+// Runs keys typed at the keyboard, with no command script, in `directory`.
+inline RunResult run_keys_in(const std::string& directory, const std::string& keys) {
     RunOptions options;
     options.arguments = {"-a", "no-such-script.cpm"};
     options.input = keys;
-    return run_cpmhost(disk.path(), options);
+    return run_cpmhost(directory, options);
 }
+
+// The same in the disk's directory.
+inline RunResult run_keys(const ScratchDisk& disk, const std::string& keys) { return run_keys_in(disk.path(), keys); }
 
 }  // namespace cpmhost_test
 

@@ -4,7 +4,6 @@
 // the disk parameter block.
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
 #include <sys/statvfs.h>
 
 #include <string>
@@ -16,6 +15,7 @@ namespace {
 
 using cpmhost_test::RunResult;
 using cpmhost_test::ScratchDisk;
+using cpmhost_test::SmallDisk;
 using cpmhost_test::run_script;
 
 struct KnownFile {
@@ -106,13 +106,12 @@ TEST(StatusTool, APatternAndADriveSelectTheFiles) {
 // the disk could hold: the tool shows exactly the host's figure.
 TEST(StatusTool, FreeSpaceIsTheHostsOnASmallFileSystem) {
     ScratchDisk disk;
-    if (mount("tmpfs", disk.path().c_str(), "tmpfs", 0, "size=2m") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    SmallDisk small(disk.path(), "2m");
+    if (!small.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
     disk.add_program("DISKSTAT");
     write_known_files(disk);
     std::string out = diskstat_output(disk);
     uint64_t host_blocks = host_free_blocks(disk.path());
-    umount2(disk.path().c_str(), MNT_DETACH);
     ASSERT_LT(host_blocks, 512u);
     std::string free_k = std::to_string(host_blocks * 4) + "k\r\n";
     EXPECT_NE(out.find("Bytes Remaining On A: " + free_k), std::string::npos) << out;
