@@ -29,6 +29,10 @@ using cpmhost_test::RunResult;
 using cpmhost_test::ScratchDisk;
 
 constexpr uint32_t SLICE = 10000;
+constexpr double SET_KHZ = 10000.0;  // the default clock
+
+// How far a clock is off the default one, in percent.
+double percent_off(double khz) { return 100.0 * std::abs(khz - SET_KHZ) / SET_KHZ; }
 
 struct Reached {
     long khz = 0;
@@ -91,17 +95,27 @@ double core_khz_on_cpuloop() {
     return double(total) / elapsed / 1000.0;
 }
 
+// Runs the program at the default clock as the benchmark's iteration and
+// records the clock reached, how far it is off and the share of a core used.
+// Returns how far it is off, or a negative number (the benchmark skipped)
+// when the run made no frequency report.
+double run_paced(benchmark::State& state, const std::string& program, int rounds, Reached* reached) {
+    for (auto _ : state) *reached = run_through_binary(program, rounds, false);
+    if (!reached->ok) {
+        state.SkipWithError("no frequency report");
+        return -1.0;
+    }
+    double deviation = percent_off(double(reached->khz));
+    state.counters["reached_kHz"] = double(reached->khz);
+    state.counters["deviation_pct"] = deviation;
+    state.counters["cpu_pct"] = reached->cpu_percent;
+    return deviation;
+}
+
 void BM_PacedAt10MHz(benchmark::State& state) {
     Reached reached;
-    for (auto _ : state) reached = run_through_binary("CPULOOP", 20, false);  // 34 million T-states, about 3.4 s
-    if (!reached.ok) {
-        state.SkipWithError("no frequency report");
-        return;
-    }
-    double deviation = 100.0 * std::abs(double(reached.khz) - 10000.0) / 10000.0;
-    state.counters["reached_kHz"] = double(reached.khz);
-    state.counters["deviation_pct"] = deviation;
-    state.counters["cpu_pct"] = reached.cpu_percent;
+    double deviation = run_paced(state, "CPULOOP", 20, &reached);  // 34 million T-states, about 3.4 s
+    if (deviation < 0) return;
     if (deviation >= 1.0 || reached.cpu_percent >= 5.0)
         std::fprintf(stderr, "paced: %ld kHz, %.2f%% of a core\n", reached.khz, reached.cpu_percent);
     if (deviation >= 1.0) state.SkipWithError("the reached clock is more than 1% off 10,000 kHz");
@@ -114,17 +128,10 @@ BENCHMARK(BM_PacedAt10MHz)->Iterations(1)->Unit(benchmark::kSecond);
 // (which includes the process's start and end, so it reads a little lower).
 void BM_IoHeavyPacedAt10MHz(benchmark::State& state) {
     Reached reached;
-    for (auto _ : state) reached = run_through_binary("IOMIX", 3000, false);  // 29 million T-states, about 2.9 s
-    if (!reached.ok) {
-        state.SkipWithError("no frequency report");
-        return;
-    }
-    double deviation = 100.0 * std::abs(double(reached.khz) - 10000.0) / 10000.0;
-    double wall_deviation = 100.0 * std::abs(reached.wall_khz - 10000.0) / 10000.0;
-    state.counters["reached_kHz"] = double(reached.khz);
-    state.counters["deviation_pct"] = deviation;
+    double deviation = run_paced(state, "IOMIX", 3000, &reached);  // 29 million T-states, about 2.9 s
+    if (deviation < 0) return;
+    double wall_deviation = percent_off(reached.wall_khz);
     state.counters["wall_kHz"] = reached.wall_khz;
-    state.counters["cpu_pct"] = reached.cpu_percent;
     if (deviation >= 1.0 || wall_deviation >= 2.0)
         std::fprintf(stderr, "I/O-heavy paced: %ld kHz reported, %.0f kHz by the wall clock\n", reached.khz,
                      reached.wall_khz);
@@ -161,8 +168,8 @@ void BM_KeyWaitIsNoLag(benchmark::State& state) {
         return;
     }
     double khz = std::stod(figures[1]);
-    double deviation = 100.0 * std::abs(khz - 10000.0) / 10000.0;
-    double busy_seconds = std::stod(figures[2]) / 10000.0 / 1000.0;
+    double deviation = percent_off(khz);
+    double busy_seconds = std::stod(figures[2]) / SET_KHZ / 1000.0;
     state.counters["reached_kHz"] = khz;
     state.counters["deviation_pct"] = deviation;
     state.counters["run_ms"] = std::stod(figures[3]);
