@@ -11,6 +11,7 @@
 #include "bdos/bdos.h"
 #include "ccp/bios.h"
 #include "ccp/ccp.h"
+#include "ccp/program_run_fixture.h"
 #include "console/console.h"
 #include "host/printer.h"
 #include "host/streams.h"
@@ -224,24 +225,9 @@ TEST_F(BiosEntries, SectorEntriesHaltUntilCtrlC) {
 }
 
 // A program's run, from its start at 0x0100 to the warm boot that ends it.
-class RunProgram : public ::testing::Test {
+class RunProgram : public ProgramRunTest {
 protected:
-    void SetUp() override {
-        std::memset(ram, 0, sizeof ram);
-        std::memset(&cpu, 0, sizeof cpu);
-        cpu.mem = ram;
-        write_system_vectors();
-        freq_khz = 10000;
-        trace_setting = 0;
-        host_script_keys("");
-    }
     void load(std::initializer_list<uint8_t> bytes) { std::copy(bytes.begin(), bytes.end(), &ram[TPA_START]); }
-    std::string run() {
-        streams_capture_start();
-        EXPECT_THROW(run_program(), WarmRestartPoint);
-        streams_capture_stop();
-        return streams_captured_err();
-    }
 };
 
 TEST_F(RunProgram, BdosResultInTheRegistersAndTheTraceLine) {

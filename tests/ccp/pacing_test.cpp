@@ -8,6 +8,7 @@
 #include "ccp/ccp.h"
 #include "ccp/commands.h"
 #include "ccp/pacing.h"
+#include "ccp/program_run_fixture.h"
 #include "host/clock.h"
 #include "host/streams.h"
 #include "host/terminal.h"
@@ -15,27 +16,14 @@
 
 namespace {
 
-class Pacing : public ::testing::Test {
+class Pacing : public ProgramRunTest {
 protected:
-    void SetUp() override {
-        std::memset(ram, 0, sizeof ram);
-        std::memset(&cpu, 0, sizeof cpu);
-        cpu.mem = ram;
-        write_system_vectors();
-        saved_freq = freq_khz;
-        trace_setting = 0;
-        host_script_keys("");
-    }
-    void TearDown() override { freq_khz = saved_freq; }
-
     std::string freq_report(const char* argument = "") {
         streams_capture_start();
         command_freq(CommandArgument{argument, argument, argument});
         streams_capture_stop();
         return streams_captured_err();
     }
-
-    int32_t saved_freq = 0;
 };
 
 // A run on a simulated host clock (100 ns ticks): each emulated millisecond
@@ -208,10 +196,7 @@ TEST_F(Pacing, PrefixChainAcrossTheBudgetAtTheTopFrequencyIsNoTrap) {
     ram_set_word(uint16_t(chain_end + 1), BDOS_ENTRY);
     freq_khz = MAX_FREQ_KHZ;
 
-    streams_capture_start();
-    EXPECT_THROW(run_program(), WarmRestartPoint);
-    streams_capture_stop();
-    EXPECT_EQ(streams_captured_err(), "");
+    EXPECT_EQ(run(), "");
     EXPECT_EQ(cpu.pc, BDOS_STOP);
     const uint64_t prefixes = chain_end - chain;
     EXPECT_EQ(run_tstates, 7 + outer * OUTER_PASS + 10 + tail * 24 + prefixes * 4 + 10 + 10 + 4);

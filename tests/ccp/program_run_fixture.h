@@ -1,0 +1,39 @@
+// The machine as a program's run starts from it: memory and registers cleared,
+// the system vectors written, the default clock, no tracing and no script keys.
+// The clock is set back afterwards.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "ccp/ccp.h"
+#include "host/streams.h"
+#include "host/terminal.h"
+#include "machine/machine.h"
+
+class ProgramRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::memset(ram, 0, sizeof ram);
+        std::memset(&cpu, 0, sizeof cpu);
+        cpu.mem = ram;
+        write_system_vectors();
+        saved_freq = freq_khz;
+        freq_khz = 10000;
+        trace_setting = 0;
+        host_script_keys("");
+    }
+    void TearDown() override { freq_khz = saved_freq; }
+
+    // Runs the program at 0x0100 to the warm boot that ends it and returns
+    // what it wrote to the error stream.
+    static std::string run() {
+        streams_capture_start();
+        EXPECT_THROW(run_program(), WarmRestartPoint);
+        streams_capture_stop();
+        return streams_captured_err();
+    }
+
+    int32_t saved_freq = 0;
+};
