@@ -134,6 +134,28 @@ bool private_mode(const Parameters& parameters, uint8_t final_byte) {
     return true;
 }
 
+void cursor_up(int count) { terminal_move_by(0, -count); }
+void cursor_down(int count) { terminal_move_by(0, count); }
+void cursor_right(int count) { terminal_move_by(count, 0); }
+void cursor_left(int count) { terminal_move_by(-count, 0); }
+
+// The sequences that act on a count (ESC[5A moves up five rows), by final byte.
+struct CountedSequence {
+    uint8_t final_byte;
+    void (*act)(int count);
+};
+constexpr CountedSequence COUNTED_SEQUENCES[] = {
+    {'A', cursor_up},
+    {'B', cursor_down},
+    {'C', cursor_right},
+    {'D', cursor_left},
+    {'L', host_screen_insert_lines},
+    {'M', host_screen_delete_lines},
+    {'P', host_screen_delete_chars},
+    {'@', host_screen_insert_chars},
+    {'X', erase_characters},
+};
+
 bool control_sequence(const uint8_t* bytes, int length) {
     uint8_t final_byte = bytes[length - 1];
     if (bytes[2] == '?') {
@@ -151,37 +173,16 @@ bool control_sequence(const uint8_t* bytes, int length) {
     }
     Parameters parameters = read_parameters(bytes, length, 2);
     if (!parameters.valid) return false;
+    for (const CountedSequence& counted : COUNTED_SEQUENCES) {
+        if (counted.final_byte == final_byte) {
+            counted.act(count_of(parameters));
+            return true;
+        }
+    }
     switch (final_byte) {
     case 'H':
     case 'f':
         cursor_position(parameters);
-        return true;
-    case 'A':
-        terminal_move_by(0, -count_of(parameters));
-        return true;
-    case 'B':
-        terminal_move_by(0, count_of(parameters));
-        return true;
-    case 'C':
-        terminal_move_by(count_of(parameters), 0);
-        return true;
-    case 'D':
-        terminal_move_by(-count_of(parameters), 0);
-        return true;
-    case 'L':
-        host_screen_insert_lines(count_of(parameters));
-        return true;
-    case 'M':
-        host_screen_delete_lines(count_of(parameters));
-        return true;
-    case 'P':
-        host_screen_delete_chars(count_of(parameters));
-        return true;
-    case '@':
-        host_screen_insert_chars(count_of(parameters));
-        return true;
-    case 'X':
-        erase_characters(count_of(parameters));
         return true;
     case 'r':
         scroll_region(parameters);
