@@ -1,7 +1,12 @@
 #include "host/standard_streams.h"
+#include "host/terminal.h"
 #include "startup/startup.h"
 
 int main(int argc, char** argv) {
     host_open_closed_standard_streams();  // before any file can take a standard descriptor
-    return cpmhost_main(argc, argv);
+    int status = cpmhost_main(argc, argv);
+    // Console output is buffered: what was written before the console was
+    // opened (the usage text) leaves here.
+    host_screen_flush();
+    return status;
 }

@@ -45,4 +45,20 @@ TEST(ClosedStandardStreams, NoDataFileIsReadAsKeys) {
     EXPECT_EQ(disk.read("DATA.TXT"), "user 7\r");
 }
 
+// The usage text of the real binary reaches standard output whole, for the
+// help options and for a bad argument alike, and nothing runs.
+TEST(Usage, ReachesStandardOutput) {
+    ScratchDisk disk;
+    for (const char* argument : {"-?", "--help", "--no-such-option"}) {
+        SCOPED_TRACE(argument);
+        cpmhost_test::RunOptions options;
+        options.arguments = {argument};
+        cpmhost_test::RunResult run = cpmhost_test::run_cpmhost(disk.path(), options);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_NE(run.out.find("Usage: "), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("--terminal"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("64k CP/M"), std::string::npos) << run.out;
+    }
+}
+
 }  // namespace
