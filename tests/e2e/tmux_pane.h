@@ -99,20 +99,10 @@ public:
                               " " + CPMHOST_BINARY + " -a scripts/run.cpm";
         return std::system((tmux("new-session -d -s s -x 80 -y 25") + " '" + command + "'").c_str()) == 0;
     }
-    std::vector<std::string> rows() const {
-        std::vector<std::string> result;
-        std::istringstream lines(shell_output(tmux("capture-pane -p -t s")));
-        for (std::string line; std::getline(lines, line);) result.push_back(line);
-        return result;
-    }
+    std::vector<std::string> rows() const { return captured_rows("-p"); }
     std::string screen() const { return shell_output(tmux("capture-pane -p -t s")); }
     // The rows with the terminal's attributes as escape sequences.
-    std::vector<std::string> rows_with_attributes() const {
-        std::vector<std::string> result;
-        std::istringstream lines(shell_output(tmux("capture-pane -p -e -t s")));
-        for (std::string line; std::getline(lines, line);) result.push_back(line);
-        return result;
-    }
+    std::vector<std::string> rows_with_attributes() const { return captured_rows("-p -e"); }
     // The screen and the rows scrolled off it.
     std::string history() const { return shell_output(tmux("capture-pane -p -S -2000 -t s")); }
     void send_hex(const std::string& bytes) const { shell_output(tmux("send-keys -t s -H " + bytes)); }
@@ -135,6 +125,12 @@ public:
     }
 
 private:
+    std::vector<std::string> captured_rows(const std::string& flags) const {
+        std::vector<std::string> result;
+        std::istringstream lines(shell_output(tmux("capture-pane " + flags + " -t s")));
+        for (std::string line; std::getline(lines, line);) result.push_back(line);
+        return result;
+    }
     std::string tmux(const std::string& arguments) const {
         return "tmux -L " + socket_ + " -f /dev/null " + arguments;
     }
