@@ -2,14 +2,15 @@
 // Drive A: lies on a small tmpfs that the test mounts (it needs the right to
 // mount; without it the test is skipped), and a file size limit makes the host
 // stop in the middle of a record.
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <optional>
 
 #include "bdos/file_fixture.h"
+#include "small_disk.h"
 
 namespace files_test {
 namespace {
@@ -20,21 +21,18 @@ class DiskFullTest : public FileTest {
 protected:
     void SetUp() override {
         FileTest::SetUp();
-        std::string options = "size=" + std::to_string(DISK_BYTES);
-        if (mount("tmpfs", drive_dir(0).c_str(), "tmpfs", 0, options.c_str()) != 0) {
-            GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
-        }
-        mounted_ = true;
+        small_.emplace(drive_dir(0), std::to_string(DISK_BYTES));
+        if (!small_->mounted()) GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
         ASSERT_TRUE(host_set_current_directory(drive_paths[0].c_str()));
     }
     void TearDown() override {
         host_objects_release_all();
         host_set_current_directory(root_.c_str());
-        if (mounted_) umount(drive_dir(0).c_str());
+        small_.reset();
         FileTest::TearDown();
     }
     void fill_dma(int record) { std::memset(&ram[DEFAULT_DMA], 'a' + record % 26, 128); }
-    bool mounted_ = false;
+    std::optional<SmallDisk> small_;
 };
 
 TEST_F(DiskFullTest, SequentialAndRandomWritesGiveTwoAndLeaveWholeRecords) {

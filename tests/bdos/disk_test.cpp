@@ -2,14 +2,15 @@
 // allocation vector (27) and the extents, record counts and blocks of the
 // directory entries that search (17, 18) delivers, all agreeing with each
 // other and with the host's free space.
-#include <sys/mount.h>
 #include <sys/statvfs.h>
 
 #include <array>
+#include <optional>
 #include <set>
 #include <vector>
 
 #include "bdos/file_fixture.h"
+#include "small_disk.h"
 
 namespace files_test {
 namespace {
@@ -302,13 +303,12 @@ class SmallFileSystem : public DiskTest {
 protected:
     void SetUp() override {
         DiskTest::SetUp();
-        if (mount("tmpfs", drive_dir(1).c_str(), "tmpfs", 0, "size=1m") != 0)
-            GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
-        mounted_ = true;
+        small_.emplace(drive_dir(1), "1m");
+        if (!small_->mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
     }
     void TearDown() override {
         host_set_current_directory(drive_dir(0).c_str());
-        if (mounted_) umount2(drive_dir(1).c_str(), MNT_DETACH);
+        small_.reset();
         DiskTest::TearDown();
     }
     unsigned free_blocks_on_b() {
@@ -319,7 +319,7 @@ protected:
         bdos_call(14, 0);
         return free_blocks;
     }
-    bool mounted_ = false;
+    std::optional<SmallDisk> small_;
 };
 
 TEST_F(SmallFileSystem, FreeSpaceIsTheHostsAndFollowsItsFiles) {

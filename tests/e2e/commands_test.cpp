@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "e2e/run_cpmhost.h"
+#include "small_disk.h"
 
 namespace {
 
@@ -17,7 +18,6 @@ using cpmhost_test::count_of;
 using cpmhost_test::RunOptions;
 using cpmhost_test::RunResult;
 using cpmhost_test::ScratchDisk;
-using cpmhost_test::SmallDisk;
 using cpmhost_test::SCRIPT_PATH;
 using cpmhost_test::run_cpmhost;
 using cpmhost_test::run_keys;

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -88,26 +87,6 @@ public:
 
 private:
     std::string path_;
-};
-
-// A small tmpfs mounted at `path` for the test (we may mount as root; a test
-// skips when mounted() is false), unmounted again at the end.
-class SmallDisk {
-public:
-    SmallDisk(const std::string& path, const std::string& size) : path_(path) {
-        std::filesystem::create_directory(path_);
-        mounted_ = mount("tmpfs", path_.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
-    }
-    ~SmallDisk() {
-        if (mounted_) umount2(path_.c_str(), MNT_DETACH);
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-    bool mounted() const { return mounted_; }
-
-private:
-    std::string path_;
-    bool mounted_ = false;
 };
 
 inline void drain(int fd, std::string* into, bool* open) {

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "e2e/run_cpmhost.h"
+#include "small_disk.h"
 
 namespace {
 
 using cpmhost_test::RunResult;
 using cpmhost_test::ScratchDisk;
-using cpmhost_test::SmallDisk;
 using cpmhost_test::run_script;
 
 struct KnownFile {
