@@ -30,6 +30,14 @@ std::string batch_file(const std::vector<std::string>& lines) {
     return bytes;
 }
 
+// What the batch MKSUB.COM makes shows when it runs on `drive`: each line
+// after its prompt, then the prompt its last line leaves (user 2).
+std::string mksub_batch_run(char drive) {
+    std::string prompt(1, drive);
+    return prompt + ">args one\r\n04 [ ONE] 00:ONE     .    00:        .   \r\n" + prompt + ">USER 2\r\n" + prompt +
+           "2>ARGS THREE\r\n06 [ THREE] 00:THREE   .    00:        .   \r\n" + prompt + "2>";
+}
+
 // A batch made by a program (as the batch tool makes it) runs in order, each
 // line echoed after its prompt, goes on after each program, and the file is
 // gone at its end; then the script goes on.
@@ -39,12 +47,7 @@ TEST(Submit, ABatchRunsInOrderAndDisappears) {
     disk.add_program("ARGS");
     RunResult run = run_script(disk, "mksub\nuser 8\n");
     ASSERT_EQ(run.status, 0);
-    EXPECT_EQ(after_sign_on(run.out),
-              "A>\r\n"
-              "A>args one\r\n04 [ ONE] 00:ONE     .    00:        .   \r\n"
-              "A>USER 2\r\n"
-              "A2>ARGS THREE\r\n06 [ THREE] 00:THREE   .    00:        .   \r\n"
-              "A2>\r\nA8>");
+    EXPECT_EQ(after_sign_on(run.out), "A>\r\n" + mksub_batch_run('A') + "\r\nA8>");
     EXPECT_FALSE(disk.exists("$$$.SUB"));
     EXPECT_EQ(disk.names(), (std::vector<std::string>{"ARGS.COM", "MKSUB.COM", "scripts"}));
 }
@@ -59,12 +62,7 @@ TEST(Submit, TheBatchIsOnDriveAWhateverTheCurrentDrive) {
     std::filesystem::copy_file(disk.file("MKSUB.COM"), disk.file("other/MKSUB.COM"));
     RunResult run = run_script(disk, "b:\ncd other\nmksub\n");
     ASSERT_EQ(run.status, 0);
-    EXPECT_EQ(after_sign_on(run.out),
-              "A>\r\nB>\r\nB>\r\n"
-              "B>args one\r\n04 [ ONE] 00:ONE     .    00:        .   \r\n"
-              "B>USER 2\r\n"
-              "B2>ARGS THREE\r\n06 [ THREE] 00:THREE   .    00:        .   \r\n"
-              "B2>");
+    EXPECT_EQ(after_sign_on(run.out), "A>\r\nB>\r\nB>\r\n" + mksub_batch_run('B'));
     EXPECT_FALSE(disk.exists("$$$.SUB"));
     EXPECT_FALSE(disk.exists("other/$$$.SUB"));
 }
