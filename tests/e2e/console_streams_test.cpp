@@ -3,6 +3,7 @@
 // input does, instead of running on unseen for ever.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 
 namespace {
 
+using cpmhost_test::RunOptions;
 using cpmhost_test::ScratchDisk;
 
 // Starts cpmhost with `keys` typed into an input pipe that stays open (the
@@ -23,25 +25,18 @@ using cpmhost_test::ScratchDisk;
 int run_into_closed_pipe(const ScratchDisk& disk, const std::string& keys, int seconds) {
     int in[2];
     int out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return -2;
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return -2;
     close(out[0]);
     // The keys wait in the pipe before the child starts: the child may end
     // before a later write, which would then kill this process by SIGPIPE.
     if (write(in[1], keys.data(), keys.size()) != ssize_t(keys.size())) return -2;
-    pid_t child = fork();
-    if (child == 0) {
-        signal(SIGPIPE, SIG_IGN);  // inherited through exec
-        if (chdir(disk.path().c_str()) != 0) _exit(127);
-        dup2(in[0], STDIN_FILENO);
-        dup2(out[1], STDOUT_FILENO);
-        close(in[0]);
-        close(in[1]);
-        close(out[1]);
-        execl(CPMHOST_BINARY, CPMHOST_BINARY, "-a", "none", static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    RunOptions options;
+    options.arguments = {"-a", "none"};
+    options.ignore_sigpipe = true;
+    pid_t child = cpmhost_test::start_cpmhost(disk.path(), options, in[0], out[1], -1);
     close(in[0]);
     close(out[1]);
+    if (child < 0) return -2;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     int status = 0;
     int result = -1;

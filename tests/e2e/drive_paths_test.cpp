@@ -84,24 +84,19 @@ struct Step {
 std::string run_steps(const ScratchDisk& disk, const std::vector<Step>& steps) {
     int in[2];
     int out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return "<no pipes>";
-    pid_t child = fork();
-    if (child == 0) {
-        int err = open(disk.file("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (err < 0 || chdir(disk.path().c_str()) != 0) _exit(127);
-        dup2(in[0], STDIN_FILENO);
-        dup2(out[1], STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        close(in[0]);
-        close(in[1]);
-        close(out[0]);
-        close(out[1]);
-        close(err);
-        execl(CPMHOST_BINARY, CPMHOST_BINARY, "-a", "none", static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return "<no pipes>";
+    int err = open(disk.file("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    RunOptions options;
+    options.arguments = {"-a", "none"};
+    pid_t child = err < 0 ? -1 : cpmhost_test::start_cpmhost(disk.path(), options, in[0], out[1], err);
+    if (err >= 0) close(err);
     close(in[0]);
     close(out[1]);
+    if (child < 0) {
+        close(in[1]);
+        close(out[0]);
+        return "<not started>";
+    }
     std::string text;
     auto prompts = [&] { return count_of(text, "A>") + count_of(text, "B>"); };
     bool open = true;

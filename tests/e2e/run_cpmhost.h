@@ -37,6 +37,7 @@ struct RunOptions {
     std::string input;                   // the keys
     int timeout_seconds = 60;
     bool full_speed = false;             // CPMHOST_FULL_SPEED for the child
+    bool ignore_sigpipe = false;         // the child starts with SIGPIPE ignored, as a parent may leave it
 };
 
 // A scratch directory that serves as all four drives, removed afterwards.
@@ -99,6 +100,36 @@ inline void drain(int fd, std::string* into, bool* open) {
     }
 }
 
+// Starts cpmhost in `directory` with the options' arguments, speed and
+// SIGPIPE setting (not its input), and `in`, `out` and `err` as its standard
+// input, output and error stream (-1: this process's own). Descriptors the
+// child must not keep, such as the other ends of its pipes, are to be made
+// close-on-exec (pipe2 with O_CLOEXEC). Returns the child's id, or -1.
+inline pid_t start_cpmhost(const std::string& directory, const RunOptions& options, int in, int out, int err) {
+    pid_t child = fork();
+    if (child != 0) return child;
+    if (options.ignore_sigpipe) signal(SIGPIPE, SIG_IGN);  // inherited through exec
+    if (chdir(directory.c_str()) != 0) _exit(127);
+    const int streams[] = {in, out, err};
+    for (int stream = 0; stream < 3; ++stream) {
+        if (streams[stream] < 0) continue;
+        // dup2 onto itself would keep close-on-exec: clear it then.
+        int done = streams[stream] == stream ? fcntl(stream, F_SETFD, 0) : dup2(streams[stream], stream);
+        if (done < 0) _exit(127);
+    }
+    if (options.full_speed) {
+        setenv("CPMHOST_FULL_SPEED", "1", 1);
+    } else {
+        unsetenv("CPMHOST_FULL_SPEED");
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(CPMHOST_BINARY));
+    for (const auto& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(CPMHOST_BINARY, argv.data());
+    _exit(127);
+}
+
 // Runs cpmhost with the scratch directory as its current directory.
 inline RunResult run_cpmhost(const std::string& directory, const RunOptions& options) {
     RunResult result;
@@ -107,37 +138,25 @@ inline RunResult run_cpmhost(const std::string& directory, const RunOptions& opt
         std::ofstream keys(input_path, std::ios::binary);
         keys << options.input;
     }
+    int keys = open(input_path.c_str(), O_RDONLY | O_CLOEXEC);
+    unlink(input_path.c_str());
     int out_pipe[2];
     int err_pipe[2];
-    if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return result;
-
-    pid_t child = fork();
-    if (child == 0) {
-        int keys = open(input_path.c_str(), O_RDONLY);
-        unlink(input_path.c_str());
-        if (keys < 0 || chdir(directory.c_str()) != 0) _exit(127);
-        dup2(keys, STDIN_FILENO);
-        dup2(out_pipe[1], STDOUT_FILENO);
-        dup2(err_pipe[1], STDERR_FILENO);
+    if (keys < 0) return result;
+    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
         close(keys);
-        close(out_pipe[0]);
-        close(out_pipe[1]);
-        close(err_pipe[0]);
-        close(err_pipe[1]);
-        if (options.full_speed) {
-            setenv("CPMHOST_FULL_SPEED", "1", 1);
-        } else {
-            unsetenv("CPMHOST_FULL_SPEED");
-        }
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(CPMHOST_BINARY));
-        for (const auto& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(CPMHOST_BINARY, argv.data());
-        _exit(127);
+        return result;
     }
+
+    pid_t child = start_cpmhost(directory, options, keys, out_pipe[1], err_pipe[1]);
+    close(keys);
     close(out_pipe[1]);
     close(err_pipe[1]);
+    if (child < 0) {
+        close(out_pipe[0]);
+        close(err_pipe[0]);
+        return result;
+    }
 
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
     bool out_open = true;
