@@ -169,18 +169,7 @@ rename: push    de
         ld      c, 23
         jp      BDOS
 
-; Copies drive, name and type (12 bytes) from HL to DE and clears the rest
-; of a 36-byte FCB there.
-copyname:
-        ld      bc, 12
-        ldir
-        ld      b, 24
-        xor     a
-clear:  ld      (de), a
-        inc     de
-        djnz    clear
-        ret
-
+        include "copyname.inc"
         include "report.inc"
         include "hexout.inc"
 

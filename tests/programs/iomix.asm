@@ -73,11 +73,6 @@ report: ld      c, 9
         call    BDOS
         jp      0
 
-; BDOS function C on the file's FCB.
-fcbcall:
-        ld      de, fcb
-        jp      BDOS
-
 ; The FCB's fields after the name back to 0, for a new make or open.
 clear:  ld      hl, fcb + 12
         ld      b, 36 - 12
@@ -86,6 +81,7 @@ zero:   ld      (hl), 0
         djnz    zero
         ret
 
+        include "fcbcall.inc"
         include "tail.inc"
 
 rounds: dw      0

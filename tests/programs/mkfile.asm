@@ -6,13 +6,7 @@ FCB     equ     005Ch
         org     0100h
         ld      hl, name        ; the FCB: drive, name, type, then zeros
         ld      de, FCB
-        ld      bc, 12
-        ldir
-        ld      b, 24
-        xor     a
-zero:   ld      (de), a
-        inc     de
-        djnz    zero
+        call    copyname
         ld      de, FCB
         ld      c, 22           ; make file
         call    BDOS
@@ -25,6 +19,8 @@ zero:   ld      (de), a
         ld      de, made
         ld      c, 9
         jp      BDOS
+
+        include "copyname.inc"
 
 name:   db      0, 'MADE    TXT'
 made:   db      'made', 13, 10, '$'

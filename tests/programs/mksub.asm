@@ -5,12 +5,10 @@
 BDOS    equ     0005h
 
         org     0100h
-        ld      de, fcb
         ld      c, 19           ; delete any old batch
-        call    BDOS
-        ld      de, fcb
+        call    fcbcall
         ld      c, 22           ; make
-        call    BDOS
+        call    fcbcall
         inc     a
         jr      z, failed
         ld      hl, line3       ; last line first
@@ -19,10 +17,8 @@ BDOS    equ     0005h
         call    record
         ld      hl, line1
         call    record
-        ld      de, fcb
         ld      c, 16           ; close
-        call    BDOS
-        ret
+        jp      fcbcall
 failed: ld      de, nomake
         ld      c, 9
         call    BDOS
@@ -41,10 +37,10 @@ clear:  ld      (hl), 0
         ld      b, 0
         ld      de, 0080h
         ldir
-        ld      de, fcb
         ld      c, 21           ; write sequential
-        call    BDOS
-        ret
+        jp      fcbcall
+
+        include "fcbcall.inc"
 
 line1:  db      8, 'args one'
 line2:  db      6, 'USER 2'
