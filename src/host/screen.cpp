@@ -1,8 +1,12 @@
 // The console screen buffer model. The terminal is driven as an 80-column
 // Windows console: a printable character written in column 79 moves the
 // cursor at once to column 0 of the next row, scrolling at the bottom, and the
-// real terminal is made to do the same (CR LF after it, automatic wrap off),
-// so that the cursor the console device reads back is where the terminal's is.
+// real terminal is made to do the same (CR LF after it), so that the cursor
+// the console device reads back is where the terminal's is. A terminal
+// narrower than 80 columns gets its automatic wrap switched off, so that one
+// model row stays one screen row; on one of 80 columns or more the wrap never
+// comes into play (the CR LF follows column 79 at once), and it stays on,
+// since terminals draw plain text fastest with it.
 // Bytes other than BEL, BS, TAB, LF and CR show as code page 437 glyphs: no
 // byte a program writes can reach the terminal as a control sequence.
 //
@@ -88,6 +92,16 @@ int terminal_rows() {
     winsize size{};
     if (ioctl(STDOUT_FD, TIOCGWINSZ, &size) != 0 || size.ws_row == 0) return DEFAULT_ROWS;
     return std::min(int(size.ws_row), MAX_ROWS);
+}
+
+// A terminal that does not tell its width is taken to be narrow.
+bool terminal_is_narrow() {
+    winsize size{};
+    return ioctl(STDOUT_FD, TIOCGWINSZ, &size) != 0 || size.ws_col < SCREEN_COLUMNS;
+}
+
+void disable_autowrap_when_narrow() {
+    if (terminal_is_narrow()) terminal_disable_autowrap();
 }
 
 void append_cursor_move(int x, int y) {
@@ -227,7 +241,7 @@ void open_terminal_screen() {
     screen.utf8 = locale_is_utf8();
     screen.err_on_screen = fds_same_terminal(STDOUT_FD, STDERR_FD);
     screen.err_terminal = !screen.err_on_screen && fd_is_terminal(STDERR_FD);
-    terminal_disable_autowrap();
+    disable_autowrap_when_narrow();
     int x = 0, y = screen.rows - 1;
     int input_fd = cursor_reply_fd();
     if (input_fd >= 0 && query_cursor(input_fd, &x, &y)) {
@@ -330,10 +344,12 @@ void put_byte(uint8_t c) {
     }
 }
 
-// The terminal's height changed: the model keeps the rows around the cursor,
-// as terminals do, and puts the cursor back where it believes it is.
+// The terminal's size changed: the model keeps the rows around the cursor,
+// as terminals do, and puts the cursor back where it believes it is. A
+// terminal made narrower than 80 columns loses its automatic wrap from now on.
 void follow_resize() {
     screen_resize_seen = 0;
+    disable_autowrap_when_narrow();
     int rows = terminal_rows();
     if (rows == screen.rows) return;
     std::vector<uint8_t> cells(size_t(rows) * SCREEN_COLUMNS, 0);

@@ -22,8 +22,8 @@ void terminal_save_modes(int fd);
 // terminal_end_query_mode (raw mode, when on, is left as it is).
 void terminal_begin_query_mode(int fd);
 void terminal_end_query_mode();
-// Automatic wrap is switched off while the simulator runs, so that a terminal
-// narrower than 80 columns keeps one model row on one screen row.
+// Automatic wrap is switched off for the rest of the run once the terminal is
+// narrower than 80 columns, so that it keeps one model row on one screen row.
 void terminal_disable_autowrap();
 // Attributes, cursor visibility, insert mode or the scroll region were
 // changed: the terminal's defaults are put back on every way out.

@@ -26,7 +26,9 @@ TEST_F(TerminalTmux, RawModeDeliversControlKeysToTheProgram) {
     for (const char* word : {"-icanon", "-echo", "-isig", "-ixon", "-icrnl", "opost", "onlcr"}) {
         EXPECT_TRUE(has_word(running, word)) << word;
     }
-    EXPECT_EQ(pane_.display("#{wrap_flag}"), "0");  // the layer wraps at column 80 itself
+    // The layer's CR LF after column 79 comes before the terminal's own wrap,
+    // which stays on at 80 columns.
+    EXPECT_EQ(pane_.display("#{wrap_flag}"), "1");
 
     // Ctrl-C, Ctrl-S, Ctrl-Q, Ctrl-Z, Ctrl-\, the Up key
     // (no character), the erase key (BS), then 'q' to end.
@@ -128,9 +130,15 @@ TEST_F(TerminalTmux, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
     disk_.write(cpmhost_test::SCRIPT_PATH, "");
     ASSERT_TRUE(pane_.start_as_job(disk_));
     ASSERT_TRUE(wait_until([&] { return last_text_row(pane_.rows()) == "A>"; })) << pane_.screen();
+    pid_t pid = std::stoi(disk_.read(".pid"));
+    // At 80 columns the terminal's own wrap never comes into play and stays
+    // on; a narrower terminal loses it once the simulator draws again.
+    EXPECT_EQ(pane_.display("#{wrap_flag}"), "1");
+    pane_.resize(25, 60);
+    pane_.send_line("user 0");
+    EXPECT_TRUE(wait_until([&] { return pane_.display("#{wrap_flag}") == "0"; }));
     std::vector<std::string> raw = pane_.modes();
     ASSERT_TRUE(has_word(raw, "-icanon"));
-    pid_t pid = std::stoi(disk_.read(".pid"));
 
     ASSERT_EQ(kill(pid, SIGTSTP), 0);
     ASSERT_TRUE(wait_until([&] { return !disk_.read(".stopped").empty(); })) << pane_.screen();

@@ -106,7 +106,9 @@ public:
     // The screen and the rows scrolled off it.
     std::string history() const { return shell_output(tmux("capture-pane -p -S -2000 -t s")); }
     void send_hex(const std::string& bytes) const { shell_output(tmux("send-keys -t s -H " + bytes)); }
-    void resize(int rows) const { shell_output(tmux("resize-window -t s -x 80 -y " + std::to_string(rows))); }
+    void resize(int rows, int columns = 80) const {
+        shell_output(tmux("resize-window -t s -x " + std::to_string(columns) + " -y " + std::to_string(rows)));
+    }
     void send_line(const std::string& text) const {
         shell_output(tmux("send-keys -t s -l '" + text + "'"));
         shell_output(tmux("send-keys -t s Enter"));
