@@ -2,9 +2,9 @@
 ; BASIC's LPRINT does, then asks BIOS LISTST whether the printer is ready
 ; and shows "ready" or "not ready" on the console.
 BDOS    equ     0005h
-WBOOT   equ     0001h           ; the address of the BIOS warm boot entry
 
         org     0100h
+        call    bios_find
         ld      hl, line
 print:  ld      a, (hl)
         or      a
@@ -16,11 +16,7 @@ print:  ld      a, (hl)
         pop     hl
         inc     hl
         jr      print
-status: ld      hl, (WBOOT)     ; LISTST is the entry 42 bytes after WBOOT
-        ld      de, 42
-        add     hl, de
-        ld      (listst + 1), hl
-        call    listst
+status: call    listst
         ld      de, ready
         or      a
         jr      nz, show
@@ -28,7 +24,7 @@ status: ld      hl, (WBOOT)     ; LISTST is the entry 42 bytes after WBOOT
 show:   ld      c, 9            ; print string
         jp      BDOS
 
-listst: jp      0
+        include "biosfind.inc"
 
 line:   db      'LPRINT works', 13, 10, 0
 ready:  db      'ready$'

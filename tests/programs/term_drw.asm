@@ -4,19 +4,11 @@
 ; the file and fills its last record with NULs, padding to a terminal (CP/M
 ; itself would fill it with ^Z, a code of some terminals).
 BDOS    equ     0005h
-WBOOT   equ     0001h           ; the address of the BIOS warm boot entry
 FCB     equ     005Ch
 BUFFER  equ     0080h
 
         org     0100h
-        ld      hl, (WBOOT)     ; CONOUT is the entry 9 bytes after WBOOT
-        ld      de, 9
-        add     hl, de
-        ld      (conout + 1), hl
-        ld      hl, (WBOOT)     ; CONIN 6 bytes after it
-        ld      de, 6
-        add     hl, de
-        ld      (conin + 1), hl
+        call    bios_find
         ld      de, FCB
         ld      c, 15           ; open file
         call    BDOS
@@ -45,5 +37,4 @@ done:   call    conin
         call    conout
         jr      done
 
-conout: jp      0
-conin:  jp      0
+        include "biosfind.inc"

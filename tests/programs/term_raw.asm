@@ -2,13 +2,9 @@
 ; each one's code in hex, until the key 'q'. It says "keys:" first, so that a
 ; test knows the command processor's start of the program is over.
 BDOS    equ     0005h
-WBOOT   equ     0001h           ; the address of the BIOS warm boot entry
 
         org     0100h
-        ld      hl, (WBOOT)     ; CONIN is the entry 6 bytes after WBOOT
-        ld      de, 6
-        add     hl, de
-        ld      (conin + 1), hl
+        call    bios_find
         ld      de, ready
         ld      c, 9            ; print string
         call    BDOS
@@ -20,6 +16,6 @@ next:   call    conin
 
         include "rawhex.inc"
 
-conin:  jp      0
+        include "biosfind.inc"
 
 ready:  db      'keys:$'
