@@ -145,7 +145,7 @@ TEST_F(BadFcbTest, AttributeBitsOnOrdinaryLettersNameTheFile) {
     for (int i = 1; i < 12; ++i) ram[FCB_AT + i] |= 0x80;
     EXPECT_EQ(bdos_call(15, FCB_AT), 0);
     EXPECT_EQ(bdos_call(20, FCB_AT), 0);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(&ram[DEFAULT_DMA]), 128), pattern_bytes(128));
+    EXPECT_EQ(dma_bytes(128), pattern_bytes(128));
 }
 
 TEST_F(BadFcbTest, FcbRunningPastTheTopOfMemoryWraps) {

@@ -56,6 +56,9 @@ inline void set_fcb(uint16_t at, const char* text) {
     for (uint16_t i = 0; i < FCB_SIZE; ++i) ram[uint16_t(at + i)] = i < 12 ? parsed[i] : 0;
 }
 
+// The first `count` bytes at the default DMA address, where a read puts its record.
+inline std::string dma_bytes(size_t count) { return std::string(reinterpret_cast<char*>(&ram[DEFAULT_DMA]), count); }
+
 inline std::string fcb_name_bytes(uint16_t at) {
     std::string bytes;
     for (uint16_t i = 1; i <= 11; ++i) bytes += char(ram[uint16_t(at + i)]);

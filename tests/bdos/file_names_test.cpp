@@ -99,7 +99,7 @@ TEST_F(NamesTest, AnOpenFileCanBeRenamedAndStaysReadable) {
     EXPECT_EQ(bdos_call(23, FCB_AT), 0);
     EXPECT_FALSE(fs::exists(path("DOC.TXT")));
     for (int record = 0; record < 3; ++record) ASSERT_EQ(bdos_call(20, OTHER_FCB), 0) << record;
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(&ram[DEFAULT_DMA]), 44), pattern_bytes(300).substr(256));
+    EXPECT_EQ(dma_bytes(44), pattern_bytes(300).substr(256));
     EXPECT_EQ(bdos_call(20, OTHER_FCB), 1);
     EXPECT_EQ(bdos_call(16, OTHER_FCB), 0);
     EXPECT_EQ(read_host_file(path("DOC.BAK")), pattern_bytes(300));
@@ -191,7 +191,7 @@ TEST_F(NamesTest, OfCaseVariantsOnlyTheFirstInSortedOrderIsSeen) {
     set_fcb(FCB_AT, "notes.txt");
     ASSERT_EQ(bdos_call(15, FCB_AT), 0);
     ASSERT_EQ(bdos_call(20, FCB_AT), 0);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(&ram[DEFAULT_DMA]), 5), "upper");
+    EXPECT_EQ(dma_bytes(5), "upper");
     bdos_call(16, FCB_AT);
     set_fcb(FCB_AT, "NOTES.TXT");
     EXPECT_EQ(bdos_call(35, FCB_AT), 0);

@@ -61,7 +61,7 @@ TEST_F(OpenTest, OpenFindsTheFileWhateverItsCaseAndTakesTheFirstOfItsCaseVariant
     set_fcb(FCB_AT, "MIXED.TXT");
     ASSERT_EQ(bdos_call(15, FCB_AT), 0);
     EXPECT_EQ(bdos_call(20, FCB_AT), 0);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(&ram[DEFAULT_DMA]), 3), "one");
+    EXPECT_EQ(dma_bytes(3), "one");
     bdos_call(16, FCB_AT);
 
     // MIXED.TXT sorts before Mixed.Txt and answers to the CP/M name in every
@@ -71,7 +71,7 @@ TEST_F(OpenTest, OpenFindsTheFileWhateverItsCaseAndTakesTheFirstOfItsCaseVariant
         set_fcb(FCB_AT, name);
         ASSERT_EQ(bdos_call(15, FCB_AT), 0) << name;
         EXPECT_EQ(bdos_call(20, FCB_AT), 0) << name;
-        EXPECT_EQ(std::string(reinterpret_cast<char*>(&ram[DEFAULT_DMA]), 3), "two") << name;
+        EXPECT_EQ(dma_bytes(3), "two") << name;
         bdos_call(16, FCB_AT);
     }
 }
