@@ -63,13 +63,11 @@ uint16_t bdos_reset_disk_system(uint16_t) {
     return 0;
 }
 
-// 14: a drive above D: is no error; the current drive simply stays. A drive
-// whose directory cannot be entered is a select error.
+// 14: a drive above D: (which does not exist) and a drive whose directory
+// cannot be entered are select errors; the current drive stays.
 uint16_t bdos_select_disk(uint16_t de) {
     if (bdos_trace) err_printf("BDOS: select disk %02X\n", unsigned(de));
-    uint8_t drive = uint8_t(de);
-    if (select_drive(drive) == 0 && drive < DRIVE_COUNT) return SELECT_ERROR;
-    return 0;
+    return select_drive(uint8_t(de)) == 0 ? SELECT_ERROR : 0;
 }
 
 // 24

@@ -105,9 +105,12 @@ uint8_t fcb_select_drive(Fcb fcb, bool any_is_current) {
     uint8_t remembered = current_drive();
     uint8_t dr = fcb[FCB_DR];
     bool current = dr == 0 || (any_is_current && dr == DRIVE_ANY);
-    // A drive above D: selects nothing, and the current directory serves.
+    if (current) return remembered;
+    // A drive above D: does not exist: no file call may fall back on the
+    // current drive's files (a copy to E: would delete its own source).
     uint8_t drive = uint8_t(dr - 1);
-    if (!current && drive != remembered && select_drive(drive) == 0 && drive < DRIVE_COUNT) return DRIVE_NOT_SELECTED;
+    if (drive >= DRIVE_COUNT) return DRIVE_NOT_SELECTED;
+    if (drive != remembered && select_drive(drive) == 0) return DRIVE_NOT_SELECTED;
     return remembered;
 }
 

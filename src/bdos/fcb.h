@@ -70,9 +70,9 @@ inline uint32_t fcb_offset(Fcb fcb) { return fcb_record_offset(fcb[FCB_S2], fcb[
 // The temporary drive selection: selects the FCB's drive for a host call by
 // name and returns the drive that was current, for fcb_restore_drive.
 // With any_is_current, a drive byte of '?' means the current drive too.
-// DRIVE_NOT_SELECTED when the FCB's drive has a directory that cannot be
-// entered: the call is then refused, or it would work in another drive's
-// directory.
+// DRIVE_NOT_SELECTED when the FCB's drive does not exist (above D:) or has a
+// directory that cannot be entered: the call is then refused, or it would
+// work in another drive's directory.
 constexpr uint8_t DRIVE_NOT_SELECTED = 0xFF;
 uint8_t fcb_select_drive(Fcb fcb, bool any_is_current);
 void fcb_restore_drive(uint8_t remembered);

@@ -119,11 +119,12 @@ TEST_F(DrivesTest, SelectingADriveChangesDirectoryAndDriveNibbleOnly) {
     EXPECT_EQ(current_dir(), drive_dir(3));
 }
 
-TEST_F(DrivesTest, DriveAboveDIsIgnoredWithoutError) {
+// The drives above D: do not exist: selecting one is an error and changes nothing.
+TEST_F(DrivesTest, DriveAboveDIsASelectError) {
     bdos_call(14, 1);
     for (int de : {0x0004, 0x00FF, 0x0104, 0xFFFF}) {
         SCOPED_TRACE(de);
-        EXPECT_EQ(bdos_call(14, uint16_t(de)), 0);
+        EXPECT_EQ(bdos_call(14, uint16_t(de)), 0xFF);
         EXPECT_EQ(bdos_call(25, 0), 1);
         EXPECT_EQ(current_dir(), drive_dir(1));
     }
@@ -167,7 +168,8 @@ TEST_F(DrivesTest, MissingDirectoryIsASelectError) {
     EXPECT_EQ(current_dir(), drive_dir(0));
     std::string message = "Drive C: directory " + drive_dir(2) + " cannot be entered; the drive stays as it was\n";
     EXPECT_EQ(streams_captured_err(), message + message);
-    EXPECT_EQ(bdos_call(14, 4), 0);  // a drive above D: is no error
+    EXPECT_EQ(bdos_call(14, 4), 0xFF);  // a drive above D: does not exist
+    EXPECT_EQ(bdos_call(25, 0), 0);
 }
 
 // Directory paths of any length, far beyond any fixed buffer.

@@ -84,15 +84,17 @@ TEST_F(DriveSelection, FcbDriveIsSelectedForTheCallAndRestored) {
         uint8_t dr;
         bool any_is_current;
         int selected;  // drive current during the call
+        bool refused;  // a drive that does not exist
     };
     ram[DRIVE_USER_ADDR] = 0x31;  // user 3, drive B:
     ASSERT_TRUE(host_set_current_directory(drive_paths[1].c_str()));
-    for (const Case& c : {Case{0, false, 1}, Case{1, false, 0}, Case{2, false, 1}, Case{4, false, 3},
-                          Case{6, false, 1}, Case{17, false, 1}, Case{'?', true, 1}, Case{0xFF, false, 1}}) {
+    for (const Case& c : {Case{0, false, 1, false}, Case{1, false, 0, false}, Case{2, false, 1, false},
+                          Case{4, false, 3, false}, Case{6, false, 1, true}, Case{17, false, 1, true},
+                          Case{'?', true, 1, false}, Case{'?', false, 1, true}, Case{0xFF, false, 1, true}}) {
         set_fcb(FCB_AT, "X");
         ram[FCB_AT] = c.dr;
         uint8_t remembered = fcb_select_drive(Fcb{FCB_AT}, c.any_is_current);
-        EXPECT_EQ(remembered, 1);
+        EXPECT_EQ(remembered, c.refused ? DRIVE_NOT_SELECTED : 1) << int(c.dr);
         EXPECT_EQ(current_drive(), c.selected) << int(c.dr);
         char here[PATH_SIZE];
         host_get_current_directory(here, sizeof here);
@@ -104,11 +106,12 @@ TEST_F(DriveSelection, FcbDriveIsSelectedForTheCallAndRestored) {
     }
 }
 
-TEST_F(DriveSelection, DriveAboveDWorksInTheCurrentDirectory) {
+// F: does not exist, so its name finds nothing, not the current drive's file.
+TEST_F(DriveSelection, DriveAboveDFindsNoFileOfTheCurrentDrive) {
     write_host_file(path("HERE.TXT"), "h");
     set_fcb(FCB_AT, "HERE.TXT");
     ram[FCB_AT] = 6;  // F:
-    EXPECT_EQ(bdos_call(15, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(15, FCB_AT), 0xFF);
     EXPECT_EQ(bdos_call(25, 0), 0);
 }
 

@@ -133,13 +133,12 @@ TEST_F(SearchTest, DriveByteSelectsTheDirectoryAndTheDriveComesBack) {
     set_fcb(FCB_AT, "B:*.TXT");
     EXPECT_EQ(search_all(), (std::vector<std::string>{"ONB     TXT"}));
     EXPECT_EQ(bdos_call(25, 0), 0);
-    // '?' and drives above D: mean the current drive.
+    // '?' means the current drive; a drive above D: does not exist.
     set_fcb(FCB_AT, "*.TXT");
     ram[FCB_AT] = '?';
     EXPECT_EQ(search_all(), (std::vector<std::string>{"ONA     TXT"}));
     ram[FCB_AT] = 6;
-    ASSERT_EQ(bdos_call(17, FCB_AT), 0);
-    EXPECT_EQ(fcb_name_bytes(DEFAULT_DMA), "ONA     TXT");
+    EXPECT_EQ(bdos_call(17, FCB_AT), 0xFF);
 }
 
 TEST_F(SearchTest, AttributeBitsAreNotPartOfTheName) {

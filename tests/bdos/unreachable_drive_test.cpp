@@ -12,35 +12,49 @@ namespace {
 
 constexpr uint16_t FCB_AT = 0x0200;
 
-TEST_F(FileTest, ADriveWhoseDirectoryIsGoneRefusesEveryFileCall) {
-    write_host_file(path("X.TXT"), "drive A's own file");
-    fs::remove(drive_dir(2));
+// Every file call through an FCB of the given drive letter gives 0xFF, the
+// current drive stays A: and drive A's one file X.TXT (in drive_a) is untouched.
+void expect_every_file_call_refused(char drive, const std::string& drive_a) {
     struct Case {
         uint8_t function;
         const char* name;
         const char* new_name;  // for rename
     };
     const Case cases[] = {
-        {15, "C:X.TXT", nullptr}, {17, "C:*.*", nullptr},  {19, "C:X.TXT", nullptr},
-        {22, "C:NEW.TXT", nullptr}, {23, "C:X.TXT", "Y.TXT"}, {30, "C:X.TXT", nullptr},
+        {15, "X.TXT", nullptr}, {17, "*.*", nullptr},  {19, "X.TXT", nullptr}, {22, "NEW.TXT", nullptr},
+        {23, "X.TXT", "Y.TXT"}, {30, "X.TXT", nullptr}, {35, "X.TXT", nullptr},
     };
     streams_capture_start();
     for (const Case& c : cases) {
         set_fcb(FCB_AT, c.name);
+        ram[FCB_AT] = uint8_t(drive - 'A' + 1);
         if (c.new_name != nullptr) set_fcb(FCB_AT + 16, c.new_name);
         if (c.function == 30) ram[FCB_AT + 9] |= 0x80;  // read-only
-        EXPECT_EQ(bdos_call(c.function, FCB_AT) & 0xFF, 0xFF) << int(c.function);
+        EXPECT_EQ(bdos_call(c.function, FCB_AT) & 0xFF, 0xFF) << drive << ": " << int(c.function);
         EXPECT_EQ(current_drive(), 0) << int(c.function);
     }
     streams_capture_stop();
-    EXPECT_EQ(read_host_file(path("X.TXT")), "drive A's own file");
+    EXPECT_EQ(read_host_file(drive_a + "/X.TXT"), "drive A's own file");
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(drive_dir(0))) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(drive_a)) names.push_back(entry.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"X.TXT"});
-    EXPECT_TRUE((fs::status(path("X.TXT")).permissions() & fs::perms::owner_write) != fs::perms::none);
+    EXPECT_TRUE((fs::status(drive_a + "/X.TXT").permissions() & fs::perms::owner_write) != fs::perms::none);
     std::string here;
     host_get_current_directory(&here);
-    EXPECT_EQ(here, drive_dir(0));
+    EXPECT_EQ(here, drive_a);
+}
+
+TEST_F(FileTest, ADriveWhoseDirectoryIsGoneRefusesEveryFileCall) {
+    write_host_file(path("X.TXT"), "drive A's own file");
+    fs::remove(drive_dir(2));
+    expect_every_file_call_refused('C', drive_dir(0));
+}
+
+// A copier told to copy to E: must not delete and remake the source files
+// on the current drive: the drives above D: do not exist.
+TEST_F(FileTest, DrivesAboveDRefuseEveryFileCall) {
+    write_host_file(path("X.TXT"), "drive A's own file");
+    for (char drive : {'E', 'P'}) expect_every_file_call_refused(drive, drive_dir(0));
 }
 
 }  // namespace

@@ -1,0 +1,168 @@
+// Sessions with small programs that behave like the real CP/M software a user
+// runs: a copier over every file of a drive, a BASIC with its line input,
+// break check, printer and random-record SAVE and LOAD, and a full-screen
+// editor for a Kaypro terminal, driven on a real terminal.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/run_cpmhost.h"
+#include "e2e/tmux_pane.h"
+
+namespace {
+
+using namespace cpmhost_test;
+
+std::string record_padded(std::string bytes, char fill) {
+    bytes.append((128 - bytes.size() % 128) % 128, fill);
+    return bytes;
+}
+
+std::string pattern_bytes(size_t size, unsigned seed) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = char((i * 131 + seed * 7 + i / 251) & 0xFF);
+    return bytes;
+}
+
+RunResult run_piped(const ScratchDisk& disk, const std::string& keys, std::vector<std::string> arguments = {}) {
+    RunOptions options;
+    options.arguments = {"-a", "none"};
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    options.full_speed = true;
+    options.input = keys;
+    return run_cpmhost(disk.path(), options);
+}
+
+// A copier collects all names with search first and next, then copies each
+// file record by record to B: (another directory, set with cd), compares the
+// sizes and makes the copy read-only. Files of several extents, a short last
+// record and an empty file all arrive whole.
+TEST(RealSoftware, ACopierCopiesEveryFileOfADriveToAnother) {
+    ScratchDisk disk;
+    disk.add_program("QCOPY");
+    const std::vector<std::pair<std::string, size_t>> files = {
+        {"BIG.DAT", 100000}, {"EMPTY.TXT", 0}, {"EXACT.16K", 16384}, {"HUGE.DAT", 300000}, {"ODD.BIN", 1000}};
+    for (size_t i = 0; i < files.size(); ++i) disk.write(files[i].first, pattern_bytes(files[i].second, unsigned(i)));
+    disk.write("copies/.keep", "");
+    RunResult run = run_piped(disk, "b:\rcd copies\ra:\rqcopy *.*\rexit\r");
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const auto& [name, size] : files) {
+        SCOPED_TRACE(name);
+        std::string original = disk.read(name);
+        std::string copy = disk.read("copies/" + name);
+        ASSERT_EQ(copy.size(), (size + 127) / 128 * 128);
+        EXPECT_EQ(copy.substr(0, size), original);
+        auto permissions = std::filesystem::status(disk.file("copies/" + name)).permissions();
+        EXPECT_EQ(permissions & std::filesystem::perms::owner_write, std::filesystem::perms::none);
+    }
+    EXPECT_EQ(count_of(run.out, " A00 OK"), 6) << run.out;  // the five files and QCOPY.COM
+    EXPECT_EQ(count_of(run.out, "SIZE"), 0) << run.out;
+}
+
+// The drives above D: do not exist. A copy "to E:" must not find the source
+// files there and delete them: it fails and every file stays as it was.
+TEST(RealSoftware, ACopyToADriveAboveDLosesNothing) {
+    ScratchDisk disk;
+    disk.add_program("QCOPY");
+    disk.write("DATA.TXT", "precious data\r\n");
+    RunResult run = run_piped(disk, "qcopy *.txt e:\rdir e:\rera e:*.txt\rexit\r");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(disk.read("DATA.TXT"), "precious data\r\n");
+    EXPECT_EQ(count_of(run.out, "DATA    .TXT FAIL"), 1) << run.out;
+    EXPECT_EQ(count_of(run.out, "E: DATA"), 0) << run.out;
+    EXPECT_EQ(disk.names(), (std::vector<std::string>{"DATA.TXT", "QCOPY.COM"}));
+}
+
+// A BASIC session from piped keys: program lines typed in, SAVE with random
+// writes last record first, NEW, LOAD with the file size and random reads,
+// LPRINT to the printer file, RUN broken by Ctrl-C, and SYSTEM.
+TEST(RealSoftware, ABasicSavesLoadsPrintsAndBreaks) {
+    ScratchDisk disk;
+    disk.add_program("QBASIC");
+    std::string program;
+    for (int line = 10; line <= 400; line += 10)
+        program += std::to_string(line) + " PRINT \"LINE NUMBER " + std::to_string(line) + " OF THE PROGRAM\"\r\n";
+    std::string typed;
+    for (char c : program)
+        if (c != '\n') typed += c;
+    RunOptions options;
+    options.arguments = {"-a", "none"};
+    options.full_speed = true;
+    options.input = "qbasic\r" + typed + "SAVE\rNEW\rLIST\rLOAD\rLIST\rLPRINT HELLO PRINTER\rLPRINT SECOND\r"
+                    "RUN\r\x03SYSTEM\rexit\r";
+    setenv("CPMHOST_PRINTER", disk.file("printer.txt").c_str(), 1);
+    RunResult run = run_cpmhost(disk.path(), options);
+    unsetenv("CPMHOST_PRINTER");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(disk.read("PROG.BAS"), record_padded(program, char(0x1A)));
+    EXPECT_EQ(count_of(run.out, "SAVED 0E"), 1) << run.out;
+    EXPECT_EQ(count_of(run.out, "LOADED 0E"), 1) << run.out;
+    // The program listed once after LOAD (NEW left nothing to list), each
+    // line echoed once as typed.
+    EXPECT_EQ(count_of(run.out, "LINE NUMBER 230 OF"), 2) << run.out;
+    EXPECT_EQ(count_of(run.out, "Break"), 1) << run.out;
+    EXPECT_EQ(count_of(run.out, "END\r\n"), 0) << run.out;
+    EXPECT_EQ(disk.read("printer.txt"), "HELLO PRINTER\r\nSECOND\r\n");
+}
+
+// The Kaypro editor on a real terminal: the screen shows the text drawn with
+// ESC = row col, keys and ^Q/^K commands and the arrow keys (through the
+// WordStar key map) edit it, a burst typed while it redraws arrives whole,
+// and ^K D saves with NAME.$$$ and NAME.BAK, with nothing else on the screen.
+TEST(RealSoftware, AKayproEditorEditsAndSavesOnATerminal) {
+    if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+    ScratchDisk disk;
+    disk.add_program("QED");
+    disk.write("NOTES.TXT", record_padded("first line\r\nsecond line\r\n", char(0x1A)));
+    disk.write("NOTES.BAK", "an old backup\r\n");
+    disk.write("scripts/run.cpm", "");
+    TmuxPane pane;
+    ASSERT_TRUE(pane.start(disk));
+    ASSERT_TRUE(wait_until([&] { return pane.screen().find("A>") != std::string::npos; })) << pane.screen();
+    pane.send_line("term kaypro");
+    pane.send_line("qed notes.txt");
+    ASSERT_TRUE(wait_until([&] { return pane.rows()[0].rfind("QED NOTES   .TXT L=01 C=01", 0) == 0; })) << pane.screen();
+    // Down, End, type; a new line; Up, Home, type.
+    pane.send_hex("1b 5b 42");        // Down
+    pane.send_hex("1b 5b 46");        // End
+    pane.send_line(" more");          // ... and Enter splits
+    pane.send_hex("74 68 69 72 64");  // third
+    pane.send_hex("1b 5b 41");        // Up
+    pane.send_hex("1b 5b 48");        // Home
+    pane.send_hex("3e");              // >
+    pane.send_hex("11 72");           // ^Q R: top
+    std::string burst;
+    for (int i = 0; i < 6; ++i) burst += "[top" + std::to_string(i) + "]";
+    std::string hex;
+    for (char c : burst) {
+        char digits[4];
+        std::snprintf(digits, sizeof digits, "%02x ", unsigned(uint8_t(c)));
+        hex += digits;
+    }
+    pane.send_hex(hex);
+    pane.send_hex("03");  // ^C (Page Down): to the end
+    pane.send_hex("5b 65 6e 64 5d");  // [end]
+    std::vector<std::string> expected = {"QED NOTES   .TXT L=03 C=0B", "", burst + "first line",
+                                         ">second line more", "third[end]"};
+    ASSERT_TRUE(wait_until([&] {
+        auto rows = pane.rows();
+        return rows.size() > 5 && std::vector<std::string>(rows.begin(), rows.begin() + 5) == expected;
+    })) << pane.screen();
+    for (size_t row = 5; row < 25; ++row) EXPECT_EQ(pane.rows()[row], "") << row;
+    pane.send_hex("0b 64");  // ^K D: save and exit
+    ASSERT_TRUE(wait_until([&] { return pane.screen().find("M00 W00 C00 D00 R00 R00") != std::string::npos; }))
+        << pane.screen();
+    ASSERT_TRUE(wait_until([&] { return pane.rows().size() > 1 && pane.rows()[1] == "A>"; })) << pane.screen();
+    EXPECT_EQ(pane.rows()[0].rfind("M00 W00 C00 D00 R00 R00", 0), 0u);
+    for (size_t row = 2; row < 25; ++row) EXPECT_EQ(pane.rows()[row], "") << row;
+    EXPECT_EQ(disk.read("NOTES.TXT"),
+              record_padded(burst + "first line\r\n>second line more\r\nthird[end]\r\n", char(0x1A)));
+    EXPECT_EQ(disk.read("NOTES.BAK"), record_padded("first line\r\nsecond line\r\n", char(0x1A)));
+    EXPECT_FALSE(disk.exists("NOTES.$$$"));
+}
+
+}  // namespace
