@@ -7,12 +7,12 @@
 // points) are read to their end and dropped.
 #include "console/terminal_dialect.h"
 
+#include "console/ascii.h"
 #include "host/terminal.h"
 
 namespace {
 
 constexpr uint8_t CTRL_W = 0x17;
-constexpr uint8_t CTRL_X = 0x18;
 
 // SGR codes that switch Kaypro attribute n on and off.
 constexpr int ATTRIBUTE_ON[] = {7, 2, 5, 4};
