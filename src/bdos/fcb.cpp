@@ -11,7 +11,6 @@ namespace {
 
 constexpr int NAME_CHARS = 8;
 constexpr int TYPE_CHARS = 3;
-constexpr uint8_t ATTRIBUTE_BIT = 0x80;
 constexpr uint8_t MODULE_BITS = 0x3F;
 constexpr uint8_t S2_FLAGS = 0xC0;
 

@@ -20,6 +20,7 @@ constexpr uint16_t FCB_R1 = 34;        // random record, high byte
 constexpr uint16_t FCB_R2 = 35;        // random record overflow: records from 65536 on
 constexpr int FCB_NAME_BYTES = 11;     // f1 to t3
 constexpr int FCB_SIZE = 36;
+constexpr uint8_t ATTRIBUTE_BIT = 0x80;  // bit 7 of a name or type byte: an attribute, not a letter
 
 constexpr uint8_t S2_OPENED = 0x80;    // set by open; close warns when it is clear
 constexpr uint16_t RECORD_SIZE = 128;

@@ -20,7 +20,6 @@ bool search_started = false;
 namespace {
 
 constexpr int DIR_ENTRY_SIZE = 32;
-constexpr uint8_t ATTRIBUTE_BIT = 0x80;
 constexpr uint8_t ANY_EXTENT = '?';
 constexpr uint8_t MARK_READ_ONLY = 9;
 constexpr uint8_t MARK_HIDDEN = 10;
