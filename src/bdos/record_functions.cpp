@@ -1,5 +1,7 @@
 // Functions 20, 21, 33 to 36 and 40: 128-byte records between the DMA buffer
 // and an open host file, random positioning and the file size.
+#include <cstring>
+
 #include "bdos/bdos.h"
 #include "bdos/disk_map.h"
 #include "bdos/fcb.h"
@@ -18,6 +20,7 @@ constexpr uint16_t READ_END_OF_FILE = 1;
 constexpr uint16_t WRITE_NO_SPACE = 2;          // no data block: the disk is full
 constexpr uint16_t WRITE_NOTHING_WRITTEN = 5;
 constexpr uint16_t RANDOM_PAST_LAST_RECORD = 6;  // r2 names a record from 65536 on
+constexpr int RECORDS_PER_EXTENT = 128;
 
 void trace_transfer(const char* verb, uint16_t de, Fcb fcb, const OpenFile& file, uint32_t offset) {
     if (!bdos_trace) return;
@@ -45,9 +48,12 @@ OpenFile* position_file(const char* verb, uint16_t de, Fcb fcb, uint32_t offset)
 }
 
 // After `moved` bytes went through: the host position and the FCB's advance.
+// The file's size counts only for the record count of the next extent, so
+// the host is asked for it only when the advance leaves this one.
 uint16_t advance_after(Fcb fcb, OpenFile* file, long moved) {
     file->position += uint32_t(moved);
-    sequential_advance(fcb, size_of(*file));
+    bool leaves_extent = fcb[FCB_CR] + 1 >= RECORDS_PER_EXTENT;
+    sequential_advance(fcb, leaves_extent ? size_of(*file) : 0);
     return TRANSFER_DONE;
 }
 
@@ -62,7 +68,11 @@ uint16_t read_record(uint16_t de) {
     long got = host_file_read_at(file->host, file->position, record, RECORD_SIZE);
     if (got <= 0) return READ_END_OF_FILE;
     for (long i = got; i < RECORD_SIZE; ++i) record[i] = CPM_EOF;  // pads a short last record
-    for (uint16_t i = 0; i < RECORD_SIZE; ++i) ram[uint16_t(dma_address + i)] = record[i];
+    if (dma_address <= 0x10000 - RECORD_SIZE) {
+        std::memcpy(&ram[dma_address], record, RECORD_SIZE);
+    } else {
+        for (uint16_t i = 0; i < RECORD_SIZE; ++i) ram[uint16_t(dma_address + i)] = record[i];
+    }
     return advance_after(fcb, file, got);
 }
 

@@ -123,13 +123,17 @@ void check_output() {
 // in column 79; a CR or LF right after it takes that advance back, so that
 // 80 characters and CR LF fill exactly one row.
 void terminal_plain(uint8_t c) {
+    if (c > 0x1F) {
+        // The common case: the screen itself tells whether the row filled up.
+        wrap_pending = out_char(c) ? 1 : 0;
+        return;
+    }
     ScreenInfo info;
-    bool on_screen = host_screen_info(&info);
-    if (on_screen && wrap_pending && (c == CR || c == LF)) {
+    if (host_screen_info(&info) && wrap_pending && (c == CR || c == LF)) {
         host_set_cursor(info.cursor_x, info.cursor_y - 1);
     }
     out_char(c);
-    wrap_pending = on_screen && info.cursor_x == SCREEN_COLUMNS - 1 && c > 0x1F ? 1 : 0;
+    wrap_pending = 0;
 }
 
 uint8_t console_status() {

@@ -213,17 +213,22 @@ void settle_partial() {
 }
 
 // Brings the queue up to date, reading the input at most once a clock step.
-void refresh() {
+void refresh_now() {
+    input.calls_since_look = 0;
     detect_source();
     if (input.source == Source::Script) return;
-    // Programs poll in tight loops: the clock is looked at every few calls.
-    if (++input.calls_since_look < CALLS_PER_CLOCK_LOOK && input.read_once) return;
-    input.calls_since_look = 0;
     if (!input.read_once || host_coarse_ms() != input.last_read) {
         host_screen_flush_if_old();
         read_input();
     }
     if (input.queue.empty()) settle_partial();
+}
+
+// Programs poll in tight loops, and output checks for a key after every
+// character: the clock is looked at only every few calls.
+inline void refresh() {
+    if (++input.calls_since_look < CALLS_PER_CLOCK_LOOK && input.read_once) return;
+    refresh_now();
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ constexpr int DEFAULT_ROWS = 25;
 constexpr int MAX_ROWS = 1000;
 constexpr uint32_t CURSOR_REPLY_WAIT_MS = 250;
 constexpr size_t OUTPUT_BUFFER_SIZE = 4096;  // a write this large leaves at once
+constexpr size_t OUTPUT_CAPACITY = 4 * OUTPUT_BUFFER_SIZE;  // more leaves in parts as it is added
 constexpr uint32_t OUTPUT_DELAY_MS = 20;      // the longest a byte waits in the buffer
 constexpr size_t CLOCK_LOOK_BYTES = 64;
 
@@ -55,8 +56,11 @@ struct Screen {
     bool utf8 = false;
     bool err_on_screen = false;  // the error stream is the same terminal
     bool err_terminal = false;   // the error stream is a terminal of its own
-    std::string pending;         // standard output bytes not yet written
-    uint32_t pending_since = 0;  // coarse milliseconds when `pending` stopped being empty
+    // Standard output bytes not yet written: a fixed array, so that the
+    // signal handlers find it in place whatever they interrupt.
+    char pending[OUTPUT_CAPACITY];
+    size_t pending_length = 0;
+    uint32_t pending_since = 0;     // coarse milliseconds when `pending` stopped being empty
     bool output_closed = false;  // standard output's reader has gone (EPIPE)
     // What the terminal personalities set: the scroll region (rows top to
     // bottom, both included; bottom < 0 means the last row), insert mode, and
@@ -104,10 +108,32 @@ void disable_autowrap_when_narrow() {
     if (terminal_is_narrow()) terminal_disable_autowrap();
 }
 
+void flush_pending();
+
+// Adds bytes to the output buffer; when it is full, what it holds leaves first.
+inline void emit(char c) {
+    if (screen.pending_length == OUTPUT_CAPACITY) flush_pending();
+    screen.pending[screen.pending_length++] = c;
+}
+
+void emit(const char* data, size_t length) {
+    while (length > 0) {
+        if (screen.pending_length == OUTPUT_CAPACITY) flush_pending();
+        size_t part = std::min(length, OUTPUT_CAPACITY - screen.pending_length);
+        std::memcpy(screen.pending + screen.pending_length, data, part);
+        screen.pending_length += part;
+        data += part;
+        length -= part;
+    }
+}
+
+void emit(const char* text) { emit(text, std::strlen(text)); }
+void emit(const std::string& text) { emit(text.data(), text.size()); }
+
 void append_cursor_move(int x, int y) {
     char text[32];
     int length = std::snprintf(text, sizeof text, "\x1b[%d;%dH", y + 1, x + 1);
-    screen.pending.append(text, size_t(length));
+    emit(text, size_t(length));
 }
 
 // Writes the buffered standard output. Only EPIPE is remembered: other
@@ -124,19 +150,19 @@ void write_stdout(const char* data, size_t length) {
 }
 
 void flush_pending() {
-    if (screen.pending.empty()) return;
+    if (screen.pending_length == 0) return;
     if (screen.sink == Sink::Capture) {
-        screen.terminal_bytes += screen.pending;
+        screen.terminal_bytes.append(screen.pending, screen.pending_length);
         ++screen.write_count;
     } else {
-        write_stdout(screen.pending.data(), screen.pending.size());
+        write_stdout(screen.pending, screen.pending_length);
     }
-    screen.pending.clear();
+    screen.pending_length = 0;
 }
 
 // The buffer has begun to fill: its clock starts.
 void note_pending(size_t before) {
-    if (before == 0 && !screen.pending.empty()) screen.pending_since = host_coarse_ms();
+    if (before == 0 && screen.pending_length != 0) screen.pending_since = host_coarse_ms();
 }
 
 bool pending_is_old() { return host_coarse_ms() - screen.pending_since >= OUTPUT_DELAY_MS; }
@@ -145,9 +171,9 @@ bool pending_is_old() { return host_coarse_ms() - screen.pending_since >= OUTPUT
 // that a stream of single characters does not read it for each one; the
 // flushes before reads of the keyboard and waits cover the rest.
 void flush_when_due(size_t before) {
-    if (screen.pending.empty()) return;
-    if (screen.pending.size() >= OUTPUT_BUFFER_SIZE ||
-        (before / CLOCK_LOOK_BYTES != screen.pending.size() / CLOCK_LOOK_BYTES && pending_is_old())) {
+    if (screen.pending_length == 0) return;
+    if (screen.pending_length >= OUTPUT_BUFFER_SIZE ||
+        (before / CLOCK_LOOK_BYTES != screen.pending_length / CLOCK_LOOK_BYTES && pending_is_old())) {
         flush_pending();
     }
 }
@@ -235,7 +261,6 @@ int cursor_reply_fd() {
 
 void open_terminal_screen() {
     screen.sink = Sink::Terminal;
-    screen.pending.reserve(2 * OUTPUT_BUFFER_SIZE);  // kept in place for the signal handlers
     screen.rows = terminal_rows();
     screen.cells.assign(size_t(screen.rows) * SCREEN_COLUMNS, 0);
     screen.utf8 = locale_is_utf8();
@@ -261,7 +286,6 @@ void open_sink() {
         open_terminal_screen();
     } else {
         screen.sink = Sink::None;
-        screen.pending.reserve(2 * OUTPUT_BUFFER_SIZE);
         screen.err_terminal = fd_is_terminal(STDERR_FD);
     }
 }
@@ -304,26 +328,32 @@ void move_down_scrolling() {
 void line_feed() {
     screen.x = 0;
     move_down_scrolling();
-    screen.pending += "\r\n";
+    emit("\r\n");
 }
 
 void put_visible(uint8_t c) {
     uint8_t* row = row_cells(screen.y);
     if (screen.insert_mode) std::memmove(row + screen.x + 1, row + screen.x, size_t(SCREEN_COLUMNS - 1 - screen.x));
     row[screen.x] = c;
-    append_glyph(screen.pending, c, screen.utf8);
+    if (c >= 0x20 && c < 0x7F) {
+        emit(char(c));  // printable ASCII shows as itself
+    } else {
+        std::string glyph;
+        append_glyph(glyph, c, screen.utf8);
+        emit(glyph);
+    }
     if (++screen.x == SCREEN_COLUMNS) line_feed();
 }
 
 void put_byte(uint8_t c) {
     switch (c) {
     case 0x07:  // BEL
-        screen.pending += '\a';
+        emit('\a');
         break;
     case 0x08:  // BS
         if (screen.x > 0) {
             --screen.x;
-            screen.pending += '\b';
+            emit('\b');
         }
         break;
     case 0x09:  // TAB: blanks to the next multiple of 8
@@ -336,7 +366,7 @@ void put_byte(uint8_t c) {
         break;
     case 0x0D:
         screen.x = 0;
-        screen.pending += '\r';
+        emit('\r');
         break;
     default:
         if (c >= 0x20 || control_glyphs) put_visible(c);
@@ -361,7 +391,7 @@ void follow_resize() {
     screen.rows = rows;
     screen.y -= dropped;
     // The scroll region ends with the old size, on the terminal as in the model.
-    if (screen.region_top != 0 || screen.region_bottom >= 0) screen.pending += "\x1b[r";
+    if (screen.region_top != 0 || screen.region_bottom >= 0) emit("\x1b[r");
     screen.region_top = 0;
     screen.region_bottom = -1;
     append_cursor_move(screen.x, screen.y);
@@ -375,13 +405,15 @@ void resend_modes() {
     if (screen.region_top != 0 || screen.region_bottom >= 0) {
         char text[32];
         int length = std::snprintf(text, sizeof text, "\x1b[%d;%dr", screen.region_top + 1, region_bottom() + 1);
-        screen.pending.append(text, size_t(length));
+        emit(text, size_t(length));
     }
-    if (screen.insert_mode) screen.pending += "\x1b[4h";
-    if (screen.cursor_hidden) screen.pending += "\x1b[?25l";
+    if (screen.insert_mode) emit("\x1b[4h");
+    if (screen.cursor_hidden) emit("\x1b[?25l");
     if (!screen.attributes.empty()) {
-        screen.pending += "\x1b[" + screen.attributes;
-        screen.pending.back() = 'm';
+        std::string codes = screen.attributes;
+        codes.back() = 'm';
+        emit("\x1b[");
+        emit(codes);
     }
 }
 
@@ -426,14 +458,14 @@ void screen_write_stream(int fd, const char* data, size_t length) {
     bool on_screen = model && (fd == STDOUT_FD || screen.sink == Sink::Capture || screen.err_on_screen);
     // What went to standard output before a report reaches its place first.
     if (fd == STDERR_FD && !on_screen) flush_pending();
-    size_t before = screen.pending.size();
+    size_t before = screen.pending_length;
     if (on_screen) {
         if (screen.sink == Sink::Capture && fd == STDERR_FD) screen.captured_err.append(data, length);
         for (size_t i = 0; i < length; ++i) put_byte(uint8_t(data[i]));
     } else if (fd == STDERR_FD && screen.err_terminal) {
         write_filtered(fd, data, length);
     } else if (fd == STDOUT_FD) {
-        screen.pending.append(data, length);
+        emit(data, length);
     } else {
         write_fd_all(fd, data, length);
     }
@@ -446,24 +478,27 @@ void screen_write_stream(int fd, const char* data, size_t length) {
     }
 }
 
-void screen_write_char(uint8_t c) {
+bool screen_write_char(uint8_t c) {
     detect_sink();
     if (screen.sink == Sink::Terminal && !(screen_resize_seen || screen_resync_seen)) {
-        if (screen.output_closed) return;
-        size_t before = screen.pending.size();
+        if (screen.output_closed) return false;
+        bool fills_row = c >= 0x20 && screen.x == SCREEN_COLUMNS - 1;
+        size_t before = screen.pending_length;
         put_byte(c);
         note_pending(before);
         flush_when_due(before);
-        return;
+        return fills_row;
     }
+    bool fills_row = model_ready() && c >= 0x20 && screen.x == SCREEN_COLUMNS - 1;
     char byte = char(c);
     screen_write_stream(STDOUT_FD, &byte, 1);
+    return fills_row;
 }
 
 void screen_flush_from_signal() {
-    if (screen.pending.empty() || screen.sink == Sink::Capture) return;
-    write_stdout(screen.pending.data(), screen.pending.size());
-    screen.pending.clear();
+    if (screen.pending_length == 0 || screen.sink == Sink::Capture) return;
+    write_stdout(screen.pending, screen.pending_length);
+    screen.pending_length = 0;
 }
 
 bool host_screen_info(ScreenInfo* info) {
@@ -480,7 +515,7 @@ bool host_set_cursor(int x, int y) {
     if (x < 0 || x >= SCREEN_COLUMNS || y < 0 || y >= screen.rows) return false;
     screen.x = x;
     screen.y = y;
-    size_t before = screen.pending.size();
+    size_t before = screen.pending_length;
     append_cursor_move(x, y);
     note_pending(before);
     return true;
@@ -493,7 +528,7 @@ void host_fill_cells(int x, int y, uint32_t count) {
     uint32_t start = uint32_t(y) * SCREEN_COLUMNS + uint32_t(x);
     uint32_t end = count >= total - start ? total : start + count;
     if (start == end) return;
-    size_t before = screen.pending.size();
+    size_t before = screen.pending_length;
     for (uint32_t at = start; at < end;) {
         uint32_t row = at / SCREEN_COLUMNS;
         uint32_t row_end = (row + 1) * SCREEN_COLUMNS;
@@ -501,11 +536,11 @@ void host_fill_cells(int x, int y, uint32_t count) {
         std::memset(&screen.cells[at], 0, segment_end - at);
         append_cursor_move(int(at % SCREEN_COLUMNS), int(row));
         if (segment_end == row_end) {
-            screen.pending += "\x1b[K";  // to the row's end, past column 80 too
+            emit("\x1b[K");  // to the row's end, past column 80 too
         } else {
             char text[16];
             int length = std::snprintf(text, sizeof text, "\x1b[%uX", unsigned(segment_end - at));
-            screen.pending.append(text, size_t(length));
+            emit(text, size_t(length));
         }
         at = segment_end;
     }
@@ -528,7 +563,7 @@ void host_screen_flush() {
 bool host_output_closed() { return screen.output_closed; }
 
 void host_screen_flush_if_old() {
-    if (streams_capturing_now() || screen.pending.empty()) return;
+    if (streams_capturing_now() || screen.pending_length == 0) return;
     if (pending_is_old()) flush_pending();
 }
 
@@ -571,14 +606,14 @@ namespace {
 
 // Bytes added to the output buffer start its clock, as any output does.
 struct NotePending {
-    size_t before = screen.pending.size();
+    size_t before = screen.pending_length;
     ~NotePending() { note_pending(before); }
 };
 
 void append_sequence(const char* format, int value) {
     char text[32];
     int length = std::snprintf(text, sizeof text, format, value);
-    screen.pending.append(text, size_t(length));
+    emit(text, size_t(length));
 }
 
 bool inside_region() { return screen.y >= screen.region_top && screen.y <= region_bottom(); }
@@ -603,7 +638,7 @@ void host_screen_index() {
     if (!model_ready()) return;
     NotePending note;
     move_down_scrolling();
-    screen.pending += "\x1b" "D";
+    emit("\x1b" "D");
     append_cursor_move(screen.x, screen.y);
 }
 
@@ -615,7 +650,7 @@ void host_screen_reverse_index() {
     } else if (screen.y > 0) {
         --screen.y;
     }
-    screen.pending += "\x1b" "M";
+    emit("\x1b" "M");
     append_cursor_move(screen.x, screen.y);
 }
 
@@ -668,7 +703,7 @@ bool host_screen_set_region(int top, int bottom) {
     screen.region_bottom = bottom == screen.rows - 1 ? -1 : bottom;
     char text[32];
     int length = std::snprintf(text, sizeof text, "\x1b[%d;%dr", top + 1, bottom + 1);
-    screen.pending.append(text, size_t(length));
+    emit(text, size_t(length));
     note_modes_changed();
     screen.x = 0;
     screen.y = 0;
@@ -685,7 +720,7 @@ void host_screen_set_insert_mode(bool on) {
     if (!model_ready() || screen.insert_mode == on) return;
     NotePending note;
     screen.insert_mode = on;
-    screen.pending += on ? "\x1b[4h" : "\x1b[4l";
+    emit(on ? "\x1b[4h" : "\x1b[4l");
     note_modes_changed();
 }
 
@@ -693,7 +728,7 @@ void host_screen_show_cursor(bool on) {
     if (!model_ready()) return;
     NotePending note;
     screen.cursor_hidden = !on;
-    screen.pending += on ? "\x1b[?25h" : "\x1b[?25l";
+    emit(on ? "\x1b[?25h" : "\x1b[?25l");
     note_modes_changed();
 }
 
@@ -710,7 +745,7 @@ void host_screen_attributes(const int* codes, int count) {
         screen.attributes += std::to_string(codes[i]) + ";";
     }
     if (sequence.empty()) return;
-    screen.pending += sequence + "m";
+    emit(sequence + "m");
     note_modes_changed();
 }
 
@@ -719,14 +754,14 @@ void host_screen_set_control_glyphs(bool on) { control_glyphs = on; }
 void host_screen_reset_modes() {
     if (!model_ready() || !screen.modes_changed) return;
     NotePending note;
-    screen.pending += "\x1b[0m\x1b[?25h\x1b[4l";
+    emit("\x1b[0m\x1b[?25h\x1b[4l");
     screen.insert_mode = false;
     screen.cursor_hidden = false;
     screen.attributes.clear();
     if (screen.region_top != 0 || screen.region_bottom >= 0) {
         screen.region_top = 0;
         screen.region_bottom = -1;
-        screen.pending += "\x1b[r";
+        emit("\x1b[r");
         append_cursor_move(screen.x, screen.y);
     }
     screen.modes_changed = false;

@@ -38,12 +38,12 @@ void out_write(const char* data, size_t length) {
     screen_write_stream(STDOUT_FD, data, length);
 }
 
-void out_char(uint8_t c) {
+bool out_char(uint8_t c) {
     if (streams_capturing) {
         captured_out += char(c);
-        return;
+        return false;
     }
-    screen_write_char(c);
+    return screen_write_char(c);
 }
 
 void out_printf(const char* format, ...) {

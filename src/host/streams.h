@@ -7,7 +7,10 @@
 #include <string>
 
 void out_write(const char* data, size_t length);
-void out_char(uint8_t c);
+// One byte for standard output; true when it was a printable character (0x20
+// and up) that landed in the screen's last column, the cursor going on to the
+// next row. Without a screen buffer, false.
+bool out_char(uint8_t c);
 void out_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void out_line(const char* text);  // the text and one line end
 void err_write(const char* data, size_t length);

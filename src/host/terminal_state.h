@@ -43,7 +43,8 @@ int terminal_erase_key();  // VERASE of standard input, or -1
 // The single writer: bytes for standard output (STDOUT_FD) or the error
 // stream (STDERR_FD). On the terminal they go through the screen model.
 void screen_write_stream(int fd, const char* data, size_t length);
-void screen_write_char(uint8_t c);  // one byte for standard output, the common case
+// One byte for standard output, the common case; the result as out_char's.
+bool screen_write_char(uint8_t c);
 // Writes the buffered standard output from a signal handler, before the
 // process stops or dies.
 void screen_flush_from_signal();
