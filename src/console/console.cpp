@@ -166,6 +166,10 @@ uint8_t console_in() {
 
 void console_out(uint8_t c) {
     check_output();
+    if (c >= 0x20 && c < DEL && esc_length == 0) {
+        terminal_plain(c);  // printable ASCII outside a sequence, the common case
+        return;
+    }
     output_byte(c);
 }
 

@@ -484,7 +484,14 @@ bool screen_write_char(uint8_t c) {
         if (screen.output_closed) return false;
         bool fills_row = c >= 0x20 && screen.x == SCREEN_COLUMNS - 1;
         size_t before = screen.pending_length;
-        put_byte(c);
+        if (c >= 0x20 && c < 0x7F && !fills_row && !screen.insert_mode && before < OUTPUT_CAPACITY) {
+            // Printable ASCII inside the row, the common case: one cell, one byte.
+            row_cells(screen.y)[screen.x++] = c;
+            screen.pending[before] = char(c);
+            screen.pending_length = before + 1;
+        } else {
+            put_byte(c);
+        }
         note_pending(before);
         flush_when_due(before);
         return fills_row;
