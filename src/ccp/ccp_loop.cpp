@@ -127,7 +127,7 @@ void run_word(const char* word) {
     if (fcb_name_is_ambiguous(fcb) || !type_blank) {
         print_fcb_name(DEFAULT_FCB, FCB_DRIVE | FCB_COMPACT);
         ccp_put('?');
-        ccp_put('\n');
+        console_new_line(0);
         cancel_submit();
         return;
     }

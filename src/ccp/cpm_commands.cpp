@@ -42,7 +42,7 @@ const char* skip_blanks(const char* text) {
 void command_error(const char* word) {
     for (; *word != '\0'; ++word) ccp_put(uint8_t(*word >= 'a' && *word <= 'z' ? *word - 32 : *word));
     ccp_put('?');
-    ccp_put('\n');
+    console_new_line(0);
     cancel_submit();
 }
 
@@ -119,7 +119,7 @@ void command_dir(const CommandArgument& argument) {
         ccp_put(' ');
         print_fcb_name(DEFAULT_DMA, 0);
         ccp_put(' ');
-        if (console_column > DIR_LINE_END_COLUMN) ccp_put('\n');
+        if (console_column > DIR_LINE_END_COLUMN) console_new_line(0);
     }
 }
 

@@ -24,6 +24,13 @@ void console_text(const std::string& text) {
     for (char c : text) console_out(uint8_t(c));
 }
 
+// CR and LF, as the command processor ends every line it writes: on an
+// ADM-3A, a Kaypro or a VT52 a line feed alone keeps the column.
+void console_line_end() {
+    console_out('\r');
+    console_out('\n');
+}
+
 void print_entry(const HostDirEntry& entry) {
     // DOS date: day bits 0-4, month 5-8, year since 1980 9-15;
     // DOS time: seconds / 2 bits 0-4, minutes 5-10, hours 11-15.
@@ -39,7 +46,7 @@ void print_entry(const HostDirEntry& entry) {
     err_printf("%10ld ", long(entry.size_low));
     // The host keeps no separate short names, so every name goes to the console.
     console_text(entry.name);
-    console_out('\n');
+    console_line_end();
 }
 
 }  // namespace
@@ -53,7 +60,7 @@ void command_cd(const CommandArgument& argument) {
     std::string current;
     host_get_current_directory(&current);
     out_line(current.c_str());
-    console_out('\n');
+    console_line_end();
 }
 
 void command_xdir(const CommandArgument& argument) {

@@ -71,9 +71,9 @@ TEST(Commands, DirListsFourEntriesToALine) {
         const char* out;  // after the line's own line end, up to the next prompt
     };
     const Case cases[] = {
-        {"dir", "A: BAR      TXT : BAZ      TXT : FOO      COM : QUX      COM \nA>"},
+        {"dir", "A: BAR      TXT : BAZ      TXT : FOO      COM : QUX      COM \r\nA>"},
         {"dir *.com", "A: FOO      COM : QUX      COM \r\nA>"},
-        {"dir b:", "B: BAR      TXT : BAZ      TXT : FOO      COM : QUX      COM \nA>"},
+        {"dir b:", "B: BAR      TXT : BAZ      TXT : FOO      COM : QUX      COM \r\nA>"},
         {"dir b*.*", "A: BAR      TXT : BAZ      TXT \r\nA>"},
         {"dir nothing.at", "A>"},
     };
@@ -90,7 +90,7 @@ TEST(Commands, DirStartsEveryLineWithTheDrive) {
     for (const char* name : {"A.COM", "B.COM", "C.COM", "D.COM", "E.COM"}) disk.write(name, "");
     RunResult run = run_script(disk, "b:\ndir");
     EXPECT_EQ(after_sign_on(run.out),
-              "A>\r\nB>\r\nB: A        COM : B        COM : C        COM : D        COM \n"
+              "A>\r\nB>\r\nB: A        COM : B        COM : C        COM : D        COM \r\n"
               "B: E        COM \r\nB>");
 }
 
@@ -147,10 +147,10 @@ TEST(Commands, CdShowsAndChangesTheHostDirectory) {
         std::string out;
     };
     const Case cases[] = {
-        {"cd", "A>\r\n" + here + "\n\nA>"},
+        {"cd", "A>\r\n" + here + "\n\r\nA>"},
         {"cd nosuchdir", "A>\r\nPath not found!\n\nA>"},
         // A host path keeps the case it was typed in.
-        {"cd lower\ncd\ndir", "A>\r\nA>\r\n" + here + "/lower\n\nA>\r\nA: INSIDE   TXT \r\nA>"},
+        {"cd lower\ncd\ndir", "A>\r\nA>\r\n" + here + "/lower\n\r\nA>\r\nA: INSIDE   TXT \r\nA>"},
         // The directory stays with its drive.
         {"b:\ncd lower\na:\ndir\nb:\ndir", "A>\r\nB>\r\nB>\r\nA>\r\nA>\r\nB>\r\nB: INSIDE   TXT \r\nB>"},
     };
@@ -185,12 +185,12 @@ TEST(Commands, XdirListsEveryHostEntry) {
     std::string here = std::filesystem::canonical(disk.path()).string();
     // Attribute letters and names go to the console, dates and sizes to the error stream.
     std::string out = after_sign_on(run.out);
-    for (const char* line : {"---H-.hidden\n", "-----FOO.COM\n", "-----long name.text\n", "----Rro.txt\n",
-                             "-D---Sub\n", "-D---scripts\n"})
+    for (const char* line : {"---H-.hidden\r\n", "-----FOO.COM\r\n", "-----long name.text\r\n", "----Rro.txt\r\n",
+                             "-D---Sub\r\n", "-D---scripts\r\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line << out;
     // The directory's own entries come as the host delivers them.
-    EXPECT_TRUE(std::regex_search(out, std::regex(R"(\n-D-[H-]-\.\n)"))) << out;
-    EXPECT_TRUE(std::regex_search(out, std::regex(R"(\n-D-[H-]-\.\.\n)"))) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex(R"(\n-D-[H-]-\.\r\n)"))) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex(R"(\n-D-[H-]-\.\.\r\n)"))) << out;
     std::string err = script_err(run);
     EXPECT_EQ(err.rfind("xdirList of directory " + here + "\n", 0), 0u) << err;
     const std::regex entry(R"((\d| )\d\.(\d| )\d\.\d{4} \d\d:\d\d:\d\d +\d+ )");
@@ -323,10 +323,10 @@ TEST(Commands, RenRenamesNewEqualsOld) {
     const Case cases[] = {
         {"ren taken.txt=old.txt", "FILE EXISTS\r\n"},
         {"ren x.txt=missing.txt", "NO FILE\r\n"},
-        {"ren a*.txt=old.txt", "REN?\n"},
-        {"ren new.txt=o?d.txt", "REN?\n"},
-        {"ren new.txt", "REN?\n"},
-        {"ren b:new.txt=c:old.txt", "REN?\n"},
+        {"ren a*.txt=old.txt", "REN?\r\n"},
+        {"ren new.txt=o?d.txt", "REN?\r\n"},
+        {"ren new.txt", "REN?\r\n"},
+        {"ren b:new.txt=c:old.txt", "REN?\r\n"},
         {"ren b:new.txt=old.txt", ""},
     };
     std::string script;
@@ -369,7 +369,7 @@ TEST(Commands, SaveRefusesWhatItCannotParse) {
     for (const char* line : {"save x.com", "save 2 *.com", "save 256 big.com", "save -1 neg.com", "save 3",
                              "save 2x y.com"}) {
         RunResult run = run_script(disk, line);
-        EXPECT_EQ(after_sign_on(run.out), "A>\r\nSAVE?\nA>") << line;
+        EXPECT_EQ(after_sign_on(run.out), "A>\r\nSAVE?\r\nA>") << line;
     }
     EXPECT_EQ(disk.names(), std::vector<std::string>{"scripts"});
 }

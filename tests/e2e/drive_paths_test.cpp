@@ -68,7 +68,7 @@ TEST(DrivePaths, AStartDirectoryOfAnyLength) {
     options.arguments = {"-a", "run.cpm"};
     RunResult run = run_cpmhost(deep, options);
     ASSERT_EQ(run.status, 0);
-    EXPECT_EQ(after_sign_on(run.out), "A>\r\n" + deep + "\n\nA>\r\nB>\r\nB>");
+    EXPECT_EQ(after_sign_on(run.out), "A>\r\n" + deep + "\n\r\nA>\r\nB>\r\nB>");
     EXPECT_TRUE(fs::exists(deep + "/HERE.COM"));
 }
 

@@ -220,8 +220,8 @@ TEST(ProgramRun, WordsThatAreNoProgram) {
     };
     const Case cases[] = {
         {"nofile", "A>", "Error opening file!\n"},
-        {"foo.com", "FOO.COM?\nA>", ""},
-        {"b:x*", "B:X????????\nA>", ""},
+        {"foo.com", "FOO.COM?\r\nA>", ""},
+        {"b:x*", "B:X????????\r\nA>", ""},
         {"b:", "B>", ""},
         {"e:", "A>", ""},
         {"   ", "A>", ""},

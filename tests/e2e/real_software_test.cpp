@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,51 @@ TEST(RealSoftware, AKayproEditorEditsAndSavesOnATerminal) {
               record_padded(burst + "first line\r\n>second line more\r\nthird[end]\r\n", char(0x1A)));
     EXPECT_EQ(disk.read("NOTES.BAK"), record_padded("first line\r\nsecond line\r\n", char(0x1A)));
     EXPECT_FALSE(disk.exists("NOTES.$$$"));
+}
+
+// The command processor's own lines end with CR LF, as CP/M's do: on a
+// terminal whose line feed keeps the column (ADM-3A, Kaypro, VT52) dir,
+// an error answer, cd and xdir still start every line at the left edge.
+TEST(RealSoftware, TheCommandProcessorsLinesStartAtTheLeftOnEveryTerminal) {
+    if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+    for (const char* terminal : {"adm3a", "kaypro", "vt52"}) {
+        SCOPED_TRACE(terminal);
+        ScratchDisk disk;
+        disk.write("scripts/run.cpm", std::string("term ") + terminal + "\n");
+        for (const char* name : {"A.COM", "B.COM", "C.COM", "D.COM", "E.COM"}) disk.write(name, "");
+        TmuxPane pane;
+        ASSERT_TRUE(pane.start(disk));
+        ASSERT_TRUE(wait_until([&] { return pane.screen().find("A>") != std::string::npos; })) << pane.screen();
+        pane.send_line("dir *.com");
+        pane.send_line("foo.com");
+        pane.send_line("xdir scripts");
+        pane.send_line("cd");
+        std::vector<std::string> rows;
+        auto row_of = [&](const std::string& start) {
+            for (size_t row = 0; row < rows.size(); ++row)
+                if (rows[row].rfind(start, 0) == 0) return int(row);
+            return -1;
+        };
+        ASSERT_TRUE(wait_until([&] {
+            rows = pane.rows();
+            int cd = row_of("A>cd");
+            return cd >= 0 && size_t(cd + 3) < rows.size() && rows[size_t(cd + 3)] == "A>";
+        })) << pane.screen();
+        int dir = row_of("A>dir");
+        ASSERT_GE(dir, 0) << pane.screen();
+        EXPECT_EQ(rows[size_t(dir + 1)], "A: A        COM : B        COM : C        COM : D        COM");
+        EXPECT_EQ(rows[size_t(dir + 2)], "A: E        COM");
+        EXPECT_EQ(rows[size_t(dir + 3)], "A>foo.com");
+        EXPECT_EQ(rows[size_t(dir + 4)], "FOO.COM?");
+        EXPECT_EQ(rows[size_t(dir + 5)], "A>xdir scripts");
+        EXPECT_EQ(rows[size_t(dir + 6)], "List of directory scripts");
+        // The listing's lines (".", "..", run.cpm), each at the left edge.
+        for (int row = dir + 7; row < dir + 10; ++row)
+            EXPECT_TRUE(std::regex_search(rows[size_t(row)], std::regex(R"(^[ 0-9]\d\.[ 0-9]\d\.\d{4} )")))
+                << rows[size_t(row)];
+        EXPECT_EQ(rows[size_t(dir + 10)], "A>cd");
+        EXPECT_EQ(rows[size_t(dir + 11)], std::filesystem::canonical(disk.path()).string());
+    }
 }
 
 }  // namespace

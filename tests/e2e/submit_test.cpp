@@ -84,8 +84,8 @@ TEST(Submit, PlantedBatches) {
         {"$$$.SUB", {"user 4", "user 5"}, "\x03user 7\r", "A>user 4\r\nA>user 7\r\r\nA7>", "User: 7\n"},
         // An error in a line ends the batch.
         {"$$$.SUB", {"nosuch", "user 5"}, "", "A>nosuch\r\nA>", "Error opening file!\n"},
-        {"$$$.SUB", {"foo.txt", "user 5"}, "", "A>foo.txt\r\nFOO.TXT?\nA>", ""},
-        {"$$$.SUB", {"ren x", "user 5"}, "", "A>ren x\r\nREN?\nA>", ""},
+        {"$$$.SUB", {"foo.txt", "user 5"}, "", "A>foo.txt\r\nFOO.TXT?\r\nA>", ""},
+        {"$$$.SUB", {"ren x", "user 5"}, "", "A>ren x\r\nREN?\r\nA>", ""},
         // Lower case is taken as typed: upper-cased for the command.
         {"$$$.SUB", {"UsEr 3"}, "", "A>UsEr 3\r\nA3>", "User: 3\n"},
     };
