@@ -103,6 +103,20 @@ TEST_F(ScreenModel, OutputIsBufferedUntilFlushedOrFull) {
     EXPECT_EQ(letters, many);
 }
 
+// A report is written whole before the call returns; one longer than the
+// output buffer leaves in parts as it is added, all of it and in order.
+TEST_F(ScreenModel, ReportLongerThanTheBufferArrivesWholeInParts) {
+    std::string report;
+    for (int i = 0; i < 50000; ++i) report += char('a' + i % 26);
+    err_write(report.data(), report.size());
+    EXPECT_GE(host_screen_write_count(), 2);
+    std::string letters;
+    for (char c : host_screen_terminal_bytes()) {
+        if (c >= 'a' && c <= 'z') letters += c;
+    }
+    EXPECT_EQ(letters, report);
+}
+
 TEST_F(ScreenModel, ZeroFillSendsNothing) {
     host_fill_cells(5, 0, 0);
     host_screen_flush();
