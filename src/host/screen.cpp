@@ -325,10 +325,13 @@ void move_down_scrolling() {
 }
 
 // The text-mode line end: column 0 of the next row, scrolling at the bottom.
+// At column 0 the LF alone does it, whatever the tty does with a LF, and the
+// terminal has one control character less to read.
 void line_feed() {
+    bool at_row_start = screen.x == 0;
     screen.x = 0;
     move_down_scrolling();
-    emit("\r\n");
+    emit(at_row_start ? "\n" : "\r\n");
 }
 
 void put_visible(uint8_t c) {

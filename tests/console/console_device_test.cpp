@@ -85,7 +85,7 @@ TEST_F(ConsoleDevice, WrapCompensationMovesBackOneRow) {
     std::string before = host_screen_terminal_bytes();
     put("\r\n");
     expect_cursor(0, 1);
-    EXPECT_EQ(host_screen_terminal_bytes().substr(before.size()), "\x1b[1;1H\r\r\n");
+    EXPECT_EQ(host_screen_terminal_bytes().substr(before.size()), "\x1b[1;1H\r\n");
 }
 
 TEST_F(ConsoleDevice, LoneLineFeedReturnsToColumnZero) {

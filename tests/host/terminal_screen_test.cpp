@@ -36,6 +36,17 @@ TEST_F(ScreenModel, ReportsTheBufferWithWindowTopZero) {
     EXPECT_EQ(host_screen_terminal_bytes(), "ab\r\ncd");
 }
 
+// A line end leaves as CR LF, or as LF alone where the cursor already is in
+// column 0 (after a CR, a line end or a move there).
+TEST_F(ScreenModel, LineEndAtColumnZeroSendsTheLineFeedAlone) {
+    text("ab\r\n\ncd\n");
+    host_set_cursor(0, 4);
+    text("\n");
+    EXPECT_EQ(host_screen_terminal_bytes(), "ab\r\n\ncd\r\n\x1b[5;1H\n");
+    EXPECT_EQ(host_screen_row(1), "cd" + std::string(78, ' '));  // the last line end scrolled
+    EXPECT_EQ(info().cursor_y, 4);
+}
+
 TEST_F(ScreenModel, ScrollsAtTheBottom) {
     text("1\n2\n3\n4\n5\n6");
     EXPECT_EQ(host_screen_row(0).substr(0, 2), "2 ");
