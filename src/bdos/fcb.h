@@ -38,6 +38,9 @@ struct Fcb {
 // host_ref values that never name a host object.
 constexpr uint32_t HOST_REF_NONE = 0;
 constexpr uint32_t HOST_REF_NOT_FOUND = 0xFFFFFFFF;  // the search found no entry at all
+// Closed by function 16. As on CP/M the FCB stays usable: the next transfer
+// through it opens its file again by name.
+constexpr uint32_t HOST_REF_CLOSED = 0xFFFFFFFE;
 
 uint32_t fcb_host_ref(Fcb fcb);
 void fcb_set_host_ref(Fcb fcb, uint32_t ref);

@@ -48,16 +48,15 @@ void trace_named_call(const char* call, uint16_t de, Fcb fcb) {
     err_printf("BDOS: %s %04X: %s\n", call, unsigned(de), fcb_host_name(name, fcb));
 }
 
-}  // namespace
-
-// 15
-uint16_t bdos_open_file(uint16_t de) {
+// Binds the FCB to the existing file its name and drive name; false when
+// there is none or the host refused.
+bool bind_by_name(uint16_t de) {
     Fcb fcb{de};
     // The search's directory entry goes to the directory buffer, not the caller's.
     set_dma(DIRBUF_ADDR);
     uint16_t found = bdos_search_first(de);
     set_dma(bdos_dma);
-    if (found == 0xFF) return FILE_REFUSED;
+    if (found == 0xFF) return false;
     // The file the search showed, by its exact host name: of names that differ
     // only in case, that is the one that answers to the CP/M name.
     std::string host_name = search_delivered_entry()->name;
@@ -65,10 +64,26 @@ uint16_t bdos_open_file(uint16_t de) {
     char name[HOST_NAME_SIZE];
     if (!single_host_name(fcb, name)) {
         fcb_set_host_ref(fcb, HOST_REF_NONE);
-        return FILE_REFUSED;
+        return false;
     }
-    if (!bind_host_file(fcb, host_name.c_str(), host_file_open)) return FILE_REFUSED;
+    return bind_host_file(fcb, host_name.c_str(), host_file_open);
+}
+
+}  // namespace
+
+OpenFile* fcb_open_file(uint16_t de) {
+    Fcb fcb{de};
+    if (fcb_host_ref(fcb) == HOST_REF_CLOSED && !bind_by_name(de)) fcb_set_host_ref(fcb, HOST_REF_NONE);
+    return host_objects_file(fcb_host_ref(fcb));
+}
+
+// 15
+uint16_t bdos_open_file(uint16_t de) {
+    Fcb fcb{de};
+    if (!bind_by_name(de)) return FILE_REFUSED;
+    char name[HOST_NAME_SIZE];
     if (bdos_trace) {
+        fcb_host_name(name, fcb);
         err_printf("BDOS: open file %04X: %s [%02X %02X %02X]\n", unsigned(de), name, unsigned(fcb[FCB_S2]), unsigned(fcb[FCB_EX]), unsigned(fcb[FCB_CR]));
     }
     fcb[FCB_S2] = S2_OPENED;
@@ -86,9 +101,12 @@ uint16_t bdos_close_file(uint16_t de) {
     if ((fcb[FCB_S2] & S2_OPENED) == 0 && diagnostics_visible()) {
         err_printf("BDOS: Possible read-write request!\n");
     }
+    // The host file is closed, but the FCB stays usable, as on CP/M: a
+    // program that closes a file to record it and writes on loses nothing.
     uint32_t ref = fcb_host_ref(fcb);
-    if (host_objects_file(ref) != nullptr) host_objects_release(ref);
-    fcb_set_host_ref(fcb, HOST_REF_NONE);
+    bool bound = host_objects_file(ref) != nullptr;
+    if (bound) host_objects_release(ref);
+    if (ref != HOST_REF_CLOSED) fcb_set_host_ref(fcb, bound ? HOST_REF_CLOSED : HOST_REF_NONE);
     return 0;
 }
 

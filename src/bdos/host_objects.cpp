@@ -19,7 +19,8 @@ uint32_t fresh_ref() {
     // count has gone all the way round.
     do {
         ++last_ref;
-    } while (last_ref == HOST_REF_NONE || last_ref == HOST_REF_NOT_FOUND || objects.count(last_ref) != 0);
+    } while (last_ref == HOST_REF_NONE || last_ref == HOST_REF_NOT_FOUND || last_ref == HOST_REF_CLOSED ||
+             objects.count(last_ref) != 0);
     return last_ref;
 }
 

@@ -29,6 +29,9 @@ uint32_t host_objects_add_enumeration(Enumeration&& enumeration);
 
 // The live object of that kind, or null for any other value.
 OpenFile* host_objects_file(uint32_t ref);
+// The open file of the FCB at that address: the one bound to it, or after a
+// close (function 16) its file by name, opened again; null when there is none.
+OpenFile* fcb_open_file(uint16_t fcb_address);
 Enumeration* host_objects_enumeration(uint32_t ref);
 
 // Closes a file or ends an enumeration; any other value is ignored.

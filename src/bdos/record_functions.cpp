@@ -40,7 +40,7 @@ uint64_t size_of(const OpenFile& file) {
 // offset, so positioning costs nothing and no positioning rule between a
 // write and a read applies.
 OpenFile* position_file(const char* verb, uint16_t de, Fcb fcb, uint32_t offset) {
-    OpenFile* file = host_objects_file(fcb_host_ref(fcb));
+    OpenFile* file = fcb_open_file(de);
     if (file == nullptr) return nullptr;
     file->position = offset;
     trace_transfer(verb, de, fcb, *file, offset);

@@ -126,8 +126,8 @@ TEST_F(OpenTest, CloseWarnsOnlyForAnFcbThatOpenDidNotPrepare) {
     EXPECT_EQ(bdos_call(16, OTHER_FCB), 0);
     streams_capture_stop();
     EXPECT_EQ(streams_captured_err(), "BDOS: Possible read-write request!\n");
-    EXPECT_EQ(fcb_host_ref(Fcb{FCB_AT}), HOST_REF_NONE);
-    EXPECT_EQ(fcb_host_ref(Fcb{OTHER_FCB}), HOST_REF_NONE);
+    EXPECT_EQ(fcb_host_ref(Fcb{FCB_AT}), HOST_REF_CLOSED);
+    EXPECT_EQ(fcb_host_ref(Fcb{OTHER_FCB}), HOST_REF_CLOSED);
     EXPECT_EQ(host_objects_count(), 0u);
 }
 
