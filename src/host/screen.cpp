@@ -481,20 +481,15 @@ void screen_write_stream(int fd, const char* data, size_t length) {
     }
 }
 
-bool screen_write_char(uint8_t c) {
+namespace {
+
+bool write_char_in_general(uint8_t c) {
     detect_sink();
     if (screen.sink == Sink::Terminal && !(screen_resize_seen || screen_resync_seen)) {
         if (screen.output_closed) return false;
         bool fills_row = c >= 0x20 && screen.x == SCREEN_COLUMNS - 1;
         size_t before = screen.pending_length;
-        if (c >= 0x20 && c < 0x7F && !fills_row && !screen.insert_mode && before < OUTPUT_CAPACITY) {
-            // Printable ASCII inside the row, the common case: one cell, one byte.
-            row_cells(screen.y)[screen.x++] = c;
-            screen.pending[before] = char(c);
-            screen.pending_length = before + 1;
-        } else {
-            put_byte(c);
-        }
+        put_byte(c);
         note_pending(before);
         flush_when_due(before);
         return fills_row;
@@ -503,6 +498,24 @@ bool screen_write_char(uint8_t c) {
     char byte = char(c);
     screen_write_stream(STDOUT_FD, &byte, 1);
     return fills_row;
+}
+
+}  // namespace
+
+bool screen_write_char(uint8_t c) {
+    size_t before = screen.pending_length;
+    if (screen.sink == Sink::Terminal && c >= 0x20 && c < 0x7F && screen.x < SCREEN_COLUMNS - 1 &&
+        !screen.insert_mode && before < OUTPUT_CAPACITY && !screen.output_closed &&
+        !(screen_resize_seen || screen_resync_seen)) {
+        // Printable ASCII inside the row, the common case: one cell, one byte.
+        row_cells(screen.y)[screen.x++] = c;
+        screen.pending[before] = char(c);
+        screen.pending_length = before + 1;
+        note_pending(before);
+        flush_when_due(before);
+        return false;
+    }
+    return write_char_in_general(c);
 }
 
 void screen_flush_from_signal() {

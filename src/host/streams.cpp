@@ -39,11 +39,9 @@ void out_write(const char* data, size_t length) {
 }
 
 bool out_char(uint8_t c) {
-    if (streams_capturing) {
-        captured_out += char(c);
-        return false;
-    }
-    return screen_write_char(c);
+    if (!streams_capturing) return screen_write_char(c);
+    out_write(reinterpret_cast<const char*>(&c), 1);
+    return false;
 }
 
 void out_printf(const char* format, ...) {
