@@ -1,7 +1,8 @@
 // The console on a real terminal, measured through the real binary in a tmux
 // pane (80 x 25, as a user's terminal):
 // - throughput: "type" of a 2 MB text file against "cat" of the same file in
-//   the same run; the goal is within 3x of cat;
+//   the same run; the goal is within 3x of cat, in every iteration
+//   (worst_type/cat) as well as over all of them;
 // - idle wakeups: how often the process wakes per second while it waits at
 //   the A> prompt or in a program's console read (from /proc/PID/status);
 //   the goal is under 1 per second;
@@ -123,6 +124,7 @@ void BM_TypeIntoTerminalAgainstCat(benchmark::State& state) {
     }
     double type_total = 0;
     double cat_total = 0;
+    double worst = 0;  // the highest type/cat of one iteration
     for (auto _ : state) {
         ScratchDisk disk;
         disk.write("BIG.TXT", text_file());
@@ -137,11 +139,13 @@ void BM_TypeIntoTerminalAgainstCat(benchmark::State& state) {
         state.SetIterationTime(type);
         type_total += type;
         cat_total += cat;
+        if (type / cat > worst) worst = type / cat;
     }
     double runs = double(state.iterations());
     state.counters["type_Mchar/s"] = double(TEXT_BYTES) * runs / type_total / 1e6;
     state.counters["cat_Mchar/s"] = double(TEXT_BYTES) * runs / cat_total / 1e6;
     state.counters["type/cat"] = type_total / cat_total;
+    state.counters["worst_type/cat"] = worst;
 }
 BENCHMARK(BM_TypeIntoTerminalAgainstCat)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
