@@ -88,6 +88,14 @@ void command_xtype(const CommandArgument& argument) {
         out_line((message + "\n").c_str());
         return;
     }
-    for (int c = text_file_get(file); c >= 0; c = text_file_get(file)) console_out(uint8_t(c));
+    // A line of the host file ends on the console as the command processor's
+    // own lines do, with CR LF, whatever the host file's line ends.
+    for (int c = text_file_get(file); c >= 0; c = text_file_get(file)) {
+        if (c == '\n') {
+            console_line_end();
+        } else {
+            console_out(uint8_t(c));
+        }
+    }
     text_file_close(file);
 }

@@ -213,7 +213,7 @@ TEST(Commands, XtypeWritesAHostTextFile) {
         const char* out;
     };
     const Case cases[] = {
-        {"xtype notes.txt", "one\ntwo\rthree\n"},
+        {"xtype notes.txt", "one\r\ntwo\rthree\r\n"},  // each line ends with CR LF
         {"xtype NOTES.TXT", "File not found!\n\n"},  // host paths are exact
         {"xtype", "Wrong command syntax!\n\n"},
     };

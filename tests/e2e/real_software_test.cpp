@@ -168,7 +168,7 @@ TEST(RealSoftware, AKayproEditorEditsAndSavesOnATerminal) {
 
 // The command processor's own lines end with CR LF, as CP/M's do: on a
 // terminal whose line feed keeps the column (ADM-3A, Kaypro, VT52) dir,
-// an error answer, cd and xdir still start every line at the left edge.
+// an error answer, xdir, xtype and cd still start every line at the left edge.
 TEST(RealSoftware, TheCommandProcessorsLinesStartAtTheLeftOnEveryTerminal) {
     if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
     for (const char* terminal : {"adm3a", "kaypro", "vt52"}) {
@@ -176,12 +176,14 @@ TEST(RealSoftware, TheCommandProcessorsLinesStartAtTheLeftOnEveryTerminal) {
         ScratchDisk disk;
         disk.write("scripts/run.cpm", std::string("term ") + terminal + "\n");
         for (const char* name : {"A.COM", "B.COM", "C.COM", "D.COM", "E.COM"}) disk.write(name, "");
+        disk.write("lines.txt", "dos line\r\nunix line\n");
         TmuxPane pane;
         ASSERT_TRUE(pane.start(disk));
         ASSERT_TRUE(wait_until([&] { return pane.screen().find("A>") != std::string::npos; })) << pane.screen();
         pane.send_line("dir *.com");
         pane.send_line("foo.com");
         pane.send_line("xdir scripts");
+        pane.send_line("xtype lines.txt");
         pane.send_line("cd");
         std::vector<std::string> rows;
         auto row_of = [&](const std::string& start) {
@@ -206,8 +208,12 @@ TEST(RealSoftware, TheCommandProcessorsLinesStartAtTheLeftOnEveryTerminal) {
         for (int row = dir + 7; row < dir + 10; ++row)
             EXPECT_TRUE(std::regex_search(rows[size_t(row)], std::regex(R"(^[ 0-9]\d\.[ 0-9]\d\.\d{4} )")))
                 << rows[size_t(row)];
-        EXPECT_EQ(rows[size_t(dir + 10)], "A>cd");
-        EXPECT_EQ(rows[size_t(dir + 11)], std::filesystem::canonical(disk.path()).string());
+        // A host text file with CR LF and with LF line ends.
+        EXPECT_EQ(rows[size_t(dir + 10)], "A>xtype lines.txt");
+        EXPECT_EQ(rows[size_t(dir + 11)], "dos line");
+        EXPECT_EQ(rows[size_t(dir + 12)], "unix line");
+        EXPECT_EQ(rows[size_t(dir + 13)], "A>cd");
+        EXPECT_EQ(rows[size_t(dir + 14)], std::filesystem::canonical(disk.path()).string());
     }
 }
 
