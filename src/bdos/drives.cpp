@@ -39,9 +39,13 @@ uint16_t select_drive(uint8_t drive) {
         std::string here;
         bool known = host_get_current_directory(&here);
         // A directory that cannot be entered leaves drive and directory as
-        // they were: files must never land in another drive's directory.
+        // they were: files must never land in another drive's directory. The
+        // user's own commands say so; a program learns it from the result, and
+        // the note would only be painted into its screen.
         if (!host_set_current_directory(drive_paths[drive].c_str())) {
-            err_printf(DRIVE_NOT_ENTERED, 'A' + drive, drive_paths[drive].c_str());
+            if (!program_running || diagnostics_visible()) {
+                err_printf(DRIVE_NOT_ENTERED, 'A' + drive, drive_paths[drive].c_str());
+            }
             return 0;
         }
         if (known && old_drive < DRIVE_COUNT) drive_paths[old_drive] = here;

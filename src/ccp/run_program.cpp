@@ -79,6 +79,11 @@ void end_of_run(const Pacer& pacer, bool sleep_off) {
 }  // namespace
 
 void run_program() {
+    // The program's time ends on every way out of the run.
+    struct Running {
+        Running() { program_running = true; }
+        ~Running() { program_running = false; }
+    } running;
     console_reset();  // no sequence the command processor left open reaches the program
     bdos_trace = trace_setting;
     ram_set_word(PROGRAM_SP, FINAL_RET_TARGET);

@@ -26,6 +26,7 @@ extern uint64_t run_tstates;                 // T-states since the last program 
 extern uint64_t run_ms;                      // milliseconds since the last program start
 extern uint64_t run_us;                      // the same time in microseconds, for the clock reached
 extern uint8_t console_column;               // cursor column as the BDOS counts it
+extern bool program_running;                 // a program runs: the screen is its own
 
 // The system's own diagnostics (reports a program did not ask for) are shown
 // while BDOS tracing is on, or when the error stream is not the console's

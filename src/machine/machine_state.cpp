@@ -18,6 +18,7 @@ uint64_t run_tstates = 0;
 uint64_t run_ms = 0;
 uint64_t run_us = 0;
 uint8_t console_column = 0;
+bool program_running = false;
 
 void resume_restart_point() { throw RestartPoint{}; }
 void resume_warm_restart_point() { throw WarmRestartPoint{}; }

@@ -217,4 +217,34 @@ TEST(RealSoftware, TheCommandProcessorsLinesStartAtTheLeftOnEveryTerminal) {
     }
 }
 
+// A drive whose directory is gone: a program's calls on it fail with their
+// results only, nothing of the system's is painted into its screen; the user's
+// own "b:" is told why the drive stays as it was.
+TEST(RealSoftware, AProgramOnADriveWhoseDirectoryIsGoneSeesOnlyItsOwnOutput) {
+    if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+    ScratchDisk disk;
+    disk.add_program("QCOPY");
+    disk.write("ONE.TXT", "one\r\n");
+    disk.write("b/.keep", "");
+    disk.write("scripts/run.cpm", "b:\ncd b\na:\n");
+    TmuxPane pane;
+    ASSERT_TRUE(pane.start(disk));
+    ASSERT_TRUE(wait_until([&] { return pane.screen().find("B>a:\nA>") != std::string::npos; })) << pane.screen();
+    std::filesystem::remove_all(disk.file("b"));
+    pane.send_line("qcopy *.txt b:");
+    ASSERT_TRUE(wait_until([&] { return pane.screen().find("DONE") != std::string::npos; })) << pane.screen();
+    pane.send_line("b:");
+    ASSERT_TRUE(wait_until([&] { return pane.screen().find("cannot be entered") != std::string::npos; }))
+        << pane.screen();
+    auto rows = pane.rows();
+    size_t at = 0;
+    while (at < rows.size() && rows[at] != "A>qcopy *.txt b:") ++at;
+    ASSERT_LT(at + 5, rows.size()) << pane.screen();
+    EXPECT_EQ(rows[at + 1], "ONE     .TXT FAIL");
+    EXPECT_EQ(rows[at + 2], "DONE");
+    EXPECT_EQ(rows[at + 3], "");
+    EXPECT_EQ(rows[at + 4], "A>b:");
+    EXPECT_EQ(rows[at + 5].rfind("Drive B: directory ", 0), 0u) << rows[at + 5];
+}
+
 }  // namespace
