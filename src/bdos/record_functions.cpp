@@ -120,16 +120,25 @@ uint16_t bdos_read_sequential(uint16_t de) { return read_record(de); }
 // 21
 uint16_t bdos_write_sequential(uint16_t de) { return write_record(de); }
 
-// 33: a successful read leaves the FCB at the next record, so sequential
-// reading goes on from there.
-uint16_t bdos_read_random(uint16_t de) {
-    return seek_random_record(de) ? read_record(de) : RANDOM_PAST_LAST_RECORD;
+// A random transfer leaves the FCB at its record, not past it, as CP/M 2.2's
+// does: the next sequential transfer reads or rewrites the same record, and
+// set random record (36) gives it back. A program appends to a text file so:
+// a random read of the last record, then sequential writes from it.
+uint16_t random_transfer(uint16_t de, uint16_t (*transfer)(uint16_t de)) {
+    if (!seek_random_record(de)) return RANDOM_PAST_LAST_RECORD;
+    uint16_t result = transfer(de);
+    Fcb fcb{de};
+    position_from_random_record(fcb);
+    OpenFile* file = host_objects_file(fcb_host_ref(fcb));
+    if (file != nullptr) file->position = fcb_offset(fcb);
+    return result;
 }
 
+// 33
+uint16_t bdos_read_random(uint16_t de) { return random_transfer(de, read_record); }
+
 // 34
-uint16_t bdos_write_random(uint16_t de) {
-    return seek_random_record(de) ? write_record(de) : RANDOM_PAST_LAST_RECORD;
-}
+uint16_t bdos_write_random(uint16_t de) { return random_transfer(de, write_record); }
 
 // 40: the bytes between the old end of the file and the record read as
 // zeros, which the host guarantees for every write past the end; so this is
@@ -156,7 +165,8 @@ uint16_t bdos_compute_file_size(uint16_t de) {
     return 0;
 }
 
-// 36: the host position, not cr, ex and s2, gives the record.
+// 36: the host position, not cr, ex and s2, gives the record; a random
+// transfer leaves it at its own record.
 uint16_t bdos_set_random_record(uint16_t de) {
     Fcb fcb{de};
     if (bdos_trace) err_printf("BDOS: get random pos %04X\n", unsigned(de));

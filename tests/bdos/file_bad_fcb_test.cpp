@@ -157,9 +157,9 @@ TEST_F(BadFcbTest, FcbRunningPastTheTopOfMemoryWraps) {
     ram[0x0012] = 0;  // r1
     std::memset(&ram[DEFAULT_DMA], 'w', 128);
     EXPECT_EQ(bdos_call(34, at), 0);
-    EXPECT_EQ(ram[0x0010], 4);  // cr, after the record
+    EXPECT_EQ(ram[0x0010], 3);  // cr, at the record
     EXPECT_EQ(bdos_call(36, at), 0);
-    EXPECT_EQ(ram[0x0011], 4);
+    EXPECT_EQ(ram[0x0011], 3);
     EXPECT_EQ(bdos_call(35, at), 0);
     EXPECT_EQ(ram[0x0011], 4);
     streams_capture_start();

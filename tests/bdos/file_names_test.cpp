@@ -156,7 +156,7 @@ TEST_F(NamesTest, WriteRandomWithZeroFillLeavesZerosBeforeTheRecord) {
     std::memset(&ram[DEFAULT_DMA], 'r', 128);
     ram[FCB_AT + FCB_R0] = 5;
     EXPECT_EQ(bdos_call(40, FCB_AT), 0);
-    EXPECT_EQ(ram[FCB_AT + FCB_CR], 6);  // as function 34: at the next record
+    EXPECT_EQ(ram[FCB_AT + FCB_CR], 5);  // as function 34: at the record
     EXPECT_EQ(bdos_call(16, FCB_AT), 0);
     EXPECT_EQ(read_host_file(path("Z.DAT")),
               std::string(200, 'p') + std::string(5 * 128 - 200, '\0') + std::string(128, 'r'));

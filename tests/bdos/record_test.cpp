@@ -152,6 +152,8 @@ TEST_F(RecordTest, WritingOneHundredThirtyRecords) {
     EXPECT_EQ(read_host_file(path("OUT.DAT")), expected);
 }
 
+// A random read leaves the FCB at its record: sequential reading goes on from
+// that record itself, and set random record gives it back.
 TEST_F(RecordTest, RandomReadPositionsAndSequentialReadGoesOn) {
     std::string bytes = pattern_bytes(300 * 128);
     write_host_file(path("RAND.DAT"), bytes);
@@ -159,10 +161,16 @@ TEST_F(RecordTest, RandomReadPositionsAndSequentialReadGoesOn) {
     set_random(261);
     EXPECT_EQ(bdos_call(33, FCB_AT), 0);
     EXPECT_EQ(dma_record(), bytes.substr(33408, 128));
-    EXPECT_POSITION(FCB_AT, 0x80, 2, 6);
+    EXPECT_POSITION(FCB_AT, 0x80, 2, 5);
     EXPECT_EQ(random_record(), 261);  // r0, r1 stay
+    EXPECT_EQ(bdos_call(36, FCB_AT), 0);
+    EXPECT_EQ(random_record(), 261);
+    EXPECT_EQ(bdos_call(20, FCB_AT), 0);
+    EXPECT_EQ(dma_record(), bytes.substr(261 * 128, 128));
+    EXPECT_POSITION(FCB_AT, 0x80, 2, 6);
     EXPECT_EQ(bdos_call(20, FCB_AT), 0);
     EXPECT_EQ(dma_record(), bytes.substr(262 * 128, 128));
+    EXPECT_POSITION(FCB_AT, 0x80, 2, 7);
     // r2 names records from 65536 on, which no file holds: nothing moves.
     set_random(5);
     ram[FCB_AT + FCB_R2] = 1;
@@ -174,7 +182,26 @@ TEST_F(RecordTest, RandomReadPositionsAndSequentialReadGoesOn) {
     EXPECT_EQ(bdos_call(33, FCB_AT), 0);
     EXPECT_EQ(dma_record(), bytes.substr(5 * 128, 128));
     EXPECT_EQ(bdos_call(36, FCB_AT), 0);
-    EXPECT_EQ(random_record(), 6);
+    EXPECT_EQ(random_record(), 5);
+}
+
+// The usual append to a text file: a random read of its last record, then
+// sequential writes from that record, which the first one rewrites.
+TEST_F(RecordTest, RandomReadThenSequentialWriteRewritesTheRecord) {
+    std::string bytes = pattern_bytes(3 * 128);
+    write_host_file(path("TEXT.TXT"), bytes);
+    open_file("TEXT.TXT");
+    set_random(2);
+    EXPECT_EQ(bdos_call(33, FCB_AT), 0);
+    fill_dma('n');
+    EXPECT_EQ(bdos_call(21, FCB_AT), 0);
+    fill_dma('m');
+    EXPECT_EQ(bdos_call(21, FCB_AT), 0);
+    EXPECT_POSITION(FCB_AT, 0x80, 0, 4);
+    streams_capture_start();
+    EXPECT_EQ(bdos_call(16, FCB_AT), 0);
+    streams_capture_stop();
+    EXPECT_EQ(read_host_file(path("TEXT.TXT")), bytes.substr(0, 256) + std::string(128, 'n') + std::string(128, 'm'));
 }
 
 TEST_F(RecordTest, RandomWriteWithRecordTwoSetWritesNothing) {
@@ -206,14 +233,19 @@ TEST_F(RecordTest, RandomWritesAcrossModulesAndTheLastRecord) {
     fill_dma('1');
     set_random(4095);
     EXPECT_EQ(bdos_call(34, FCB_AT), 0);
-    EXPECT_POSITION(FCB_AT, 0x81, 0, 0);  // record 4096 opens module 1
+    EXPECT_POSITION(FCB_AT, 0x80, 31, 127);  // at the record written
     fill_dma('2');
+    EXPECT_EQ(bdos_call(21, FCB_AT), 0);  // rewrites it
+    EXPECT_POSITION(FCB_AT, 0x81, 0, 0);  // record 4096 opens module 1
+    fill_dma('3');
     EXPECT_EQ(bdos_call(21, FCB_AT), 0);
     EXPECT_POSITION(FCB_AT, 0x81, 0, 1);
 
     fill_dma('L');
     set_random(65535);
     EXPECT_EQ(bdos_call(34, FCB_AT), 0);  // the last record of the largest file
+    EXPECT_POSITION(FCB_AT, 0x8F, 31, 127);
+    EXPECT_EQ(bdos_call(21, FCB_AT), 0);  // the same record again
     EXPECT_POSITION(FCB_AT, 0x90, 0, 0);
     EXPECT_EQ(fs::file_size(path("SPARSE.DAT")), 65536u * 128);
     // Past it a sequential write finds no room and writes nothing.
@@ -225,14 +257,18 @@ TEST_F(RecordTest, RandomWritesAcrossModulesAndTheLastRecord) {
     std::string data = read_host_file(path("SPARSE.DAT"));
     EXPECT_EQ(data.size(), 65536u * 128);
     EXPECT_EQ(data.substr(0, 128), std::string(128, '\0'));
-    EXPECT_EQ(data.substr(4095 * 128, 128), std::string(128, '1'));
-    EXPECT_EQ(data.substr(4096 * 128, 128), std::string(128, '2'));
+    EXPECT_EQ(data.substr(4094 * 128, 128), std::string(128, '\0'));
+    EXPECT_EQ(data.substr(4095 * 128, 128), std::string(128, '2'));
+    EXPECT_EQ(data.substr(4096 * 128, 128), std::string(128, '3'));
     EXPECT_EQ(data.substr(65535u * 128, 128), std::string(128, 'L'));
 
     // Reading the last record works; a sequential read after it finds the end.
     open_file("SPARSE.DAT");
     set_random(65535);
     EXPECT_EQ(bdos_call(33, FCB_AT), 0);
+    EXPECT_EQ(dma_record(), std::string(128, 'L'));
+    fill_dma('k');
+    EXPECT_EQ(bdos_call(20, FCB_AT), 0);  // the same record again
     EXPECT_EQ(dma_record(), std::string(128, 'L'));
     fill_dma('k');
     EXPECT_EQ(bdos_call(20, FCB_AT), 1);
@@ -267,7 +303,10 @@ TEST_F(RecordTest, WriteAndReadOnTheSameFileNeedNoFlushBetween) {
     fill_dma('w');
     set_random(1);
     ASSERT_EQ(bdos_call(34, FCB_AT), 0);
-    EXPECT_EQ(bdos_call(20, FCB_AT), 0);  // record 2, straight after the write
+    fill_dma('k');
+    EXPECT_EQ(bdos_call(20, FCB_AT), 0);  // record 1, straight after the write
+    EXPECT_EQ(dma_record(), std::string(128, 'w'));
+    EXPECT_EQ(bdos_call(20, FCB_AT), 0);
     EXPECT_EQ(dma_record(), pattern_bytes(4 * 128).substr(256, 128));
     set_random(1);
     EXPECT_EQ(bdos_call(33, FCB_AT), 0);
@@ -363,6 +402,9 @@ TEST_F(RecordTest, SetRandomRecordAfterTheLastRecordSetsRecordTwo) {
     set_random(65535);
     fill_dma('z');
     ASSERT_EQ(bdos_call(34, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(36, FCB_AT), 0);
+    EXPECT_EQ(fcb_random_record(Fcb{FCB_AT}), 65535u);  // the random write stays at its record
+    ASSERT_EQ(bdos_call(21, FCB_AT), 0);               // a sequential write passes it
     ram[FCB_AT + FCB_R2] = 0x55;
     EXPECT_EQ(bdos_call(36, FCB_AT), 0);
     EXPECT_EQ(fcb_random_record(Fcb{FCB_AT}), 0x10000u);
