@@ -144,12 +144,13 @@ uint16_t bdos_set_iobyte(uint16_t de) {
     return 0;
 }
 
-// 9: straight to the console, so a TAB arrives unexpanded and the column
-// stays. A string without '$' wraps around memory until it meets one.
+// 9: each character as function 2 writes it, as CP/M 2.2 does: TAB expanded,
+// the column counted (so the next prompt starts on a line of its own), Ctrl-S
+// and Ctrl-C seen. A string without '$' wraps around memory until it meets one.
 uint16_t bdos_print_string(uint16_t de) {
     uint16_t address = de;
     for (uint32_t count = 0; count < 0x10000 && ram[address] != STRING_END; ++count) {
-        console_out(ram[address]);
+        bdos_console_output(ram[address]);
         address = uint16_t(address + 1);
     }
     return 0;

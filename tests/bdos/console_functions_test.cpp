@@ -45,14 +45,16 @@ TEST_F(BdosConsole, ColumnCounting) {
     EXPECT_EQ(host_screen_captured_err(), "");
 }
 
-TEST_F(BdosConsole, PrintStringGoesStraightToTheConsole) {
+TEST_F(BdosConsole, PrintStringWritesAsFunctionTwo) {
     const char text[] = "a\tb$c";
     std::memcpy(&ram[0x0200], text, sizeof text);
     console_column = 3;
     EXPECT_EQ(bdos_call(9, 0x0200), 0);
-    EXPECT_EQ(console_column, 3);  // not counted
-    EXPECT_EQ(row(0), "a       b");  // the console's own tab stop, unexpanded by the BDOS
-    EXPECT_EQ(cursor_x(), 9);
+    EXPECT_EQ(console_column, 9);  // counted, the TAB to the BDOS's column 8
+    EXPECT_EQ(row(0), "a    b");   // expanded from the counted column
+    EXPECT_EQ(cursor_x(), 6);
+    host_script_keys("\x13\x03");  // Ctrl-S pauses the string, Ctrl-C then ends the program
+    EXPECT_THROW(bdos_call(9, 0x0200), WarmRestartPoint);
 }
 
 TEST_F(BdosConsole, PrintStringWrapsAroundMemory) {

@@ -36,6 +36,16 @@ TEST(ProgramRun, PipedCommandLinesArriveWhole) {
     EXPECT_EQ(run.err.find("Error opening file!"), std::string::npos) << run.err;
 }
 
+// A program's last words without a line end: the prompt still starts a line
+// of its own, since function 9 counts the column as function 2 does.
+TEST(ProgramRun, PromptAfterOutputWithoutALineEndStartsANewLine) {
+    ScratchDisk disk;
+    disk.add_program("DONE");
+    RunResult run = run_keys(disk, "done\rexit\r");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("A>done\r\r\nDo      ne\r\nA>exit"), std::string::npos) << run.out;
+}
+
 TEST(ProgramRun, TraceLineOfTheFirstBdosCall) {
     ScratchDisk disk;
     disk.add_program("TRACE");

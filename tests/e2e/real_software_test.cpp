@@ -239,12 +239,11 @@ TEST(RealSoftware, AProgramOnADriveWhoseDirectoryIsGoneSeesOnlyItsOwnOutput) {
     auto rows = pane.rows();
     size_t at = 0;
     while (at < rows.size() && rows[at] != "A>qcopy *.txt b:") ++at;
-    ASSERT_LT(at + 5, rows.size()) << pane.screen();
+    ASSERT_LT(at + 4, rows.size()) << pane.screen();
     EXPECT_EQ(rows[at + 1], "ONE     .TXT FAIL");
     EXPECT_EQ(rows[at + 2], "DONE");
-    EXPECT_EQ(rows[at + 3], "");
-    EXPECT_EQ(rows[at + 4], "A>b:");
-    EXPECT_EQ(rows[at + 5].rfind("Drive B: directory ", 0), 0u) << rows[at + 5];
+    EXPECT_EQ(rows[at + 3], "A>b:");
+    EXPECT_EQ(rows[at + 4].rfind("Drive B: directory ", 0), 0u) << rows[at + 4];
 }
 
 }  // namespace

@@ -77,15 +77,14 @@ TEST_F(TerminalTmux, FullRowThenCrLfAndClearScreen) {
         << pane_.screen();
 
     std::vector<std::string> rows = pane_.rows();
-    ASSERT_GE(rows.size(), 5u) << pane_.screen();
+    ASSERT_GE(rows.size(), 4u) << pane_.screen();
     // ESC[2J homed the cursor and cleared the banner and the sign-on.
     EXPECT_EQ(rows[0], "TOP");
     EXPECT_EQ(rows[1], std::string(80, 'x'));
     EXPECT_EQ(rows[2], "NEXT\u2502\u263A");  // code page 437 0xB3 and 0x01 in UTF-8
-    // The BDOS counted 80 columns, so the prompt comes after a line end, and
-    // nothing notes the program's end.
-    EXPECT_EQ(rows[3], "");
-    EXPECT_EQ(rows[4], "A>");
+    // The program's last line end left the BDOS's column at 0, so the prompt
+    // follows at once, and nothing notes the program's end.
+    EXPECT_EQ(rows[3], "A>");
     EXPECT_EQ(pane_.screen().find("CP/M vers 2.2"), std::string::npos) << pane_.screen();
 
     pane_.send_line("exit");
@@ -118,11 +117,13 @@ TEST_F(TerminalTmux, ScreenFollowsTheTerminalHeight) {
     pane_.resize(40);
     ASSERT_TRUE(wait_until([&] { return pane_.rows().size() == 40; }));
     pane_.send_line("term_low");
-    // Function 9 leaves the BDOS column at 0: the prompt follows at once.
-    ASSERT_TRUE(wait_until([&] { return shows(pane_, "LOWA>"); })) << pane_.screen();
-    std::vector<std::string> rows = pane_.rows();
-    ASSERT_EQ(rows.size(), 40u);
-    EXPECT_EQ(rows[34], "LOWA>");
+    // Function 9 counts the column as function 2 does: the prompt comes on
+    // the next row.
+    ASSERT_TRUE(wait_until([&] {
+        std::vector<std::string> rows = pane_.rows();
+        return rows.size() == 40u && rows[35] == "A>";
+    })) << pane_.screen();
+    EXPECT_EQ(pane_.rows()[34], "LOW");
 }
 
 TEST_F(TerminalTmux, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
