@@ -99,6 +99,11 @@ int cpmhost_main(int argc, const char* const* argv) {
             // check held was typed for the system abandoned, not for the new
             // prompt; keys from a file or pipe are all meant to be read.
             if (host_input_is_terminal()) lookahead_key = 0;
+            // The banner starts a row of its own, also after a break in the
+            // middle of a line.
+            ScreenInfo screen;
+            if (host_screen_info(&screen) && screen.cursor_x != 0) err_write("\n", 1);
+            console_column = 0;
         } catch (const ProcessExit&) {
             break;  // the keyboard input ended
         }

@@ -325,6 +325,12 @@ TEST_P(TerminalBreak, RestartsTheSystem) {
     pane_.send_hex("1d");
     ASSERT_TRUE(wait_until([&] { return sign_ons() == 2 && last_text_row(pane_.rows()) == "A>"; }))
         << pane_.history();
+    // The new start banner begins a row of its own.
+    std::string history = pane_.history();
+    for (size_t at = history.find("cpmhost, a CP/M"); at != std::string::npos;
+         at = history.find("cpmhost, a CP/M", at + 1)) {
+        EXPECT_TRUE(at == 0 || history[at - 1] == '\n') << history;
+    }
     pane_.send_line("xdir");  // the new prompt reads the next keys, and only those
     ASSERT_TRUE(wait_until([&] { return shows(pane_, "A>xdir"); })) << pane_.screen();
     EXPECT_FALSE(shows(pane_, "qxdir")) << pane_.screen();
