@@ -23,9 +23,9 @@ std::string record_padded(std::string bytes, char fill) {
     return bytes;
 }
 
-std::string pattern_bytes(size_t size, unsigned seed) {
+std::string pattern_bytes(size_t size, unsigned variant) {
     std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; ++i) bytes[i] = char((i * 131 + seed * 7 + i / 251) & 0xFF);
+    for (size_t i = 0; i < size; ++i) bytes[i] = char((i * 131 + variant * 7 + i / 251) & 0xFF);
     return bytes;
 }
 
