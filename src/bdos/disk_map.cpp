@@ -19,6 +19,9 @@ constexpr uint32_t EXTENTS_PER_MODULE = 32;
 // the disk.
 uint16_t data_block(uint32_t n) { return uint16_t(DISK_DIR_BLOCKS + n % DATA_BLOCKS); }
 
+// The directory's blocks and the files' blocks, as far as the disk reaches.
+uint32_t used_blocks(const DiskMap& map) { return DISK_DIR_BLOCKS + std::min(map.file_blocks, DATA_BLOCKS); }
+
 }  // namespace
 
 uint32_t disk_file_records(uint64_t size) {
@@ -54,7 +57,7 @@ bool disk_map_build(const char* directory, DiskMap* map) {
         map->file_blocks += disk_file_blocks(file.records);
         map->files.push_back(std::move(file));
     }
-    uint32_t used = DISK_DIR_BLOCKS + std::min(map->file_blocks, DATA_BLOCKS);
+    uint32_t used = used_blocks(*map);
     uint64_t host_bytes = 0;
     if (!host_free_space(directory, &host_bytes)) host_bytes = 0;
     uint64_t host_blocks = host_bytes / DISK_BLOCK_SIZE;
@@ -70,7 +73,7 @@ const DiskFile* disk_map_find(const DiskMap& map, const std::string& name) {
 }
 
 void disk_allocation_vector(const DiskMap& map, uint8_t* vector) {
-    uint32_t used = DISK_DIR_BLOCKS + std::min(map.file_blocks, DATA_BLOCKS);
+    uint32_t used = used_blocks(map);
     uint32_t free_end = used + map.free_blocks;
     for (uint32_t byte = 0; byte < DISK_ALV_SIZE; ++byte) {
         uint8_t bits = 0;

@@ -23,7 +23,6 @@ namespace {
 
 constexpr uint16_t FILE_DONE = 0;
 constexpr uint16_t FILE_REFUSED = 0xFF;
-constexpr uint8_t READ_ONLY_MARK = 0x80;  // bit 7 of t1
 
 // The host name of an FCB that names one file, not a pattern: false when the
 // FCB's name has no host form that a search could show again.
@@ -183,7 +182,7 @@ uint16_t bdos_set_file_attributes(uint16_t de) {
     Fcb fcb{de};
     trace_named_call("set attributes", de, fcb);
     if (!fcb_name_is_sound(fcb, true)) return FILE_REFUSED;
-    bool read_only = (fcb[FCB_TYPE] & READ_ONLY_MARK) != 0;
+    bool read_only = (fcb[FCB_TYPE] & ATTRIBUTE_BIT) != 0;
     uint8_t remembered = fcb_select_drive(fcb, true);
     std::vector<HostDirEntry> files;
     if (remembered != DRIVE_NOT_SELECTED) files = search_matching_files(de);

@@ -20,7 +20,6 @@ constexpr uint16_t READ_END_OF_FILE = 1;
 constexpr uint16_t WRITE_NO_SPACE = 2;          // no data block: the disk is full
 constexpr uint16_t WRITE_NOTHING_WRITTEN = 5;
 constexpr uint16_t RANDOM_PAST_LAST_RECORD = 6;  // r2 names a record from 65536 on
-constexpr int RECORDS_PER_EXTENT = 128;
 
 void trace_transfer(const char* verb, uint16_t de, Fcb fcb, const OpenFile& file, uint32_t offset) {
     if (!bdos_trace) return;
@@ -52,7 +51,7 @@ OpenFile* position_file(const char* verb, uint16_t de, Fcb fcb, uint32_t offset)
 // the host is asked for it only when the advance leaves this one.
 uint16_t advance_after(Fcb fcb, OpenFile* file, long moved) {
     file->position += uint32_t(moved);
-    bool leaves_extent = fcb[FCB_CR] + 1 >= RECORDS_PER_EXTENT;
+    bool leaves_extent = uint32_t(fcb[FCB_CR] + 1) >= DISK_RECORDS_PER_EXTENT;
     sequential_advance(fcb, leaves_extent ? size_of(*file) : 0);
     return TRANSFER_DONE;
 }

@@ -45,6 +45,12 @@ struct PendingEntries {
 };
 PendingEntries pending;
 
+// A new search takes the disk afresh and has no entries still to come.
+void forget_disk_view() {
+    search_map_taken = false;
+    pending.count = 0;
+}
+
 // Pattern byte against name byte. Bit 7 is an attribute on both sides; a
 // lower-case pattern letter is folded; '?' matches anything.
 bool name_bytes_match(Fcb fcb, const uint8_t* parsed) {
@@ -262,8 +268,7 @@ void search_reset() {
     search_fcb = 0;
     search_started = false;
     have_delivered = false;
-    search_map_taken = false;
-    pending.count = 0;
+    forget_disk_view();
     host_objects_end_enumerations();
 }
 
@@ -278,8 +283,7 @@ uint16_t bdos_search_first(uint16_t de) {
     // start again from nothing: every earlier enumeration is out of reach now.
     host_objects_end_enumerations();
     fcb_set_host_ref(fcb, HOST_REF_NONE);
-    search_map_taken = false;
-    pending.count = 0;
+    forget_disk_view();
     return search_next_step(de);
 }
 

@@ -27,7 +27,6 @@ const char FILE_EXISTS[] = "FILE EXISTS";
 const char NO_SPACE[] = "NO SPACE";
 const char FILE_READ_ONLY[] = "FILE R/O";
 const char NOT_ERASED[] = "NOT ERASED";
-constexpr uint8_t READ_ONLY_BIT = 0x80;  // bit 7 of t1 in a directory entry
 const char ERASE_ALL_QUESTION[] = "ALL (Y/N)?";
 
 uint8_t* default_fcb() { return &ram[DEFAULT_FCB]; }
@@ -59,8 +58,8 @@ std::vector<FoundFile> matching_files(uint16_t fcb) {
     for (uint16_t r = bdos_call(17, fcb); r != SEARCH_FAILED; r = bdos_call(18, fcb)) {
         const uint8_t* entry = &ram[uint16_t(DEFAULT_DMA + 32 * (r & 3))];
         FoundFile file{};
-        for (int i = 0; i < NAME_AND_TYPE; ++i) file.name[i] = entry[1 + i] & 0x7F;
-        file.read_only = (entry[FCB_TYPE] & READ_ONLY_BIT) != 0;  // t1, as in an FCB
+        for (int i = 0; i < NAME_AND_TYPE; ++i) file.name[i] = uint8_t(entry[1 + i] & ~ATTRIBUTE_BIT);
+        file.read_only = (entry[FCB_TYPE] & ATTRIBUTE_BIT) != 0;  // t1's bit 7, as in an FCB
         files.push_back(file);
     }
     return files;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bdos/bdos.h"
+#include "bdos/disk_map.h"
 #include "bdos/fcb.h"
 #include "ccp/commands.h"
 #include "console/ascii.h"
@@ -31,7 +32,7 @@ Taken take_last_record(uint8_t (&record)[RECORD_SIZE]) {
     if (!host_file_open(SUBMIT_FILE, &file)) return Taken::none;
     uint64_t size = 0;
     host_file_size(file, &size);
-    uint64_t records = (size + RECORD_SIZE - 1) / RECORD_SIZE;
+    uint64_t records = disk_file_records(size);
     if (records == 0) {
         host_file_close(&file);
         host_file_remove(SUBMIT_FILE);

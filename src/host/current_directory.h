@@ -1,9 +1,7 @@
 // The process's current directory: the directory of the current CP/M drive.
 #pragma once
-#include <cstddef>
 #include <string>
 
 // The whole path, however long; false (and an empty path) when it cannot be read.
 bool host_get_current_directory(std::string* path);
-bool host_get_current_directory(char* buffer, size_t size);  // false: buffer left empty
 bool host_set_current_directory(const char* path);

@@ -7,8 +7,9 @@
 // model row stays one screen row; on one of 80 columns or more the wrap never
 // comes into play (the CR LF follows column 79 at once), and it stays on,
 // since terminals draw plain text fastest with it.
-// Bytes other than BEL, BS, TAB, LF and CR show as code page 437 glyphs: no
-// byte a program writes can reach the terminal as a control sequence.
+// Other control bytes are not drawn, or drawn as code page 437 glyphs when
+// the terminal personality asks for them (pc); bytes from 0x80 up show as
+// glyphs: no byte a program writes reaches the terminal as a control sequence.
 //
 // Standard output is buffered here, on the terminal and off it: it leaves in
 // one write when the buffer is full, when its oldest byte has waited 20 ms
@@ -297,6 +298,15 @@ inline void detect_sink() {
 
 int region_bottom() { return screen.region_bottom < 0 ? screen.rows - 1 : screen.region_bottom; }
 
+// A scroll region other than the whole screen is set.
+bool region_is_set() { return screen.region_top != 0 || screen.region_bottom >= 0; }
+
+void emit_region() {
+    char text[32];
+    int length = std::snprintf(text, sizeof text, "\x1b[%d;%dr", screen.region_top + 1, region_bottom() + 1);
+    emit(text, size_t(length));
+}
+
 uint8_t* row_cells(int y) { return screen.cells.data() + size_t(y) * SCREEN_COLUMNS; }
 
 // Rows first..last (both included) move up by `count` rows (down for a
@@ -394,7 +404,7 @@ void follow_resize() {
     screen.rows = rows;
     screen.y -= dropped;
     // The scroll region ends with the old size, on the terminal as in the model.
-    if (screen.region_top != 0 || screen.region_bottom >= 0) emit("\x1b[r");
+    if (region_is_set()) emit("\x1b[r");
     screen.region_top = 0;
     screen.region_bottom = -1;
     append_cursor_move(screen.x, screen.y);
@@ -405,11 +415,7 @@ void follow_resize() {
 void resend_modes() {
     if (!screen.modes_changed) return;
     terminal_note_display_modes();
-    if (screen.region_top != 0 || screen.region_bottom >= 0) {
-        char text[32];
-        int length = std::snprintf(text, sizeof text, "\x1b[%d;%dr", screen.region_top + 1, region_bottom() + 1);
-        emit(text, size_t(length));
-    }
+    if (region_is_set()) emit_region();
     if (screen.insert_mode) emit("\x1b[4h");
     if (screen.cursor_hidden) emit("\x1b[?25l");
     if (!screen.attributes.empty()) {
@@ -677,56 +683,52 @@ void host_screen_reverse_index() {
     append_cursor_move(screen.x, screen.y);
 }
 
-void host_screen_insert_lines(int count) {
+namespace {
+
+// Inserts (pushing the rows below down) or deletes (pulling them up) `count`
+// rows at the cursor's, within the scroll region; the cursor goes to column 0.
+void edit_lines(int count, bool insert) {
     if (!model_ready() || !inside_region() || count <= 0) return;
     NotePending note;
     count = std::min(count, region_bottom() - screen.y + 1);
-    shift_rows(screen.y, region_bottom(), -count);
+    shift_rows(screen.y, region_bottom(), insert ? -count : count);
     screen.x = 0;
-    append_sequence("\x1b[%dL", count);
+    append_sequence(insert ? "\x1b[%dL" : "\x1b[%dM", count);
     append_cursor_move(screen.x, screen.y);
 }
 
-void host_screen_delete_lines(int count) {
-    if (!model_ready() || !inside_region() || count <= 0) return;
-    NotePending note;
-    count = std::min(count, region_bottom() - screen.y + 1);
-    shift_rows(screen.y, region_bottom(), count);
-    screen.x = 0;
-    append_sequence("\x1b[%dM", count);
-    append_cursor_move(screen.x, screen.y);
-}
-
-void host_screen_insert_chars(int count) {
+// Inserts blank cells at the cursor (pushing the rest of the row right) or
+// deletes cells there (pulling it left); the cells pushed off the row are lost.
+void edit_chars(int count, bool insert) {
     if (!model_ready() || count <= 0) return;
     NotePending note;
     count = std::min(count, SCREEN_COLUMNS - screen.x);
     uint8_t* row = row_cells(screen.y);
-    std::memmove(row + screen.x + count, row + screen.x, size_t(SCREEN_COLUMNS - screen.x - count));
-    std::memset(row + screen.x, 0, size_t(count));
-    append_sequence("\x1b[%d@", count);
+    size_t kept = size_t(SCREEN_COLUMNS - screen.x - count);
+    if (insert) {
+        std::memmove(row + screen.x + count, row + screen.x, kept);
+        std::memset(row + screen.x, 0, size_t(count));
+    } else {
+        std::memmove(row + screen.x, row + screen.x + count, kept);
+        std::memset(row + SCREEN_COLUMNS - count, 0, size_t(count));
+    }
+    append_sequence(insert ? "\x1b[%d@" : "\x1b[%dP", count);
     append_cursor_move(screen.x, screen.y);
 }
 
-void host_screen_delete_chars(int count) {
-    if (!model_ready() || count <= 0) return;
-    NotePending note;
-    count = std::min(count, SCREEN_COLUMNS - screen.x);
-    uint8_t* row = row_cells(screen.y);
-    std::memmove(row + screen.x, row + screen.x + count, size_t(SCREEN_COLUMNS - screen.x - count));
-    std::memset(row + SCREEN_COLUMNS - count, 0, size_t(count));
-    append_sequence("\x1b[%dP", count);
-    append_cursor_move(screen.x, screen.y);
-}
+}  // namespace
+
+void host_screen_insert_lines(int count) { edit_lines(count, true); }
+void host_screen_delete_lines(int count) { edit_lines(count, false); }
+void host_screen_insert_chars(int count) { edit_chars(count, true); }
+void host_screen_delete_chars(int count) { edit_chars(count, false); }
 
 bool host_screen_set_region(int top, int bottom) {
     if (!model_ready() || top < 0 || bottom >= screen.rows || top >= bottom) return false;
     NotePending note;
     screen.region_top = top;
     screen.region_bottom = bottom == screen.rows - 1 ? -1 : bottom;
-    char text[32];
-    int length = std::snprintf(text, sizeof text, "\x1b[%d;%dr", top + 1, bottom + 1);
-    emit(text, size_t(length));
+    emit_region();
     note_modes_changed();
     screen.x = 0;
     screen.y = 0;
@@ -781,7 +783,7 @@ void host_screen_reset_modes() {
     screen.insert_mode = false;
     screen.cursor_hidden = false;
     screen.attributes.clear();
-    if (screen.region_top != 0 || screen.region_bottom >= 0) {
+    if (region_is_set()) {
         screen.region_top = 0;
         screen.region_bottom = -1;
         emit("\x1b[r");

@@ -7,7 +7,6 @@
 #include "machine/cpu_state.h"
 #include "machine/memory_map.h"
 
-constexpr size_t PATH_SIZE = 1024;  // a path buffer where a short path will do
 constexpr int DRIVE_COUNT = 4;
 
 extern uint8_t ram[65536];

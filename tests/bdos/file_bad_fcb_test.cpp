@@ -209,8 +209,8 @@ TEST_F(BadFcbTest, RandomFcbsThroughEveryFileFunction) {
         // The drive and its directory come back after every call, unless the
         // FCB itself lies over the drive byte and the call wrote it; even then
         // the process stays in one of the drive directories.
-        char here[PATH_SIZE];
-        host_get_current_directory(here, sizeof here);
+        std::string here;
+        host_get_current_directory(&here);
         // Search next works on the FCB of the last search first, wherever DE points.
         uint16_t used = function == 18 ? search_fcb : at;
         bool fcb_over_drive_byte = uint16_t(DRIVE_USER_ADDR - used) < FCB_SIZE;

@@ -96,13 +96,13 @@ TEST_F(DriveSelection, FcbDriveIsSelectedForTheCallAndRestored) {
         uint8_t remembered = fcb_select_drive(Fcb{FCB_AT}, c.any_is_current);
         EXPECT_EQ(remembered, c.refused ? DRIVE_NOT_SELECTED : 1) << int(c.dr);
         EXPECT_EQ(current_drive(), c.selected) << int(c.dr);
-        char here[PATH_SIZE];
-        host_get_current_directory(here, sizeof here);
-        EXPECT_EQ(std::string(here), drive_dir(c.selected)) << int(c.dr);
+        std::string here;
+        host_get_current_directory(&here);
+        EXPECT_EQ(here, drive_dir(c.selected)) << int(c.dr);
         fcb_restore_drive(remembered);
         EXPECT_EQ(ram[DRIVE_USER_ADDR], 0x31);
-        host_get_current_directory(here, sizeof here);
-        EXPECT_EQ(std::string(here), drive_dir(1));
+        host_get_current_directory(&here);
+        EXPECT_EQ(here, drive_dir(1));
     }
 }
 

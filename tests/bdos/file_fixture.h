@@ -68,9 +68,7 @@ inline std::string fcb_name_bytes(uint16_t at) {
 class FileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char here[PATH_SIZE];
-        host_get_current_directory(here, sizeof here);
-        saved_cwd_ = here;
+        host_get_current_directory(&saved_cwd_);
         char pattern[] = "/tmp/cpmhost_files_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root_ = pattern;

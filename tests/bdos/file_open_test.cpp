@@ -109,9 +109,9 @@ TEST_F(OpenTest, OpenUsesTheFcbsDriveAndKeepsTheCurrentOne) {
     EXPECT_EQ(bdos_call(25, 0), 0);
     set_fcb(OTHER_FCB, "ONB.TXT");  // not on A:
     EXPECT_EQ(bdos_call(15, OTHER_FCB), 0xFF);
-    char here[PATH_SIZE];
-    host_get_current_directory(here, sizeof here);
-    EXPECT_EQ(std::string(here), drive_dir(0));
+    std::string here;
+    host_get_current_directory(&here);
+    EXPECT_EQ(here, drive_dir(0));
 }
 
 TEST_F(OpenTest, CloseWarnsOnlyForAnFcbThatOpenDidNotPrepare) {

@@ -20,9 +20,8 @@ using cpmhost_test::ScratchDisk;
 using cpmhost_test::run_cpmhost;
 using cpmhost_test::run_keys;
 
-std::string without_eof_marks(std::string text) {
-    text.erase(text.find_first_of('\x1A') == std::string::npos ? text.size() : text.find_first_of('\x1A'));
-    return text;
+std::string without_eof_marks(const std::string& text) {
+    return text.substr(0, text.find('\x1A'));
 }
 
 // Three editing sessions on one file: each saves by writing NOTES.$$$,

@@ -34,9 +34,7 @@ void make_read_only(const std::string& name) {
 class HostFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char here[PATH_SIZE];
-        host_get_current_directory(here, sizeof here);
-        saved_ = here;
+        host_get_current_directory(&saved_);
         char pattern[] = "/tmp/cpmhost_hostfiles_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root_ = pattern;
