@@ -20,6 +20,11 @@ namespace {
 
 constexpr uint16_t SELECT_ERROR = 0x00FF;
 const char DRIVE_NOT_ENTERED[] = "Drive %c: directory %s cannot be entered; the drive stays as it was\n";
+const char DRIVE_MISSING[] = "Drive %c: does not exist; the drive stays as it was\n";
+
+// The user's own commands say why a drive was not selected; a program learns
+// it from the result, and the note would only be painted into its screen.
+bool selection_note_wanted() { return !program_running || diagnostics_visible(); }
 
 // The host directory of a drive as it is now: the current drive's is the
 // process's current directory.
@@ -32,20 +37,19 @@ std::string drive_directory(uint8_t drive) {
 }  // namespace
 
 uint16_t select_drive(uint8_t drive) {
-    if (drive >= DRIVE_COUNT) return 0;
+    if (drive >= DRIVE_COUNT) {
+        if (selection_note_wanted() && drive < 16) err_printf(DRIVE_MISSING, 'A' + drive);
+        return 0;
+    }
     uint8_t old_drive = current_drive();
     if (drive != old_drive) {
         // A directory change made while the old drive was current stays with it.
         std::string here;
         bool known = host_get_current_directory(&here);
         // A directory that cannot be entered leaves drive and directory as
-        // they were: files must never land in another drive's directory. The
-        // user's own commands say so; a program learns it from the result, and
-        // the note would only be painted into its screen.
+        // they were: files must never land in another drive's directory.
         if (!host_set_current_directory(drive_paths[drive].c_str())) {
-            if (!program_running || diagnostics_visible()) {
-                err_printf(DRIVE_NOT_ENTERED, 'A' + drive, drive_paths[drive].c_str());
-            }
+            if (selection_note_wanted()) err_printf(DRIVE_NOT_ENTERED, 'A' + drive, drive_paths[drive].c_str());
             return 0;
         }
         if (known && old_drive < DRIVE_COUNT) drive_paths[old_drive] = here;

@@ -96,6 +96,16 @@ bool names_special_file(uint16_t fcb_address) {
     return special;
 }
 
+// Whether the drive a command names can be selected; when it cannot, the
+// selection has told the user why, once, and the command does nothing.
+bool drive_selectable(uint8_t drive_byte) {
+    if (drive_byte == 0) return true;
+    uint8_t remembered = current_drive();
+    if (bdos_call(14, uint16_t(drive_byte - 1)) != 0) return false;
+    bdos_call(14, remembered);
+    return true;
+}
+
 int wildcard_count(const uint8_t* fcb) {
     int count = 0;
     for (int i = 1; i <= NAME_AND_TYPE; ++i) count += fcb[i] == '?';
@@ -109,6 +119,7 @@ void command_dir(const CommandArgument& argument) {
     parse_fcb_name(fcb, argument.text);
     if (fcb[1] == ' ' && fcb[9] == ' ') std::memset(&fcb[1], '?', NAME_AND_TYPE);
     uint8_t drive = fcb[0];
+    if (!drive_selectable(drive)) return;
 
     for (uint16_t r = bdos_call(17, DEFAULT_FCB); r != SEARCH_FAILED; r = bdos_call(18, 0)) {
         if (console_column == 0) {
@@ -124,7 +135,7 @@ void command_dir(const CommandArgument& argument) {
 
 void command_type(const CommandArgument& argument) {
     parse_fcb_name(default_fcb(), argument.text);
-    if (fcb_name_is_ambiguous(default_fcb()) != 0) return;
+    if (fcb_name_is_ambiguous(default_fcb()) != 0 || !drive_selectable(ram[DEFAULT_FCB])) return;
     if ((bdos_call(15, DEFAULT_FCB) & 0xFF) > 3) {
         if (names_special_file(DEFAULT_FCB)) ccp_print(NOT_A_REGULAR_FILE);
         return;
@@ -156,6 +167,7 @@ void command_era(const CommandArgument& argument) {
         ccp_print(NO_FILE);
         return;
     }
+    if (!drive_selectable(fcb[0])) return;
     if (wildcard_count(fcb) == NAME_AND_TYPE) {
         // The answer comes the way commands come: from the script while it runs.
         ccp_print(ERASE_ALL_QUESTION);
@@ -205,6 +217,7 @@ void command_ren(const CommandArgument& argument) {
     std::memcpy(old_fcb, fcb, sizeof old_fcb);
     old_fcb[0] = drive;
     new_fcb[0] = drive;
+    if (!drive_selectable(drive)) return;
 
     std::memcpy(fcb, new_fcb, sizeof new_fcb);
     if (!matching_files(DEFAULT_FCB).empty()) {
@@ -243,6 +256,7 @@ void command_save(const CommandArgument& argument) {
         command_error("save");
         return;
     }
+    if (!drive_selectable(fcb[0])) return;
     // A read-only file is neither replaced nor reported as a full disk.
     if (any_read_only(matching_files(DEFAULT_FCB))) {
         ccp_print(FILE_READ_ONLY);

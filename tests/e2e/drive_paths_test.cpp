@@ -140,6 +140,24 @@ TEST(DrivePaths, ADriveWhoseDirectoryIsGoneStaysUnselected) {
     EXPECT_TRUE(disk.exists("X.COM"));  // on drive A, where the prompt said it was
 }
 
+// Drives past D: do not exist: a drive change or a file command naming one
+// says so once and changes nothing, and the prompt stays A>.
+TEST(DrivePaths, ACommandNamingADriveThatDoesNotExistSaysSoOnce) {
+    ScratchDisk disk;
+    disk.write("KEEP.TXT", "kept\r\n");
+    const char* commands[] = {"e:", "dir e:", "type e:keep.txt", "save 1 e:keep.txt", "era e:keep.txt",
+                              "ren e:new.txt=keep.txt"};
+    for (const char* command : commands) {
+        SCOPED_TRACE(command);
+        RunResult run = run_keys(disk, std::string(command) + "\rdir\r");
+        ASSERT_EQ(run.status, 0);
+        EXPECT_EQ(count_of(run.err, "Drive E: does not exist; the drive stays as it was\n"), 1) << run.err;
+        EXPECT_EQ(after_sign_on(run.out),
+                  "A>" + std::string(command) + "\r\r\nA>dir\r\r\nA: KEEP     TXT \r\nA>");
+        EXPECT_EQ(disk.read("KEEP.TXT"), "kept\r\n");
+    }
+}
+
 // A symbolic link the user placed in a drive's directory is followed: the
 // file it names is the CP/M file, read and written through the link.
 TEST(DrivePaths, SymbolicLinksInADriveDirectoryAreFollowed) {

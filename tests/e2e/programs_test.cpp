@@ -233,7 +233,7 @@ TEST(ProgramRun, WordsThatAreNoProgram) {
         {"foo.com", "FOO.COM?\r\nA>", ""},
         {"b:x*", "B:X????????\r\nA>", ""},
         {"b:", "B>", ""},
-        {"e:", "A>", ""},
+        {"e:", "A>", "Drive E: does not exist; the drive stays as it was\n"},
         {"   ", "A>", ""},
     };
     for (const Case& c : cases) {
