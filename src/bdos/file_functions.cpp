@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bdos/bdos.h"
+#include "bdos/disk_map.h"
 #include "bdos/fcb.h"
 #include "bdos/host_objects.h"
 #include "bdos/search.h"
@@ -47,32 +48,38 @@ void trace_named_call(const char* call, uint16_t de, Fcb fcb) {
     err_printf("BDOS: %s %04X: %s\n", call, unsigned(de), fcb_host_name(name, fcb));
 }
 
-// Binds the FCB to the existing file its name and drive name; false when
-// there is none or the host refused.
+// Binds the FCB to the existing file its name and drive name: the first that
+// a search would show ('?' matches as in search), by its exact host name, so
+// that of names that differ only in case the one that answers to the CP/M
+// name is opened. False when there is none or the host refused.
 bool bind_by_name(uint16_t de) {
     Fcb fcb{de};
-    // The search's directory entry goes to the directory buffer, not the caller's.
-    set_dma(DIRBUF_ADDR);
-    uint16_t found = bdos_search_first(de);
-    set_dma(bdos_dma);
-    if (found == 0xFF) return false;
-    // The file the search showed, by its exact host name: of names that differ
-    // only in case, that is the one that answers to the CP/M name.
-    std::string host_name = search_delivered_entry()->name;
-    search_end(de);
-    char name[HOST_NAME_SIZE];
-    if (!single_host_name(fcb, name)) {
+    std::vector<HostDirEntry> files;
+    if (fcb_name_is_sound(fcb, true)) files = search_files_on_drive(de, false);
+    if (files.empty()) {
         fcb_set_host_ref(fcb, HOST_REF_NONE);
         return false;
     }
-    return bind_host_file(fcb, host_name.c_str(), host_file_open);
+    return bind_host_file(fcb, files[0].name.c_str(), host_file_open);
+}
+
+// Whether the file has the directory entry that holds the FCB's extent. Open
+// looks in module 0, as CP/M 2.2's does, so a program that opens extent after
+// extent to add up a file's size stops at the first one past its end.
+bool has_extent_entry(Fcb fcb, uint64_t size) {
+    uint32_t entry = uint32_t(fcb[FCB_EX] & 0x1F) / (DISK_EXTENT_MASK + 1);
+    return entry < disk_file_entries(disk_file_records(size));
 }
 
 }  // namespace
 
+// After a close, of this FCB or of a copy of it made while the file was
+// open, the next transfer opens the file again by name.
 OpenFile* fcb_open_file(uint16_t de) {
     Fcb fcb{de};
-    if (fcb_host_ref(fcb) == HOST_REF_CLOSED && !bind_by_name(de)) fcb_set_host_ref(fcb, HOST_REF_NONE);
+    uint32_t ref = fcb_host_ref(fcb);
+    bool closed = ref == HOST_REF_CLOSED || (host_objects_file(ref) == nullptr && host_objects_was_closed_file(ref));
+    if (closed && !bind_by_name(de)) fcb_set_host_ref(fcb, HOST_REF_NONE);
     return host_objects_file(fcb_host_ref(fcb));
 }
 
@@ -85,10 +92,15 @@ uint16_t bdos_open_file(uint16_t de) {
         fcb_host_name(name, fcb);
         err_printf("BDOS: open file %04X: %s [%02X %02X %02X]\n", unsigned(de), name, unsigned(fcb[FCB_S2]), unsigned(fcb[FCB_EX]), unsigned(fcb[FCB_CR]));
     }
-    fcb[FCB_S2] = S2_OPENED;
-    fcb[FCB_CR] = 0;
     uint64_t size = 0;
     host_file_size(host_objects_file(fcb_host_ref(fcb))->host, &size);
+    if (!has_extent_entry(fcb, size)) {
+        host_objects_release(fcb_host_ref(fcb));
+        fcb_set_host_ref(fcb, HOST_REF_NONE);
+        return FILE_REFUSED;
+    }
+    fcb[FCB_S2] = S2_OPENED;
+    fcb[FCB_CR] = 0;
     fcb[FCB_RC] = extent_record_count(fcb, size);
     return 0;
 }
@@ -106,7 +118,10 @@ uint16_t bdos_close_file(uint16_t de) {
     bool bound = host_objects_file(ref) != nullptr;
     if (bound) host_objects_release(ref);
     if (ref != HOST_REF_CLOSED) fcb_set_host_ref(fcb, bound ? HOST_REF_CLOSED : HOST_REF_NONE);
-    return 0;
+    // As on CP/M, a close fails when the directory has no file of the FCB's
+    // name: it was deleted or renamed meanwhile, or never there.
+    bool named = fcb_name_is_sound(fcb, true) && !search_files_on_drive(de, false).empty();
+    return named ? FILE_DONE : FILE_REFUSED;
 }
 
 // 19
@@ -114,27 +129,21 @@ uint16_t bdos_delete_file(uint16_t de) {
     Fcb fcb{de};
     trace_named_call("delete file", de, fcb);
     if (!fcb_name_is_sound(fcb, true)) return FILE_REFUSED;
-    set_dma(DIRBUF_ADDR);
     uint8_t remembered = fcb_select_drive(fcb, true);
-    bool removed = false;
+    bool refused = remembered == DRIVE_NOT_SELECTED;
+    std::vector<HostDirEntry> files;
+    if (!refused) files = search_matching_files(de);
     // A read-only file among the matches refuses the whole delete before any
     // file goes, so a refused delete leaves every file as it was.
-    bool refused = remembered == DRIVE_NOT_SELECTED;
-    if (!refused) {
-        for (const HostDirEntry& file : search_matching_files(de)) refused = refused || file.read_only;
-    }
-    for (uint16_t found = refused ? 0xFF : bdos_search_first(de); found == 0; found = bdos_search_next(de)) {
+    for (const HostDirEntry& file : files) refused = refused || file.read_only;
+    bool removed = false;
+    for (size_t i = 0; i < files.size() && !refused; ++i) {
         // CP/M has no open-file state, so a delete never waits for a close: an
         // FCB still bound to the file goes on reading and writing it until closed.
-        if (!host_file_remove(search_delivered_entry()->name.c_str())) {
-            refused = true;
-            break;
-        }
-        removed = true;
+        refused = !host_file_remove(files[i].name.c_str());
+        removed = !refused;
     }
-    set_dma(bdos_dma);
     fcb_restore_drive(remembered);
-    if (refused) search_end(de);
     return removed && !refused ? FILE_DONE : FILE_REFUSED;
 }
 
@@ -143,8 +152,18 @@ uint16_t bdos_make_file(uint16_t de) {
     Fcb fcb{de};
     trace_named_call("make file", de, fcb);
     char name[HOST_NAME_SIZE];
-    bool made = single_host_name(fcb, name) && bind_host_file(fcb, name, host_file_create);
-    if (!made) fcb_set_host_ref(fcb, HOST_REF_NONE);
+    if (!single_host_name(fcb, name)) {
+        fcb_set_host_ref(fcb, HOST_REF_NONE);
+        return FILE_REFUSED;
+    }
+    // Making a later extent of a file adds to it, as on CP/M, where make only
+    // adds a directory entry: the extents before it stay. Making extent 0
+    // starts the file afresh.
+    bool later_extent = (fcb[FCB_EX] & 0x1F) != 0 || (fcb[FCB_S2] & 0x3F) != 0;
+    std::vector<HostDirEntry> files;
+    if (later_extent) files = search_files_on_drive(de, false);
+    bool made = files.empty() ? bind_host_file(fcb, name, host_file_create)
+                              : bind_host_file(fcb, files[0].name.c_str(), host_file_open);
     set_dma(bdos_dma);
     return made ? FILE_DONE : FILE_REFUSED;
 }

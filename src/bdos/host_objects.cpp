@@ -2,6 +2,8 @@
 // stale, forged or garbage reference simply finds nothing.
 #include "bdos/host_objects.h"
 
+#include <algorithm>
+#include <deque>
 #include <map>
 #include <variant>
 
@@ -13,6 +15,11 @@ using HostObject = std::variant<OpenFile, Enumeration>;
 
 std::map<uint32_t, HostObject> objects;
 uint32_t last_ref = 0;
+
+// References of files closed lately, newest last: a copy of an FCB made while
+// its file was open still holds one.
+constexpr size_t CLOSED_FILES_REMEMBERED = 256;
+std::deque<uint32_t> closed_files;
 
 uint32_t fresh_ref() {
     // References count up, so a closed one is not handed out again until the
@@ -55,8 +62,16 @@ Enumeration* host_objects_enumeration(uint32_t ref) {
 void host_objects_release(uint32_t ref) {
     auto found = objects.find(ref);
     if (found == objects.end()) return;
+    if (std::holds_alternative<OpenFile>(found->second)) {
+        if (closed_files.size() == CLOSED_FILES_REMEMBERED) closed_files.pop_front();
+        closed_files.push_back(ref);
+    }
     release(found->second);
     objects.erase(found);
+}
+
+bool host_objects_was_closed_file(uint32_t ref) {
+    return std::find(closed_files.begin(), closed_files.end(), ref) != closed_files.end();
 }
 
 void host_objects_end_enumerations() {
@@ -72,6 +87,7 @@ void host_objects_end_enumerations() {
 void host_objects_release_all() {
     for (auto& [ref, object] : objects) release(object);
     objects.clear();
+    closed_files.clear();
 }
 
 size_t host_objects_count() { return objects.size(); }

@@ -36,6 +36,10 @@ Enumeration* host_objects_enumeration(uint32_t ref);
 
 // Closes a file or ends an enumeration; any other value is ignored.
 void host_objects_release(uint32_t ref);
+// Whether the reference named an open file that has been closed since (a
+// program closed a copy of the FCB): the recent ones are remembered, until a
+// warm boot or a full restart.
+bool host_objects_was_closed_file(uint32_t ref);
 // Ends every live enumeration.
 void host_objects_end_enumerations();
 

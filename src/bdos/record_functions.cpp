@@ -1,6 +1,7 @@
 // Functions 20, 21, 33 to 36 and 40: 128-byte records between the DMA buffer
 // and an open host file, random positioning and the file size.
 #include <cstring>
+#include <vector>
 
 #include "bdos/bdos.h"
 #include "bdos/disk_map.h"
@@ -144,33 +145,26 @@ uint16_t bdos_write_random(uint16_t de) { return random_transfer(de, write_recor
 // function 34.
 uint16_t bdos_write_random_zero_fill(uint16_t de) { return bdos_write_random(de); }
 
-// 35: found by name, so the FCB need not be open; an open FCB keeps its
-// binding, so that open, file size, set random record and write work together.
-// A partly filled last record counts; a host file of 8 MB or more has the
-// largest size a CP/M file can have.
+// 35: found by name, so the FCB need not be open, and without touching the
+// FCB's binding or the program's search. A partly filled last record counts;
+// a host file of 8 MB or more has the largest size a CP/M file can have.
 uint16_t bdos_compute_file_size(uint16_t de) {
     Fcb fcb{de};
     if (bdos_trace) err_printf("BDOS: get file size %04X\n", unsigned(de));
-    uint32_t binding = fcb_host_ref(fcb);
-    set_dma(DIRBUF_ADDR);
-    uint16_t found = bdos_search_first(de);
-    set_dma(bdos_dma);
-    const HostDirEntry* entry = search_delivered_entry();
-    uint64_t size = entry != nullptr ? entry->size : 0;
-    search_end(de);
-    fcb_set_host_ref(fcb, binding);
-    if (found == 0xFF) return 0xFF;
-    fcb_set_random_record(fcb, disk_file_records(size));
+    std::vector<HostDirEntry> files;
+    if (fcb_name_is_sound(fcb, true)) files = search_files_on_drive(de, true);
+    if (files.empty()) return 0xFF;
+    fcb_set_random_record(fcb, disk_file_records(files[0].size));
     return 0;
 }
 
-// 36: the host position, not cr, ex and s2, gives the record; a random
-// transfer leaves it at its own record.
+// 36: the record that cr, ex and s2 address, as on CP/M: after sequential
+// transfers the next record, after a random one its own record, and on any
+// FCB, open or not. An appending program reads to the end, takes this and
+// rewrites the last record from it.
 uint16_t bdos_set_random_record(uint16_t de) {
     Fcb fcb{de};
     if (bdos_trace) err_printf("BDOS: get random pos %04X\n", unsigned(de));
-    OpenFile* file = host_objects_file(fcb_host_ref(fcb));
-    if (file == nullptr) return 0;
-    fcb_set_random_record(fcb, file->position / RECORD_SIZE);
+    fcb_set_random_record(fcb, fcb_record(fcb));
     return 0;
 }

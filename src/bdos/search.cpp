@@ -19,14 +19,19 @@ bool search_started = false;
 
 namespace {
 
+// The program's search is one for the whole BDOS, as on CP/M: function 18
+// goes on from the last function 17 whatever DE holds. Its enumeration is
+// kept here, not in the FCB, so a search writes nothing into the FCB beyond
+// the directory entry it delivers at the DMA address: bytes 16 to 19 keep
+// an open file's binding, and the second default FCB at 006Ch, which they
+// overlap for the FCB at 005Ch, keeps its name.
+uint32_t search_ref = HOST_REF_NONE;
+
 constexpr int DIR_ENTRY_SIZE = 32;
 constexpr uint8_t ANY_EXTENT = '?';
 constexpr uint8_t MARK_READ_ONLY = 9;
 constexpr uint8_t MARK_HIDDEN = 10;
 constexpr uint8_t MARK_ARCHIVE = 11;
-
-HostDirEntry delivered;
-bool have_delivered = false;
 
 // The disk the search's directory shows, taken when the search delivers its
 // first entry, so that the entries of one search number their blocks alike.
@@ -81,22 +86,6 @@ DiskFile disk_file_of(const std::string& directory, const HostDirEntry& entry) {
     unknown.records = disk_file_records(entry.size);
     unknown.first = search_map.file_blocks;
     return unknown;
-}
-
-// The file as the entry shows it. The BDOS's own searches (open, delete,
-// file size) put their entry into the directory buffer, where only the BDOS
-// looks: they get the file's extents and record counts but no block numbers,
-// since numbering the blocks means looking at every file of the directory.
-DiskFile disk_file_for_entry(Fcb fcb, const HostDirEntry& entry) {
-    if (dma_address != DIRBUF_ADDR) {
-        Enumeration* enumeration = host_objects_enumeration(fcb_host_ref(fcb));
-        return disk_file_of(enumeration != nullptr ? enumeration->directory : ".", entry);
-    }
-    DiskFile file;
-    file.name = entry.name;
-    file.records = disk_file_records(entry.size);
-    file.blocks_named = false;
-    return file;
 }
 
 void write_directory_entry(const uint8_t* parsed, const HostDirEntry& entry, const DiskFile& file,
@@ -156,8 +145,8 @@ uint32_t entry_for_extent(Fcb fcb, uint32_t count) {
 
 // Delivers the next entry of a file whose every entry was asked for, unless
 // the file has gone meanwhile (a delete removes it at its first entry).
-bool deliver_pending(Fcb fcb) {
-    if (pending.next >= pending.count || pending.ref != fcb_host_ref(fcb)) return false;
+bool deliver_pending() {
+    if (pending.next >= pending.count || pending.ref != search_ref) return false;
     Enumeration* enumeration = host_objects_enumeration(pending.ref);
     HostDirEntry now = pending.host;
     if (enumeration == nullptr || !host_describe_entry(enumeration->directory.c_str(), &now) || !now.is_regular) {
@@ -165,8 +154,6 @@ bool deliver_pending(Fcb fcb) {
         return false;
     }
     write_directory_entry(pending.parsed, pending.host, pending.file, pending.next++);
-    delivered = pending.host;
-    have_delivered = true;
     if (bdos_trace) err_printf("BDOS: search OK\n");
     return true;
 }
@@ -182,27 +169,17 @@ uint32_t start_enumeration(Fcb fcb) {
     return host_objects_add_enumeration(std::move(enumeration));
 }
 
-// The next entry of the FCB's search, or false when the search is over.
+// The next entry of the program's search, or false when the search is over.
 // The entry is looked at again as it is delivered, so that a file removed
 // or changed since the enumeration started shows as it is now.
 bool next_host_entry(Fcb fcb, HostDirEntry* entry) {
-    uint32_t ref = fcb_host_ref(fcb);
-    if (ref == HOST_REF_NONE) {
-        ref = start_enumeration(fcb);
-        fcb_set_host_ref(fcb, ref);
-        if (ref == HOST_REF_NOT_FOUND) return false;
-    }
-    Enumeration* enumeration = host_objects_enumeration(ref);
-    if (enumeration == nullptr) {
-        // Left over from a search that found nothing, or garbage: the search is
-        // over. A file opened through this FCB since keeps its binding, so that
-        // a stray search next cannot cut the FCB off from its open file.
-        if (host_objects_file(ref) == nullptr) fcb_set_host_ref(fcb, HOST_REF_NONE);
-        return false;
-    }
-    if (enumeration->next >= enumeration->entries.size()) {
-        host_objects_release(ref);
-        fcb_set_host_ref(fcb, HOST_REF_NONE);
+    if (search_ref == HOST_REF_NONE) search_ref = start_enumeration(fcb);
+    Enumeration* enumeration = host_objects_enumeration(search_ref);
+    if (enumeration == nullptr || enumeration->next >= enumeration->entries.size()) {
+        // Found nothing, ended by a warm boot, or delivered all: the search is
+        // over, and a further search next starts the listing again.
+        host_objects_release(search_ref);
+        search_ref = HOST_REF_NONE;
         return false;
     }
     *entry = enumeration->entries[enumeration->next++];
@@ -213,18 +190,18 @@ bool next_host_entry(Fcb fcb, HostDirEntry* entry) {
 uint16_t search_next_step(uint16_t de) {
     if (bdos_trace) err_printf("BDOS: search next %04X -> %04X\n", unsigned(de), unsigned(dma_address));
     Fcb fcb{search_fcb};
-    if (deliver_pending(fcb)) return 0;
+    if (deliver_pending()) return 0;
     pending.count = 0;
-    have_delivered = false;
     HostDirEntry entry;
     while (next_host_entry(fcb, &entry)) {
         uint8_t parsed[16];
         if (!cpm_file_matches(fcb, entry, parsed)) continue;
-        DiskFile file = disk_file_for_entry(fcb, entry);
+        Enumeration* enumeration = host_objects_enumeration(search_ref);
+        DiskFile file = disk_file_of(enumeration != nullptr ? enumeration->directory : ".", entry);
         uint32_t count = disk_file_entries(file.records);
         if (wants_every_entry(fcb)) {
             write_directory_entry(parsed, entry, file, 0);
-            pending.ref = fcb_host_ref(fcb);
+            pending.ref = search_ref;
             std::memcpy(pending.parsed, parsed, sizeof pending.parsed);
             pending.host = entry;
             pending.file = file;
@@ -233,8 +210,6 @@ uint16_t search_next_step(uint16_t de) {
         } else {
             write_directory_entry(parsed, entry, file, entry_for_extent(fcb, count));
         }
-        delivered = entry;
-        have_delivered = true;
         if (bdos_trace) err_printf("BDOS: search OK\n");
         return 0;
     }
@@ -242,8 +217,6 @@ uint16_t search_next_step(uint16_t de) {
 }
 
 }  // namespace
-
-const HostDirEntry* search_delivered_entry() { return have_delivered ? &delivered : nullptr; }
 
 std::vector<HostDirEntry> search_matching_files(uint16_t fcb_address) {
     Fcb fcb{fcb_address};
@@ -258,16 +231,18 @@ std::vector<HostDirEntry> search_matching_files(uint16_t fcb_address) {
     return files;
 }
 
-void search_end(uint16_t fcb_address) {
-    Fcb fcb{fcb_address};
-    uint32_t ref = fcb_host_ref(fcb);
-    if (host_objects_enumeration(ref) != nullptr) host_objects_release(ref);
+std::vector<HostDirEntry> search_files_on_drive(uint16_t fcb_address, bool any_is_current) {
+    uint8_t remembered = fcb_select_drive(Fcb{fcb_address}, any_is_current);
+    if (remembered == DRIVE_NOT_SELECTED) return {};
+    std::vector<HostDirEntry> files = search_matching_files(fcb_address);
+    fcb_restore_drive(remembered);
+    return files;
 }
 
 void search_reset() {
     search_fcb = 0;
     search_started = false;
-    have_delivered = false;
+    search_ref = HOST_REF_NONE;
     forget_disk_view();
     host_objects_end_enumerations();
 }
@@ -279,10 +254,9 @@ uint16_t bdos_search_first(uint16_t de) {
     Fcb fcb{de};
     char pattern[HOST_NAME_SIZE];
     if (bdos_trace) err_printf("BDOS: search first %04X %s\n", unsigned(de), fcb_host_name(pattern, fcb));
-    // Only the FCB at search_fcb can be searched on, and its bytes 16 to 19
-    // start again from nothing: every earlier enumeration is out of reach now.
+    // A new search: every earlier enumeration is out of reach now.
     host_objects_end_enumerations();
-    fcb_set_host_ref(fcb, HOST_REF_NONE);
+    search_ref = HOST_REF_NONE;
     forget_disk_view();
     return search_next_step(de);
 }

@@ -1,5 +1,5 @@
-// The directory search (functions 17 and 18), which open, delete and compute
-// file size also use to find their files.
+// The directory search (functions 17 and 18), and the lookup by name that
+// the other file functions use to find their files.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -10,16 +10,15 @@
 extern uint16_t search_fcb;
 extern bool search_started;  // false until the first function 17 of the process
 
-// The host entry that the last successful search step delivered on the FCB
-// named by search_fcb (its name, size and marks), or null.
-const HostDirEntry* search_delivered_entry();
-
 // The files of the current directory that a search with the FCB's name bytes
-// delivers, in the order it delivers them; bytes 16 to 19 are not used.
+// delivers, in the order it delivers them. The BDOS's own lookups (open,
+// delete, rename, attributes, file size) use it: they leave the program's
+// search where it was and the FCB untouched.
 std::vector<HostDirEntry> search_matching_files(uint16_t fcb_address);
 
-// Ends the enumeration named by the FCB's bytes 16 to 19, if they name one.
-void search_end(uint16_t fcb_address);
+// The same on the FCB's drive (a drive byte of '?' is the current drive when
+// any_is_current); none when the drive cannot be selected.
+std::vector<HostDirEntry> search_files_on_drive(uint16_t fcb_address, bool any_is_current);
 
 // Forgets the search (for tests).
 void search_reset();

@@ -197,13 +197,26 @@ TEST_F(DiskTest, PlainSearchDeliversTheEntryOfTheFcbsExtent) {
     EXPECT_EQ(entries().size(), 11u);
 }
 
-TEST_F(DiskTest, OpenDeleteAndFileSizeFindAFileWhateverExtentTheFcbIsAt) {
-    make_file("A.DAT", 100);
+// Open finds the extents the file has, two to a directory entry, and no
+// further, so a program that opens extent after extent to add up the size
+// stops; delete and file size find the file whatever extent the FCB is at.
+TEST_F(DiskTest, OpenStopsPastTheLastEntryWhileDeleteAndFileSizeFindTheFile) {
+    make_file("A.DAT", 40000);  // 313 records: extents 0 and 1 full, 2 with 57, in two entries
+    const int record_counts[] = {128, 128, 57, 0};
+    for (uint8_t ex = 0; ex < 4; ++ex) {
+        set_fcb(FCB_AT, "A.DAT");
+        ram[FCB_AT + FCB_EX] = ex;
+        ASSERT_EQ(bdos_call(15, FCB_AT), 0) << int(ex);
+        EXPECT_EQ(ram[FCB_AT + FCB_RC], record_counts[ex]) << int(ex);
+        EXPECT_EQ(bdos_call(16, FCB_AT), 0);
+    }
     set_fcb(FCB_AT, "A.DAT");
+    ram[FCB_AT + FCB_EX] = 4;
+    EXPECT_EQ(bdos_call(15, FCB_AT), 0xFF);
+    EXPECT_EQ(host_objects_count(), 0u);
     ram[FCB_AT + FCB_EX] = 7;
     EXPECT_EQ(bdos_call(35, FCB_AT), 0);
-    EXPECT_EQ(bdos_call(15, FCB_AT), 0);
-    EXPECT_EQ(bdos_call(16, FCB_AT), 0);
+    EXPECT_EQ(ram[FCB_AT + FCB_R0] + 256 * ram[FCB_AT + FCB_R1], 313);
     EXPECT_EQ(bdos_call(19, FCB_AT), 0);
     EXPECT_FALSE(fs::exists(path("A.DAT")));
 }
@@ -236,17 +249,22 @@ TEST_F(DiskTest, AFileRemovedDuringAnEveryExtentSearchShowsNoMoreEntries) {
     EXPECT_EQ(bdos_call(18, FCB_AT), 0xFF);
 }
 
-TEST_F(DiskTest, TheBdosOwnSearchEndsAnEveryExtentSearch) {
+TEST_F(DiskTest, TheBdosOwnLookupLeavesAnEveryExtentSearchGoing) {
     make_file("A.DAT", 40000);  // two entries
     make_file("B.DAT", 100);
     std::vector<Entry> found = every_extent("*.DAT");
     ASSERT_EQ(found.size(), 3u);
-    // The BDOS's own search on another FCB ends the program's search, pending
-    // extents included.
+    // The BDOS's own lookup for an open on another FCB leaves the program's
+    // search where it was, pending extents included.
     every_extent("*.DAT");
     ASSERT_EQ(bdos_call(17, FCB_AT), 0);
     set_fcb(OTHER_FCB, "B.DAT");
     ASSERT_EQ(bdos_call(15, OTHER_FCB), 0);
+    ASSERT_EQ(bdos_call(18, FCB_AT), 0);
+    EXPECT_EQ(fcb_name_bytes(DEFAULT_DMA), "A       DAT");
+    EXPECT_EQ(ram[DEFAULT_DMA + FCB_EX], 2);  // its second entry
+    ASSERT_EQ(bdos_call(18, FCB_AT), 0);
+    EXPECT_EQ(fcb_name_bytes(DEFAULT_DMA), "B       DAT");
     EXPECT_EQ(bdos_call(18, FCB_AT), 0xFF);
 }
 

@@ -38,18 +38,6 @@ struct BadRefCase {
 
 uint32_t garbage_ref() { return 0x12345678; }
 uint32_t not_found_ref() { return HOST_REF_NOT_FOUND; }
-uint32_t stale_file_ref() {
-    set_fcb(OTHER_FCB, "FILE.DAT");
-    bdos_call(15, OTHER_FCB);
-    uint32_t ref = fcb_host_ref(Fcb{OTHER_FCB});
-    bdos_call(16, OTHER_FCB);
-    return ref;
-}
-uint32_t enumeration_ref() {
-    set_fcb(OTHER_FCB, "*.*");
-    bdos_call(17, OTHER_FCB);
-    return fcb_host_ref(Fcb{OTHER_FCB});
-}
 
 class BadRef : public BadFcbTest, public ::testing::WithParamInterface<BadRefCase> {};
 
@@ -60,7 +48,7 @@ TEST_P(BadRef, TransfersAndCloseUseNothingAndChangeNothing) {
         uint8_t function;
         uint16_t result;
     };
-    for (const Call& call : {Call{20, 1}, Call{21, 5}, Call{33, 1}, Call{34, 5}, Call{36, 0}}) {
+    for (const Call& call : {Call{20, 1}, Call{21, 5}, Call{33, 1}, Call{34, 5}}) {
         set_fcb(FCB_AT, "FILE.DAT");
         fcb_set_host_ref(Fcb{FCB_AT}, ref);
         ram[FCB_AT + FCB_R0] = 0x21;
@@ -83,25 +71,29 @@ TEST_P(BadRef, TransfersAndCloseUseNothingAndChangeNothing) {
     EXPECT_EQ(read_host_file(path("FILE.DAT")), pattern_bytes(4 * 128));
 }
 
-TEST_P(BadRef, SearchNextEndsTheSearch) {
-    uint32_t ref = GetParam().make_ref();
-    set_fcb(FCB_AT, "*.*");
-    ASSERT_EQ(bdos_call(17, FCB_AT), 0);
-    fcb_set_host_ref(Fcb{FCB_AT}, ref);
-    EXPECT_EQ(bdos_call(18, FCB_AT), 0xFF);
-    EXPECT_EQ(fcb_host_ref(Fcb{FCB_AT}), HOST_REF_NONE);
-}
-
 INSTANTIATE_TEST_SUITE_P(Refs, BadRef,
                          ::testing::Values(BadRefCase{"garbage", garbage_ref},
-                                           BadRefCase{"not found", not_found_ref},
-                                           BadRefCase{"stale file", stale_file_ref},
-                                           BadRefCase{"enumeration", enumeration_ref}),
+                                           BadRefCase{"not found", not_found_ref}),
                          [](const ::testing::TestParamInfo<BadRefCase>& param_info) {
                              std::string name = param_info.param.what;
                              for (char& c : name) if (c == ' ') c = '_';
                              return name;
                          });
+
+// Search next goes on with the search whatever the FCB's bytes 16 to 19 hold:
+// the search keeps its place in the BDOS, not in the FCB.
+TEST_F(BadFcbTest, SearchNextIgnoresWhatBytesSixteenToNineteenHold) {
+    write_host_file(path("GILE.DAT"), "");
+    set_fcb(FCB_AT, "*.DAT");
+    ASSERT_EQ(bdos_call(17, FCB_AT), 0);
+    EXPECT_EQ(fcb_name_bytes(DEFAULT_DMA), "FILE    DAT");
+    fcb_set_host_ref(Fcb{FCB_AT}, 0x12345678);
+    ASSERT_EQ(bdos_call(18, FCB_AT), 0);
+    EXPECT_EQ(fcb_name_bytes(DEFAULT_DMA), "GILE    DAT");
+    EXPECT_EQ(bdos_call(18, FCB_AT), 0xFF);
+    EXPECT_EQ(fcb_host_ref(Fcb{FCB_AT}), 0x12345678u);
+    EXPECT_EQ(host_objects_count(), 0u);
+}
 
 // Name bytes that no host file name may come from, for every function that
 // names a host file.

@@ -101,7 +101,9 @@ TEST_F(NamesTest, AnOpenFileCanBeRenamedAndStaysReadable) {
     for (int record = 0; record < 3; ++record) ASSERT_EQ(bdos_call(20, OTHER_FCB), 0) << record;
     EXPECT_EQ(dma_bytes(44), pattern_bytes(300).substr(256));
     EXPECT_EQ(bdos_call(20, OTHER_FCB), 1);
-    EXPECT_EQ(bdos_call(16, OTHER_FCB), 0);
+    // As on CP/M, the close finds no DOC.TXT in the directory any more.
+    EXPECT_EQ(bdos_call(16, OTHER_FCB), 0xFF);
+    EXPECT_EQ(host_objects_count(), 0u);
     EXPECT_EQ(read_host_file(path("DOC.BAK")), pattern_bytes(300));
 }
 
@@ -129,6 +131,7 @@ TEST_F(NamesTest, SetAttributesMakesFilesReadOnlyAndWritableAgain) {
     set_fcb(OTHER_FCB, "K.TXT");
     ASSERT_EQ(bdos_call(17, OTHER_FCB), 0);
     EXPECT_EQ(ram[DEFAULT_DMA + 9] & 0x80, 0x80);
+    EXPECT_EQ(bdos_call(18, OTHER_FCB), 0xFF);
     set_fcb(OTHER_FCB, "K.TXT");
     EXPECT_EQ(bdos_call(19, OTHER_FCB), 0xFF);
     EXPECT_EQ(bdos_call(22, OTHER_FCB), 0xFF);
@@ -226,7 +229,7 @@ TEST_F(NamesTest, DeleteOfAFileOpenThroughItsOwnFcb) {
     EXPECT_EQ(bdos_call(20, FCB_AT), 0);
     EXPECT_EQ(ram[DEFAULT_DMA], 't');
     streams_capture_start();
-    EXPECT_EQ(bdos_call(16, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(16, FCB_AT), 0xFF);  // as on CP/M: the directory has no such file now
     streams_capture_stop();
     EXPECT_EQ(host_objects_count(), 0u);
     EXPECT_TRUE(fs::is_empty(drive_dir(0)));

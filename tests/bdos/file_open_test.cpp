@@ -30,11 +30,10 @@ TEST_F(OpenTest, OpenSetsModuleRecordAndExtentCountAndKeepsTheRest) {
     EXPECT_EQ(ram[FCB_AT + FCB_R0], 0x44);
     EXPECT_EQ(ram[FCB_AT + 20], 0x99);
     EXPECT_NE(host_objects_file(fcb_host_ref(Fcb{FCB_AT})), nullptr);
-    // The search's entry went to the directory buffer.
-    EXPECT_EQ(fcb_name_bytes(DIRBUF_ADDR), "DATA    BIN");
+    // Open's lookup writes no directory entry at the DMA address and holds no
+    // enumeration: only the file is held.
     EXPECT_EQ(ram[DEFAULT_DMA], 0x33);
     EXPECT_EQ(dma_address, DEFAULT_DMA);
-    // The search that open made is over: only the file is held.
     EXPECT_EQ(host_objects_count(), 1u);
 }
 
@@ -76,9 +75,16 @@ TEST_F(OpenTest, OpenFindsTheFileWhateverItsCaseAndTakesTheFirstOfItsCaseVariant
     }
 }
 
-TEST_F(OpenTest, OpenWithWildcardsIsRefusedByTheHost) {
-    write_host_file(path("A.TXT"), "");
+// As on CP/M, '?' matches any character and the first match opens.
+TEST_F(OpenTest, OpenWithWildcardsOpensTheFirstMatch) {
+    write_host_file(path("B.TXT"), "bee");
+    write_host_file(path("A.TXT"), "aye");
     set_fcb(FCB_AT, "?.TXT");
+    ASSERT_EQ(bdos_call(15, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(20, FCB_AT), 0);
+    EXPECT_EQ(dma_bytes(3), "aye");
+    EXPECT_EQ(bdos_call(16, FCB_AT), 0);
+    set_fcb(FCB_AT, "?.DAT");
     EXPECT_EQ(bdos_call(15, FCB_AT), 0xFF);
     EXPECT_EQ(fcb_host_ref(Fcb{FCB_AT}), HOST_REF_NONE);
     EXPECT_EQ(host_objects_count(), 0u);
@@ -171,6 +177,41 @@ TEST_F(OpenTest, MakeCreatesOrEmptiesAndLeavesThePositionFields) {
     EXPECT_FALSE(fs::exists(path("OLD.DAT")) && !fs::equivalent(path("OLD.DAT"), path("old.dat")));
 }
 
+// Making a later extent of a file (a program that manages its extents itself
+// closes one and makes the next) adds to the file; the extents before stay.
+TEST_F(OpenTest, MakeOfALaterExtentAddsToTheFile) {
+    write_host_file(path("ext.dat"), std::string(16384, 'A'));
+    set_fcb(FCB_AT, "EXT.DAT");
+    ram[FCB_AT + FCB_EX] = 1;
+    ASSERT_EQ(bdos_call(22, FCB_AT), 0);
+    std::memset(&ram[DEFAULT_DMA], 'B', 128);
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(bdos_call(21, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(16, FCB_AT), 0);
+    EXPECT_EQ(read_host_file(path("ext.dat")), std::string(16384, 'A') + std::string(1280, 'B'));
+    // A later extent of a file that is not there yet makes it.
+    set_fcb(FCB_AT, "NEW.DAT");
+    ram[FCB_AT + FCB_EX] = 2;
+    EXPECT_EQ(bdos_call(22, FCB_AT), 0);
+    EXPECT_TRUE(fs::exists(path("NEW.DAT")));
+    EXPECT_EQ(bdos_call(16, FCB_AT), 0);
+}
+
+// As on CP/M, close fails when the directory has no file of the FCB's name.
+TEST_F(OpenTest, CloseFailsWhenTheDirectoryHasNoSuchFile) {
+    write_host_file(path("HERE.TXT"), "");
+    struct Case {
+        const char* name;
+        uint16_t result;
+    };
+    for (const Case& c : {Case{"HERE.TXT", 0}, Case{"here.txt", 0}, Case{"H?RE.TXT", 0}, Case{"GONE.TXT", 0xFF},
+                          Case{"B:HERE.TXT", 0xFF}, Case{"E:HERE.TXT", 0xFF}}) {
+        set_fcb(FCB_AT, c.name);
+        ram[FCB_AT + FCB_S2] = S2_OPENED;
+        EXPECT_EQ(bdos_call(16, FCB_AT), c.result) << c.name;
+    }
+    EXPECT_EQ(bdos_call(25, 0), 0);
+}
+
 TEST_F(OpenTest, MakeRefusesReadOnlyFilesDirectoriesAndBadNames) {
     write_host_file(path("RO.DAT"), "keep");
     make_read_only(path("RO.DAT"));
@@ -251,7 +292,7 @@ TEST_F(OpenTest, DeleteRefusesReadOnlyFilesBeforeRemovingAnyButRemovesOpenOnes) 
     ram[OTHER_FCB + FCB_CR] = 0;
     ASSERT_EQ(bdos_call(20, OTHER_FCB), 0);
     EXPECT_EQ(ram[DEFAULT_DMA + 127], 'n');
-    EXPECT_EQ(bdos_call(16, OTHER_FCB), 0);
+    EXPECT_EQ(bdos_call(16, OTHER_FCB), 0xFF);  // as on CP/M: no C.OLD in the directory to close
     EXPECT_FALSE(fs::exists(path("C.OLD")));
     EXPECT_EQ(bdos_call(19, FCB_AT), 0xFF);  // nothing left to remove
     EXPECT_EQ(host_objects_count(), 0u);
@@ -261,7 +302,7 @@ TEST_F(OpenTest, TraceLinesOfOpenCloseDeleteAndMake) {
     write_host_file(path("T.TXT"), std::string(128, 't'));
     set_fcb(FCB_AT, "T.TXT");
     ram[FCB_AT + FCB_S2] = 0x01;
-    ram[FCB_AT + FCB_EX] = 0x02;
+    ram[FCB_AT + FCB_EX] = 0x01;
     ram[FCB_AT + FCB_CR] = 0x03;
     bdos_trace = 1;
     streams_capture_start();
@@ -272,17 +313,10 @@ TEST_F(OpenTest, TraceLinesOfOpenCloseDeleteAndMake) {
     bdos_call(19, FCB_AT);
     streams_capture_stop();
     EXPECT_EQ(streams_captured_err(),
-              "BDOS: search first 005C T.TXT\n"
-              "BDOS: search next 005C -> F8E0\n"
-              "BDOS: search OK\n"
-              "BDOS: open file 005C: T.TXT [01 02 03]\n"
+              "BDOS: open file 005C: T.TXT [01 01 03]\n"
               "BDOS: close file 005C\n"
               "BDOS: make file 0200: N.TXT\n"
-              "BDOS: delete file 005C: T.TXT\n"
-              "BDOS: search first 005C T.TXT\n"
-              "BDOS: search next 005C -> F8E0\n"
-              "BDOS: search OK\n"
-              "BDOS: search next 005C -> F8E0\n");
+              "BDOS: delete file 005C: T.TXT\n");
 }
 
 TEST_F(OpenTest, MakeUpperChangesOnlyLowerCaseLetters) {

@@ -103,9 +103,9 @@ TEST_F(RecordTest, ShortFileReadsPaddedThenEndOfFile) {
     EXPECT_EQ(dma_record(), bytes.substr(0, 128));
     EXPECT_EQ(bdos_call(20, FCB_AT), 0);
     EXPECT_EQ(dma_record(), bytes.substr(128) + std::string(56, '\x1A'));
-    // The host position stands inside the short last record.
+    // The FCB addresses the record after the short one, as on CP/M.
     EXPECT_EQ(bdos_call(36, FCB_AT), 0);
-    EXPECT_EQ(random_record(), 1);
+    EXPECT_EQ(random_record(), 2);
     fill_dma('k');
     EXPECT_EQ(bdos_call(20, FCB_AT), 1);
     EXPECT_POSITION(FCB_AT, 0x80, 0, 2);
@@ -127,7 +127,7 @@ TEST_F(RecordTest, ReadingAcrossExtentsUpdatesTheRecordCount) {
     // 56 whole records and the short one are left.
     for (int record = 256; record < 313; ++record) ASSERT_EQ(bdos_call(20, FCB_AT), 0) << record;
     EXPECT_EQ(bdos_call(36, FCB_AT), 0);
-    EXPECT_EQ(random_record(), 312);  // 40,000 / 128
+    EXPECT_EQ(random_record(), 313);  // the record after the short last one
     EXPECT_EQ(bdos_call(20, FCB_AT), 1);
     EXPECT_POSITION(FCB_AT, 0x80, 2, 57);
 }
@@ -381,7 +381,9 @@ TEST_F(RecordTest, AppendingAfterAShortLastRecordKeepsEveryByte) {
     EXPECT_EQ(now.substr(1000, 4), "MORE");
 }
 
-TEST_F(RecordTest, SetRandomRecordFollowsTheHostPosition) {
+// Set random record gives the record that cr, ex and s2 address, as on CP/M:
+// a program that set them itself gets its own position back.
+TEST_F(RecordTest, SetRandomRecordFollowsCrExAndS2) {
     write_host_file(path("POS.DAT"), pattern_bytes(10 * 128));
     open_file("POS.DAT");
     set_random(0x4444);
@@ -390,11 +392,18 @@ TEST_F(RecordTest, SetRandomRecordFollowsTheHostPosition) {
     for (int i = 0; i < 3; ++i) ASSERT_EQ(bdos_call(20, FCB_AT), 0);
     EXPECT_EQ(bdos_call(36, FCB_AT), 0);
     EXPECT_EQ(random_record(), 3);
-    // cr does not count: the host position does.
-    ram[FCB_AT + FCB_CR] = 90;
-    EXPECT_EQ(bdos_call(36, FCB_AT), 0);
-    EXPECT_EQ(random_record(), 3);
-    EXPECT_EQ(ram[FCB_AT + FCB_R2], 0);
+    struct Case {
+        uint8_t s2, ex, cr;
+        int record;
+    };
+    for (const Case& c : {Case{0x80, 0, 90, 90}, Case{0x80, 1, 10, 138}, Case{0x81, 0, 0, 4096}, Case{0x8F, 31, 127, 65535}}) {
+        ram[FCB_AT + FCB_S2] = c.s2;
+        ram[FCB_AT + FCB_EX] = c.ex;
+        ram[FCB_AT + FCB_CR] = c.cr;
+        EXPECT_EQ(bdos_call(36, FCB_AT), 0);
+        EXPECT_EQ(random_record(), c.record);
+        EXPECT_EQ(ram[FCB_AT + FCB_R2], 0);
+    }
 }
 
 TEST_F(RecordTest, SetRandomRecordAfterTheLastRecordSetsRecordTwo) {
@@ -410,6 +419,51 @@ TEST_F(RecordTest, SetRandomRecordAfterTheLastRecordSetsRecordTwo) {
     EXPECT_EQ(fcb_random_record(Fcb{FCB_AT}), 0x10000u);
 }
 
+// The FCB is all the state a CP/M file has, so a program may copy it while
+// the file is open and close the copy: the original reads and writes on.
+TEST_F(RecordTest, ClosingACopyOfAnOpenFcbLeavesTheOriginalWorking) {
+    make_file("COPY.DAT");
+    fill_dma('1');
+    ASSERT_EQ(bdos_call(21, FCB_AT), 0);
+    std::memcpy(&ram[OTHER_FCB], &ram[FCB_AT], FCB_SIZE);
+    EXPECT_EQ(bdos_call(16, OTHER_FCB), 0);
+    for (char c : {'2', '3'}) {
+        fill_dma(c);
+        EXPECT_EQ(bdos_call(21, FCB_AT), 0);
+    }
+    std::memcpy(&ram[OTHER_FCB], &ram[FCB_AT], FCB_SIZE);
+    EXPECT_EQ(bdos_call(16, OTHER_FCB), 0);
+    ram[FCB_AT + FCB_CR] = 1;
+    ASSERT_EQ(bdos_call(20, FCB_AT), 0);
+    EXPECT_EQ(dma_record(), std::string(128, '2'));
+    EXPECT_EQ(bdos_call(16, FCB_AT), 0);
+    EXPECT_EQ(read_host_file(path("COPY.DAT")), std::string(128, '1') + std::string(128, '2') + std::string(128, '3'));
+    EXPECT_EQ(host_objects_count(), 0u);
+}
+
+// The append of a CP/M text editor or BASIC: read to the end, take the
+// position with set random record, back up one record, read it, and write
+// the new text from its end-of-file mark on. The old text stays whole.
+TEST_F(RecordTest, AppendingFromTheLastRecordKeepsTheOldText) {
+    std::string text(1000, 'L');  // a host text file: no end-of-file mark, a short last record
+    write_host_file(path("LOG.TXT"), text);
+    open_file("LOG.TXT");
+    int reads = 0;
+    while (bdos_call(20, FCB_AT) == 0) ++reads;
+    EXPECT_EQ(reads, 8);
+    EXPECT_EQ(bdos_call(36, FCB_AT), 0);
+    EXPECT_EQ(random_record(), 8);
+    set_random(7);
+    ASSERT_EQ(bdos_call(33, FCB_AT), 0);
+    size_t end = dma_record().find('\x1A');
+    ASSERT_EQ(end, 1000u - 7 * 128);
+    std::memcpy(&ram[DEFAULT_DMA + end], "MORE\x1A", 5);
+    ASSERT_EQ(bdos_call(34, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(16, FCB_AT), 0);
+    std::string now = read_host_file(path("LOG.TXT"));
+    EXPECT_EQ(now.substr(0, 1005), text + "MORE\x1A");
+}
+
 TEST_F(RecordTest, TransfersOnAnFcbWithoutAnOpenFile) {
     write_host_file(path("A.DAT"), pattern_bytes(256));
     set_fcb(FCB_AT, "A.DAT");
@@ -418,7 +472,7 @@ TEST_F(RecordTest, TransfersOnAnFcbWithoutAnOpenFile) {
     EXPECT_EQ(bdos_call(20, FCB_AT), 1);
     EXPECT_EQ(bdos_call(21, FCB_AT), 5);
     EXPECT_EQ(bdos_call(36, FCB_AT), 0);
-    EXPECT_EQ(random_record(), 0x1234);
+    EXPECT_EQ(random_record(), 0);  // what cr, ex and s2 address, open or not
     EXPECT_POSITION(FCB_AT, 0, 0, 0);
     EXPECT_EQ(dma_record(), std::string(128, 'k'));
     EXPECT_EQ(read_host_file(path("A.DAT")), pattern_bytes(256));
@@ -460,9 +514,6 @@ TEST_F(RecordTest, TraceLinesShowPositionsAndTheWrittenRecord) {
               "BDOS: seek file 005C (0001)\n"
               "BDOS: write file 005C (80) -> 0080 [80 00 01]:80\n"
               "BDOS: get file size 005C\n"
-              "BDOS: search first 005C T.DAT\n"
-              "BDOS: search next 005C -> F8E0\n"
-              "BDOS: search OK\n"
               "BDOS: get random pos 005C\n");
     EXPECT_EQ(streams_captured_out(), std::string(128, 'x') + "\n");
 }

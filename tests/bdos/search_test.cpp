@@ -108,13 +108,27 @@ TEST_F(SearchTest, SearchNextBeforeAnySearchFirstFindsNothing) {
     EXPECT_EQ(fcb_host_ref(Fcb{FCB_AT}), HOST_REF_NONE);  // not touched
 }
 
-TEST_F(SearchTest, NoMatchLeavesTheNotFoundMarkThenZero) {
-    write_host_file(path("A.TXT"), "");
-    set_fcb(FCB_AT, "MISSING.TXT");
-    EXPECT_EQ(bdos_call(17, FCB_AT), 0xFF);
-    EXPECT_EQ(fcb_host_ref(Fcb{FCB_AT}), HOST_REF_NOT_FOUND);
-    EXPECT_EQ(bdos_call(18, FCB_AT), 0xFF);
-    EXPECT_EQ(fcb_host_ref(Fcb{FCB_AT}), HOST_REF_NONE);
+// A search writes nothing into the FCB: for the FCB at 005Ch, bytes 16 to 19
+// are the second default FCB's drive and name, which a copier reads after
+// searching; and an open FCB searched on stays bound to its file.
+TEST_F(SearchTest, SearchWritesNothingIntoTheFcb) {
+    write_host_file(path("A.TXT"), "a");
+    for (const char* pattern : {"A.TXT", "MISSING.TXT", "*.*"}) {
+        set_fcb(FCB_AT, pattern);
+        const uint8_t second_fcb[4] = {2, 'F', 'O', 'O'};
+        std::memcpy(&ram[FCB_AT + 16], second_fcb, 4);
+        for (uint16_t r = bdos_call(17, FCB_AT); r == 0; r = bdos_call(18, FCB_AT)) {
+        }
+        EXPECT_EQ(std::memcmp(&ram[FCB_AT + 16], second_fcb, 4), 0) << pattern;
+        EXPECT_EQ(ram[FCB_AT + FCB_CR], 0) << pattern;
+    }
+    set_fcb(OTHER_FCB, "A.TXT");
+    ASSERT_EQ(bdos_call(15, OTHER_FCB), 0);
+    EXPECT_EQ(bdos_call(17, OTHER_FCB), 0);
+    bdos_call(26, DEFAULT_DMA + 128);
+    EXPECT_EQ(bdos_call(20, OTHER_FCB), 0);
+    EXPECT_EQ(ram[DEFAULT_DMA + 128], 'a');
+    EXPECT_EQ(bdos_call(16, OTHER_FCB), 0);
 }
 
 TEST_F(SearchTest, SearchNextContinuesOnTheLastSearchFirstFcbWhateverDe) {
@@ -155,19 +169,26 @@ TEST_F(SearchTest, AttributeBitsAreNotPartOfTheName) {
     EXPECT_EQ(bdos_call(16, FCB_AT), 0);
 }
 
-TEST_F(SearchTest, FileSearchesOfOpenDeleteAndSizeEndTheProgramsSearch) {
-    write_host_file(path("A.TXT"), "");
-    write_host_file(path("B.TXT"), "");
+// The other file functions find their files without the program's search:
+// a copier that opens, reads, writes and deletes files between search first
+// and search next goes on through the whole listing.
+TEST_F(SearchTest, OpenDeleteSizeAndTransfersLeaveTheProgramsSearchGoing) {
+    for (const char* name : {"A.TXT", "B.TXT", "C.TXT", "OUT.DAT"}) write_host_file(path(name), "");
     set_fcb(FCB_AT, "*.TXT");
     ASSERT_EQ(bdos_call(17, FCB_AT), 0);
-    set_fcb(OTHER_FCB, "B.TXT");
+    EXPECT_EQ(fcb_name_bytes(DEFAULT_DMA), "A       TXT");
+    set_fcb(OTHER_FCB, "OUT.DAT");
     ASSERT_EQ(bdos_call(15, OTHER_FCB), 0);
-    EXPECT_EQ(bdos_call(18, FCB_AT), 0xFF);
-    // That search next went to the opened FCB, which stays bound to its file.
-    ASSERT_NE(host_objects_file(fcb_host_ref(Fcb{OTHER_FCB})), nullptr);
     EXPECT_EQ(bdos_call(21, OTHER_FCB), 0);
     EXPECT_EQ(bdos_call(16, OTHER_FCB), 0);
-    EXPECT_EQ(fs::file_size(path("B.TXT")), 128u);
+    EXPECT_EQ(bdos_call(21, OTHER_FCB), 0);  // through the closed FCB: its file opens again
+    EXPECT_EQ(bdos_call(35, OTHER_FCB), 0);
+    set_fcb(OTHER_FCB, "C.TXT");
+    EXPECT_EQ(bdos_call(19, OTHER_FCB), 0);
+    ASSERT_EQ(bdos_call(18, FCB_AT), 0);
+    EXPECT_EQ(fcb_name_bytes(DEFAULT_DMA), "B       TXT");
+    EXPECT_EQ(bdos_call(18, FCB_AT), 0xFF);  // C.TXT went meanwhile
+    EXPECT_EQ(fs::file_size(path("OUT.DAT")), 256u);
 }
 
 TEST_F(SearchTest, AFileRemovedDuringTheSearchIsNotDelivered) {

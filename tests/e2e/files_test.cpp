@@ -59,7 +59,7 @@ TEST(Files, TemporaryFilesDeletedBeforeTheyAreClosedLeaveNothing) {
     disk.add_program("TMPDEL");
     RunResult run = run_keys(disk, "tmpdel\rexit\r");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("M00 M00 D00 DFF W00 R00 C00 C00 SFF \r\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("M00 M00 D00 DFF W00 R00 CFF CFF SFF \r\n"), std::string::npos) << run.out;
     EXPECT_EQ(disk.names(), (std::vector<std::string>{"TMPDEL.COM"}));
 }
 

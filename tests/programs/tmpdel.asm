@@ -2,7 +2,9 @@
 ; T2.$$$, writes a record to each, deletes both while they are still open,
 ; goes on writing and reading through the open FCBs, closes them, and then
 ; searches for any file left. Shows "M.. M.. D.. D.. W.. R.. C.. C.. S..":
-; all 00 and a final search result of FF when nothing stayed behind.
+; the second delete and the closes FF (the files are gone from the
+; directory, as on CP/M), the rest 00, and a final search result of FF when
+; nothing stayed behind.
 BDOS    equ     0005h
 
         org     0100h
