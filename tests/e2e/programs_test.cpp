@@ -209,6 +209,17 @@ TEST(ProgramRun, TpaStartsTheProgramInMemoryWithANewTail) {
     EXPECT_LT(first, again);
 }
 
+// The current record of the default FCB is 0 when a program starts: neither
+// the loader's reads of the .COM file nor an earlier program leave theirs
+// there, so a file made through that FCB is written from its first record.
+TEST(ProgramRun, DefaultFcbStartsAtRecordZero) {
+    ScratchDisk disk;
+    disk.add_program("MKDEF");
+    RunResult run = run_script(disk, "mkdef first.txt\ntpa second.txt\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* name : {"FIRST.TXT", "SECOND.TXT"}) EXPECT_EQ(disk.read(name), std::string(128, 'W')) << name;
+}
+
 TEST(ProgramRun, LoaderTakes468RecordsAndRefuses469) {
     ScratchDisk disk;
     disk.add_program("BIG468");
