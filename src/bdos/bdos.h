@@ -11,6 +11,7 @@ extern const BdosHandler bdos_handlers[BDOS_FUNCTION_COUNT];
 
 // Console state (kept for the whole process).
 extern uint8_t lookahead_key;  // a key read by the break check, kept for the next input
+extern uint8_t previous_key;   // the last key taken by any reader: a CR there pairs with an LF next
 extern bool list_echo;         // console output also goes to the list device
 
 int console_break_check();

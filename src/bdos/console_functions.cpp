@@ -9,6 +9,7 @@
 #include "machine/machine.h"
 
 uint8_t lookahead_key = 0;
+uint8_t previous_key = 0;
 bool list_echo = false;
 
 namespace {
@@ -39,6 +40,7 @@ void count_column(uint8_t c) {
 uint8_t take_key() {
     uint8_t key = lookahead_key != 0 ? lookahead_key : console_in();
     lookahead_key = 0;
+    previous_key = key;
     return key;
 }
 
@@ -55,6 +57,7 @@ int console_break_check() {
     // usual key to resume.
     uint8_t key = console_in();
     lookahead_key = 0;
+    previous_key = key;
     if (key == CTRL_C) resume_warm_restart_point();
     return 0;
 }

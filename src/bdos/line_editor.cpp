@@ -26,10 +26,14 @@ uint16_t bdos_read_console_buffer(uint16_t de) {
     line.base = de;
     line.start_column = console_column;
     for (;;) {
+        bool after_cr = previous_key == CR;
         uint8_t key = take_key();
-        if (key == CR || (key == LF && line.count > 0)) break;
+        // Piped input may end its lines with CR LF: the LF of the pair is no
+        // line of its own. Any other LF ends the line as CR does, so LF-only
+        // input keeps its empty lines.
+        if (key == CR || (key == LF && !after_cr)) break;
         switch (key) {
-        case LF:  // a stray line feed before the text: ignored, but it is a key like any other
+        case LF:  // the LF of a CR LF pair: ignored, but it is a key like any other
             break;
         case BS:
             if (line.count > 0) console_erase_char(line.at(--line.count));

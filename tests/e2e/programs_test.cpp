@@ -36,6 +36,19 @@ TEST(ProgramRun, PipedCommandLinesArriveWhole) {
     EXPECT_EQ(run.err.find("Error opening file!"), std::string::npos) << run.err;
 }
 
+// Piped command lines may end with CR, LF or CR LF: each gives the same
+// session, an empty line included (one more prompt), and the LF of a CR LF
+// pair is no empty command line of its own.
+TEST(ProgramRun, PipedLineEndsGiveTheSameSession) {
+    const char* const inputs[] = {"b:\r\r\na:\r", "b:\n\na:\n", "b:\r\n\r\na:\r\n", "b:\r\n\na:\n"};
+    for (const char* keys : inputs) {
+        ScratchDisk disk;
+        RunResult run = run_keys(disk, keys);
+        ASSERT_EQ(run.status, 0) << keys;
+        EXPECT_EQ(after_sign_on(run.out), "A>b:\r\r\nB>\r\r\nB>a:\r\r\nA>") << keys;
+    }
+}
+
 // A program's last words without a line end: the prompt still starts a line
 // of its own, since function 9 counts the column as function 2 does.
 TEST(ProgramRun, PromptAfterOutputWithoutALineEndStartsANewLine) {
