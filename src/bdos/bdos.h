@@ -16,7 +16,8 @@ extern bool list_echo;         // console output also goes to the list device
 
 int console_break_check();
 void console_echo_char(uint8_t c);
-void console_erase_char(uint8_t c);
+// Erases back to the column with BS, blank, BS, one position at a time.
+void console_erase_back_to(uint8_t column);
 void console_new_line(uint8_t column);
 [[noreturn]] void illegal_call(const char* name);
 

@@ -71,13 +71,11 @@ void console_echo_char(uint8_t c) {
     }
 }
 
-void console_erase_char(uint8_t c) {
-    // A control character's echo took two positions, '^' and the letter.
-    int positions = c < 0x20 ? 2 : 1;
-    for (int i = 0; i < positions; ++i) {
+void console_erase_back_to(uint8_t column) {
+    while (console_column > column) {
         console_out(BS);
         console_out(' ');
-        write_char(BS);
+        write_char(BS);  // counted: the column goes back by one
     }
 }
 

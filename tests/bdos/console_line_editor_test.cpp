@@ -58,9 +58,14 @@ const EditCase EDIT_CASES[] = {
     {"Ctrl-C after a character is stored", "x\x03\r", 20, "x\x03", ">x^C", "", 4, false},
     {"Ctrl-P toggles the list echo", "\x10" "a\r", 20, "a", ">a", "", 2, true},
     {"Ctrl-P twice", "\x10\x10" "a\r", 20, "a", ">a", "", 2, false},
-    // The TAB's expansion reached column 8; its erase takes back two positions
-    // only, so the 'a' stays on the screen, erased from the buffer.
-    {"TAB is erased as two positions", "a\t\b\bz\r", 20, "z", ">a   z", "", 6, false},
+    // BS and Ctrl-X erase back to the column the shortened line ends at, so
+    // a TAB's erase takes back as many positions as its expansion took.
+    {"BS after a TAB erases its expansion", "a\t\b\bz\r", 20, "z", ">z", "", 2, false},
+    {"BS before a TAB keeps its expansion", "x\tY\b\r", 20, "x\t", ">x", "", 8, false},
+    {"BS twice after TAB and a character", "x\tY\b\b\r", 20, "x", ">x", "", 2, false},
+    {"TAB after three characters", "abc\td\b\b\be\r", 20, "abe", ">abe", "", 4, false},
+    {"TAB after a caret character", "\x01\t\bz\r", 20, "\x01z", ">^Az", "", 4, false},
+    {"Ctrl-X after a TAB erases to the start", "a\tb\x18Z\r", 20, "Z", ">Z", "", 2, false},
     {"ESC is stored and shown as ^[", "\x1b\r", 20, "\x1b", ">^[", "", 3, false},
 };
 
