@@ -19,6 +19,8 @@ void console_echo_char(uint8_t c);
 // Erases back to the column with BS, blank, BS, one position at a time.
 void console_erase_back_to(uint8_t column);
 void console_new_line(uint8_t column);
+// A new line, unless the cursor is at the start of one already.
+void console_start_line();
 [[noreturn]] void illegal_call(const char* name);
 
 // Drives (kept for the whole process).

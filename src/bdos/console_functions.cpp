@@ -85,6 +85,13 @@ void console_new_line(uint8_t column) {
     while (console_column < column) write_char(' ');
 }
 
+// The BDOS's column counts only what functions 2 and 9 wrote; BIOS CONOUT and
+// function 6 leave it, so the console's own note of the last byte written
+// tells whether their output left the cursor inside a line.
+void console_start_line() {
+    if (console_column != 0 || console_line_open) console_new_line(0);
+}
+
 // 0: the supervisor ends the run after the call.
 uint16_t bdos_system_reset(uint16_t) { return 0; }
 

@@ -74,7 +74,7 @@ bool any_read_only(const std::vector<FoundFile>& files) {
 
 // Names the file of the default FCB that the command was refused, on a line of its own.
 void report_file(const char* what) {
-    if (console_column != 0) console_new_line(0);
+    console_start_line();
     ccp_print(what);
     ccp_print(": ");
     print_fcb_name(DEFAULT_FCB, FCB_COMPACT);

@@ -59,6 +59,37 @@ TEST(ProgramRun, PromptAfterOutputWithoutALineEndStartsANewLine) {
     EXPECT_NE(run.out.find("A>done\r\r\nDo      ne\r\nA>exit"), std::string::npos) << run.out;
 }
 
+// The prompt starts a new line when a program's last output left the cursor
+// inside a line, whichever way it wrote (BIOS CONOUT and function 6 are not
+// counted in the BDOS's column), and adds no line after a line end.
+TEST(ProgramRun, PromptStartsANewLineAfterOutputOfEveryKind) {
+    struct Case {
+        const char* tail;
+        const char* shown;  // the program's output and the prompt after it
+    };
+    const Case cases[] = {
+        {"b abc", "ABC\r\nA>"},
+        {"d abc", "ABC\r\nA>"},
+        {"f abc", "ABC\r\nA>"},
+        {"b abc/\\", "ABC\r\nA>"},
+        {"d abc/\\", "ABC\r\nA>"},
+        {"f abc/\\", "ABC\r\nA>"},
+        {"b abc/\\!", "ABC\r\n\aA>"},  // a BEL after the line end moves no cursor
+        {"d abc/\\!", "ABC\r\n\aA>"},
+        {"b abc\\/", "ABC\n\rA>"},
+        // A CR alone: the BDOS's column still counts the text before it.
+        {"b abc/", "ABC\rA>"},
+        {"f abc/", "ABC\r\r\nA>"},
+    };
+    for (const Case& c : cases) {
+        ScratchDisk disk;
+        disk.add_program("LASTOUT");
+        RunResult run = run_keys(disk, std::string("lastout ") + c.tail + "\r");
+        ASSERT_EQ(run.status, 0) << c.tail;
+        EXPECT_EQ(after_sign_on(run.out), std::string("A>lastout ") + c.tail + "\r\r\n" + c.shown) << c.tail;
+    }
+}
+
 TEST(ProgramRun, TraceLineOfTheFirstBdosCall) {
     ScratchDisk disk;
     disk.add_program("TRACE");
