@@ -11,12 +11,16 @@ extern const BdosHandler bdos_handlers[BDOS_FUNCTION_COUNT];
 
 // Console state (kept for the whole process).
 extern uint8_t lookahead_key;  // a key read by the break check, kept for the next input
+extern uint8_t previous_key;   // the last key taken by any reader: a CR there pairs with an LF next
 extern bool list_echo;         // console output also goes to the list device
 
 int console_break_check();
 void console_echo_char(uint8_t c);
-void console_erase_char(uint8_t c);
+// Erases back to the column with BS, blank, BS, one position at a time.
+void console_erase_back_to(uint8_t column);
 void console_new_line(uint8_t column);
+// A new line, unless the cursor is at the start of one already.
+void console_start_line();
 [[noreturn]] void illegal_call(const char* name);
 
 // Drives (kept for the whole process).

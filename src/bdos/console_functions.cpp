@@ -9,6 +9,7 @@
 #include "machine/machine.h"
 
 uint8_t lookahead_key = 0;
+uint8_t previous_key = 0;
 bool list_echo = false;
 
 namespace {
@@ -39,6 +40,7 @@ void count_column(uint8_t c) {
 uint8_t take_key() {
     uint8_t key = lookahead_key != 0 ? lookahead_key : console_in();
     lookahead_key = 0;
+    previous_key = key;
     return key;
 }
 
@@ -55,6 +57,7 @@ int console_break_check() {
     // usual key to resume.
     uint8_t key = console_in();
     lookahead_key = 0;
+    previous_key = key;
     if (key == CTRL_C) resume_warm_restart_point();
     return 0;
 }
@@ -68,13 +71,11 @@ void console_echo_char(uint8_t c) {
     }
 }
 
-void console_erase_char(uint8_t c) {
-    // A control character's echo took two positions, '^' and the letter.
-    int positions = c < 0x20 ? 2 : 1;
-    for (int i = 0; i < positions; ++i) {
+void console_erase_back_to(uint8_t column) {
+    while (console_column > column) {
         console_out(BS);
         console_out(' ');
-        write_char(BS);
+        write_char(BS);  // counted: the column goes back by one
     }
 }
 
@@ -82,6 +83,13 @@ void console_new_line(uint8_t column) {
     write_char(CR);
     write_char(LF);
     while (console_column < column) write_char(' ');
+}
+
+// The BDOS's column counts only what functions 2 and 9 wrote; BIOS CONOUT and
+// function 6 leave it, so the console's own note of the last byte written
+// tells whether their output left the cursor inside a line.
+void console_start_line() {
+    if (console_column != 0 || console_line_open) console_new_line(0);
 }
 
 // 0: the supervisor ends the run after the call.

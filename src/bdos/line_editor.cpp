@@ -17,6 +17,23 @@ struct LineBuffer {
 
     uint8_t maximum() const { return ram[base]; }
     uint8_t& at(int index) { return ram[uint16_t(base + 2 + index)]; }
+
+    // The column where the echo of the line's characters ends: a TAB goes on
+    // to the next multiple of 8, a control character shown as ^X takes two
+    // positions, any other character one. Counted in 8 bits, as the BDOS
+    // counts its column.
+    uint8_t end_column() {
+        uint8_t column = start_column;
+        for (int i = 0; i < count; ++i) {
+            uint8_t c = at(i);
+            if (c == TAB) {
+                column = uint8_t((column | 7) + 1);
+            } else {
+                column = uint8_t(column + (c < 0x20 ? 2 : 1));
+            }
+        }
+        return column;
+    }
 };
 
 }  // namespace
@@ -26,13 +43,22 @@ uint16_t bdos_read_console_buffer(uint16_t de) {
     line.base = de;
     line.start_column = console_column;
     for (;;) {
+        bool after_cr = previous_key == CR;
         uint8_t key = take_key();
-        if (key == CR || (key == LF && line.count > 0)) break;
+        // Piped input may end its lines with CR LF: the LF of the pair is no
+        // line of its own. Any other LF ends the line as CR does, so LF-only
+        // input keeps its empty lines.
+        if (key == CR || (key == LF && !after_cr)) break;
         switch (key) {
-        case LF:  // a stray line feed before the text: ignored, but it is a key like any other
+        case LF:  // the LF of a CR LF pair: ignored, but it is a key like any other
             break;
         case BS:
-            if (line.count > 0) console_erase_char(line.at(--line.count));
+            // The shortened line is measured again: how wide the removed
+            // character was depends on what stands before it (a TAB).
+            if (line.count > 0) {
+                --line.count;
+                console_erase_back_to(line.end_column());
+            }
             break;
         case DEL:  // the removed character is shown again, as on a printing terminal
             if (line.count > 0) console_echo_char(line.at(--line.count));
@@ -44,7 +70,8 @@ uint16_t bdos_read_console_buffer(uint16_t de) {
             list_echo = !list_echo;
             break;
         case CTRL_X:
-            while (line.count > 0) console_erase_char(line.at(--line.count));
+            line.count = 0;
+            console_erase_back_to(line.start_column);
             break;
         case CTRL_U:
             bdos_console_output('#');

@@ -204,7 +204,7 @@ void ccp_loop() {
     int command_code = -1;
 
     for (;;) {
-        if (console_column != 0) console_new_line(0);
+        console_start_line();  // after a program's last output too, whatever wrote it
         write_prompt();
         read_command_line();
 

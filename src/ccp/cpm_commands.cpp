@@ -74,7 +74,7 @@ bool any_read_only(const std::vector<FoundFile>& files) {
 
 // Names the file of the default FCB that the command was refused, on a line of its own.
 void report_file(const char* what) {
-    if (console_column != 0) console_new_line(0);
+    console_start_line();
     ccp_print(what);
     ccp_print(": ");
     print_fcb_name(DEFAULT_FCB, FCB_COMPACT);
@@ -141,12 +141,14 @@ void command_type(const CommandArgument& argument) {
         return;
     }
     bdos_call(26, DEFAULT_DMA);
-    while (bdos_call(20, DEFAULT_FCB) == 0) {
-        // A 0x1A ends only its own record's text.
-        for (uint16_t i = 0; i < RECORD_SIZE; ++i) {
+    // The first 0x1A ends the text: what follows it in the file is no text,
+    // often the stale rest of an editor's last buffer.
+    bool at_end = false;
+    while (!at_end && bdos_call(20, DEFAULT_FCB) == 0) {
+        for (uint16_t i = 0; i < RECORD_SIZE && !at_end; ++i) {
             uint8_t c = ram[DEFAULT_DMA + i];
-            if (c == CPM_EOF) break;
-            ccp_put(c);
+            at_end = c == CPM_EOF;
+            if (!at_end) ccp_put(c);
         }
     }
     bdos_call(16, DEFAULT_FCB);

@@ -60,6 +60,11 @@ void start_program(const char* rest) {
     const char* second = tail + m;
     while (*second != '\0' && separates_arguments(*second)) ++second;
     parse_fcb_name(&ram[SECOND_FCB], second);
+    // The parse writes 16 bytes of each FCB (the second one covers the first's
+    // allocation bytes); cr and r0-r2 after them still hold what the loader's
+    // reads (or an earlier program) left there. A program that makes the file
+    // named at 005Ch and writes it sequentially starts at cr, so cr must be 0.
+    std::memset(&ram[DEFAULT_FCB + FCB_CR], 0, FCB_SIZE - FCB_CR);
 
     bdos_call(26, DEFAULT_DMA);  // a program always starts with the default buffer
     // Keys typed ahead of the program are all its own: none is dropped.

@@ -13,6 +13,7 @@
 #include "machine/machine.h"
 
 int wrap_pending = 0;
+bool console_line_open = false;
 
 namespace {
 
@@ -90,15 +91,20 @@ void output_byte(uint8_t c) {
     const TerminalDialect& terminal = dialect();
     if (c >= 0x80 && !terminal.cp437) c &= 0x7F;
     if (c == 0x00 || c == DEL) return;  // padding
+    if (c == CR || c == LF) console_line_open = false;
+    if (c == TAB) console_line_open = true;
     if (c == ESC) {
         // An ESC inside a sequence starts a new one; the bytes before it are dropped.
         esc_buffer[0] = ESC;
         esc_length = 1;
     } else if (esc_length != 0) {
+        console_line_open = true;  // the sequence's own characters, as a program's last output
         collect_sequence_byte(c);
     } else if (c >= 0x20) {
+        console_line_open = true;
         terminal_plain(c);  // in pc, 0x80-0xFF too
     } else if (!terminal.control(c) && terminal.cp437) {
+        console_line_open = true;
         terminal_plain(c);
     }
 }
@@ -167,6 +173,7 @@ uint8_t console_in() {
 void console_out(uint8_t c) {
     check_output();
     if (c >= 0x20 && c < DEL && esc_length == 0) {
+        console_line_open = true;
         terminal_plain(c);  // printable ASCII outside a sequence, the common case
         return;
     }

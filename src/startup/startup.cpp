@@ -104,6 +104,7 @@ int cpmhost_main(int argc, const char* const* argv) {
             ScreenInfo screen;
             if (host_screen_info(&screen) && screen.cursor_x != 0) err_write("\n", 1);
             console_column = 0;
+            console_line_open = false;
         } catch (const ProcessExit&) {
             break;  // the keyboard input ended
         }

@@ -18,6 +18,7 @@ protected:
         std::memset(ram, 0, sizeof ram);
         console_column = 0;
         lookahead_key = 0;
+        previous_key = 0;
         list_echo = false;
         wrap_pending = 0;
         bdos_trace = 0;

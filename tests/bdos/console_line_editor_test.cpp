@@ -43,7 +43,7 @@ const EditCase EDIT_CASES[] = {
     {"maximum 0 still takes one key", "xy", 0, "x", ">x", "", 2, false},
     {"maximum 0 ends at a first LF", "\nxy", 0, "", ">", "", 1, false},
     {"maximum 0 ends at a first BS", "\bxy", 0, "", ">", "", 1, false},
-    {"LF first is ignored", "\na\r", 20, "a", ">a", "", 2, false},
+    {"LF first ends an empty line", "\na\r", 20, "", ">", "", 1, false},
     {"LF after a character ends", "a\nb", 20, "a", ">a", "", 2, false},
     {"BS erases", "ab\bc\r", 20, "ac", ">ac", "", 3, false},
     {"BS on an empty line does nothing", "\b\bq\r", 20, "q", ">q", "", 2, false},
@@ -58,9 +58,14 @@ const EditCase EDIT_CASES[] = {
     {"Ctrl-C after a character is stored", "x\x03\r", 20, "x\x03", ">x^C", "", 4, false},
     {"Ctrl-P toggles the list echo", "\x10" "a\r", 20, "a", ">a", "", 2, true},
     {"Ctrl-P twice", "\x10\x10" "a\r", 20, "a", ">a", "", 2, false},
-    // The TAB's expansion reached column 8; its erase takes back two positions
-    // only, so the 'a' stays on the screen, erased from the buffer.
-    {"TAB is erased as two positions", "a\t\b\bz\r", 20, "z", ">a   z", "", 6, false},
+    // BS and Ctrl-X erase back to the column the shortened line ends at, so
+    // a TAB's erase takes back as many positions as its expansion took.
+    {"BS after a TAB erases its expansion", "a\t\b\bz\r", 20, "z", ">z", "", 2, false},
+    {"BS before a TAB keeps its expansion", "x\tY\b\r", 20, "x\t", ">x", "", 8, false},
+    {"BS twice after TAB and a character", "x\tY\b\b\r", 20, "x", ">x", "", 2, false},
+    {"TAB after three characters", "abc\td\b\b\be\r", 20, "abe", ">abe", "", 4, false},
+    {"TAB after a caret character", "\x01\t\bz\r", 20, "\x01z", ">^Az", "", 4, false},
+    {"Ctrl-X after a TAB erases to the start", "a\tb\x18Z\r", 20, "Z", ">Z", "", 2, false},
     {"ESC is stored and shown as ^[", "\x1b\r", 20, "\x1b", ">^[", "", 3, false},
 };
 
@@ -73,6 +78,45 @@ std::string case_name(const ::testing::TestParamInfo<EditCase>& edit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, LineEditor, ::testing::ValuesIn(EDIT_CASES), case_name);
+
+// Lines read one after another: CR LF, CR and LF each end one line, and an
+// empty line stays a line of its own; only the LF of a CR LF pair is dropped,
+// also when another reader (function 1 here) took the CR.
+TEST_F(BdosConsole, LineEndsOfPipedInput) {
+    struct Case {
+        const char* keys;
+        const char* lines;  // the lines read, each followed by '|'
+        bool cr_by_function_1 = false;
+    };
+    const Case cases[] = {
+        {"ab\r\ncd\r\n", "ab|cd|"},
+        {"ab\ncd\n", "ab|cd|"},
+        {"ab\rcd\r", "ab|cd|"},
+        {"ab\n\nxyz\n", "ab||xyz|"},
+        {"ab\r\n\r\nxyz\r\n", "ab||xyz|"},
+        {"ab\r\n\nxyz\n", "ab||xyz|"},  // a CR LF line, then an empty LF line
+        {"\n\nab\n", "||ab|"},
+        {"\r\nab\n", "ab|", true},  // function 1 takes the CR: the LF after it is no line
+    };
+    for (const Case& c : cases) {
+        host_script_keys(c.keys);
+        previous_key = 0;
+        std::string lines;
+        if (c.cr_by_function_1) {
+            EXPECT_EQ(bdos_call(1, 0), '\r') << c.keys;
+        }
+        try {
+            for (;;) {
+                ram[BUFFER] = 20;
+                bdos_call(10, BUFFER);
+                lines.append(reinterpret_cast<const char*>(&ram[BUFFER + 2]), ram[BUFFER + 1]);
+                lines += '|';
+            }
+        } catch (const ProcessExit&) {
+        }
+        EXPECT_EQ(lines, c.lines) << c.keys;
+    }
+}
 
 TEST_F(BdosConsole, CtrlCAsFirstKeyWarmBoots) {
     host_script_keys("\x03");

@@ -311,8 +311,10 @@ TEST_F(RunProgram, StartProgramBuildsTheTailAndBothFcbs) {
             std::string shown(1, ram[fcb] == 0 ? '-' : char('@' + ram[fcb]));
             shown.append(reinterpret_cast<const char*>(&ram[fcb + 1]), 11);
             EXPECT_EQ(shown, expected) << c.rest;
+            for (uint16_t at = fcb + 12; at < fcb + 16; ++at) EXPECT_EQ(ram[at], 0) << "byte " << at;  // ex s1 s2 rc
         }
-        for (uint16_t at = 0x007C; at < 0x0080; ++at) EXPECT_EQ(ram[at], 0xEE) << "byte " << at;  // not written
+        // cr and r0-r2 of the first FCB: nothing left over from the load.
+        for (uint16_t at = 0x007C; at < 0x0080; ++at) EXPECT_EQ(ram[at], 0) << "byte " << at;
         EXPECT_EQ(dma_address, DEFAULT_DMA);
     }
 }

@@ -269,6 +269,37 @@ TEST_F(ConsoleDevice, ControlCharactersTheConsoleProcesses) {
     expect_cursor(0, 1);
 }
 
+// Whether the bytes written left the cursor inside a line, as the prompt
+// asks before it starts: a CR or an LF ends the line, and bytes that draw
+// nothing keep what the bytes before them left.
+TEST_F(ConsoleDevice, LineOpenFollowsTheLastDrawingByte) {
+    struct Case {
+        std::string bytes;
+        bool open;
+    };
+    const Case cases[] = {
+        {"abc", true},
+        {"abc\r\n", false},
+        {"abc\n\r", false},
+        {"abc\r", false},
+        {"\r\n\t", true},
+        {"\r\n\x1b[5C", true},    // a sequence may move the cursor anywhere
+        {"\r\n\xc1", true},       // drawn as 'A'
+        {"ab\x8d", false},         // bit 7 is dropped: a CR
+        {"\r\n\a", false},        // BEL, BS, ESC and padding keep the state
+        {"\r\n\b", false},
+        {"ab\b", true},
+        {"ab\x1b", true},
+        {std::string("abc\r\n\0\x7f", 7), false},
+    };
+    for (const Case& c : cases) {
+        console_line_open = false;
+        put(c.bytes);
+        EXPECT_EQ(console_line_open, c.open) << c.bytes;
+        console_reset();
+    }
+}
+
 TEST_F(ConsoleDevice, PcTerminalShowsOtherBytesAsCodePage437Glyphs) {
     struct Case {
         uint8_t byte;

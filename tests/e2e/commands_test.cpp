@@ -94,18 +94,24 @@ TEST(Commands, DirStartsEveryLineWithTheDrive) {
               "B: E        COM \r\nB>");
 }
 
-TEST(Commands, TypeWritesRecordsUpToAnEndOfTextMark) {
-    ScratchDisk disk;
+// The text ends at the first 0x1A, wherever it is; without one, at the end
+// of the file.
+TEST(Commands, TypeWritesTheTextUpToTheFirstEndOfTextMark) {
     std::string records[4];
     for (int i = 0; i < 4; ++i) records[i] = std::string(126, char('a' + i)) + "\r\n";
-    std::string third = records[2];
-    third[40] = '\x1A';  // ends only the third record's text
-    disk.write("TEXT.TXT", records[0] + records[1] + third + records[3] + "tail");
-    RunResult run = run_script(disk, "type text.txt");
-    ASSERT_EQ(run.status, 0);
-    // The short last record comes padded with 0x1A, which ends its text too.
-    std::string expected = records[0] + records[1] + records[2].substr(0, 40) + records[3] + "tail";
-    EXPECT_EQ(after_sign_on(run.out), "A>\r\n" + expected + "\r\nA>");
+    const std::string text = records[0] + records[1] + records[2] + records[3] + "tail";
+    // Where a 0x1A replaces a character of the text: in the first record (the
+    // later ones are not typed), inside a later one, inside the short last
+    // record, and none (the whole file is typed).
+    for (size_t mark : {size_t(7), size_t(2 * 128 + 40), size_t(4 * 128 + 2), text.size()}) {
+        ScratchDisk disk;
+        std::string file = text;
+        if (mark < file.size()) file[mark] = '\x1A';
+        disk.write("TEXT.TXT", file);
+        RunResult run = run_script(disk, "type text.txt");
+        ASSERT_EQ(run.status, 0);
+        EXPECT_EQ(after_sign_on(run.out), "A>\r\n" + text.substr(0, mark) + "\r\nA>") << mark;
+    }
 }
 
 TEST(Commands, TypeOfAMissingOrAmbiguousFileWritesNothing) {

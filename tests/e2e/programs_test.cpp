@@ -36,6 +36,19 @@ TEST(ProgramRun, PipedCommandLinesArriveWhole) {
     EXPECT_EQ(run.err.find("Error opening file!"), std::string::npos) << run.err;
 }
 
+// Piped command lines may end with CR, LF or CR LF: each gives the same
+// session, an empty line included (one more prompt), and the LF of a CR LF
+// pair is no empty command line of its own.
+TEST(ProgramRun, PipedLineEndsGiveTheSameSession) {
+    const char* const inputs[] = {"b:\r\r\na:\r", "b:\n\na:\n", "b:\r\n\r\na:\r\n", "b:\r\n\na:\n"};
+    for (const char* keys : inputs) {
+        ScratchDisk disk;
+        RunResult run = run_keys(disk, keys);
+        ASSERT_EQ(run.status, 0) << keys;
+        EXPECT_EQ(after_sign_on(run.out), "A>b:\r\r\nB>\r\r\nB>a:\r\r\nA>") << keys;
+    }
+}
+
 // A program's last words without a line end: the prompt still starts a line
 // of its own, since function 9 counts the column as function 2 does.
 TEST(ProgramRun, PromptAfterOutputWithoutALineEndStartsANewLine) {
@@ -44,6 +57,37 @@ TEST(ProgramRun, PromptAfterOutputWithoutALineEndStartsANewLine) {
     RunResult run = run_keys(disk, "done\rexit\r");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("A>done\r\r\nDo      ne\r\nA>exit"), std::string::npos) << run.out;
+}
+
+// The prompt starts a new line when a program's last output left the cursor
+// inside a line, whichever way it wrote (BIOS CONOUT and function 6 are not
+// counted in the BDOS's column), and adds no line after a line end.
+TEST(ProgramRun, PromptStartsANewLineAfterOutputOfEveryKind) {
+    struct Case {
+        const char* tail;
+        const char* shown;  // the program's output and the prompt after it
+    };
+    const Case cases[] = {
+        {"b abc", "ABC\r\nA>"},
+        {"d abc", "ABC\r\nA>"},
+        {"f abc", "ABC\r\nA>"},
+        {"b abc/\\", "ABC\r\nA>"},
+        {"d abc/\\", "ABC\r\nA>"},
+        {"f abc/\\", "ABC\r\nA>"},
+        {"b abc/\\!", "ABC\r\n\aA>"},  // a BEL after the line end moves no cursor
+        {"d abc/\\!", "ABC\r\n\aA>"},
+        {"b abc\\/", "ABC\n\rA>"},
+        // A CR alone: the BDOS's column still counts the text before it.
+        {"b abc/", "ABC\rA>"},
+        {"f abc/", "ABC\r\r\nA>"},
+    };
+    for (const Case& c : cases) {
+        ScratchDisk disk;
+        disk.add_program("LASTOUT");
+        RunResult run = run_keys(disk, std::string("lastout ") + c.tail + "\r");
+        ASSERT_EQ(run.status, 0) << c.tail;
+        EXPECT_EQ(after_sign_on(run.out), std::string("A>lastout ") + c.tail + "\r\r\n" + c.shown) << c.tail;
+    }
 }
 
 TEST(ProgramRun, TraceLineOfTheFirstBdosCall) {
@@ -207,6 +251,17 @@ TEST(ProgramRun, TpaStartsTheProgramInMemoryWithANewTail) {
     EXPECT_NE(first, std::string::npos) << run.out;
     EXPECT_NE(again, std::string::npos) << run.out;
     EXPECT_LT(first, again);
+}
+
+// The current record of the default FCB is 0 when a program starts: neither
+// the loader's reads of the .COM file nor an earlier program leave theirs
+// there, so a file made through that FCB is written from its first record.
+TEST(ProgramRun, DefaultFcbStartsAtRecordZero) {
+    ScratchDisk disk;
+    disk.add_program("MKDEF");
+    RunResult run = run_script(disk, "mkdef first.txt\ntpa second.txt\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* name : {"FIRST.TXT", "SECOND.TXT"}) EXPECT_EQ(disk.read(name), std::string(128, 'W')) << name;
 }
 
 TEST(ProgramRun, LoaderTakes468RecordsAndRefuses469) {
