@@ -91,7 +91,9 @@ void output_byte(uint8_t c) {
     const TerminalDialect& terminal = dialect();
     if (c >= 0x80 && !terminal.cp437) c &= 0x7F;
     if (c == 0x00 || c == DEL) return;  // padding
-    if (c == CR || c == LF) console_line_open = false;
+    // A line feed leaves the line; a CR alone goes back to its start, where
+    // the text still stands, so the line stays open.
+    if (c == LF) console_line_open = false;
     if (c == TAB) console_line_open = true;
     if (c == ESC) {
         // An ESC inside a sequence starts a new one; the bytes before it are dropped.

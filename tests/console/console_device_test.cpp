@@ -281,11 +281,11 @@ TEST_F(ConsoleDevice, LineOpenFollowsTheLastDrawingByte) {
         {"abc", true},
         {"abc\r\n", false},
         {"abc\n\r", false},
-        {"abc\r", false},
+        {"abc\r", true},  // back at the start of a line that holds text
         {"\r\n\t", true},
         {"\r\n\x1b[5C", true},    // a sequence may move the cursor anywhere
         {"\r\n\xc1", true},       // drawn as 'A'
-        {"ab\x8d", false},         // bit 7 is dropped: a CR
+        {"ab\x8d\x8a", false},     // bit 7 is dropped: CR LF
         {"\r\n\a", false},        // BEL, BS, ESC and padding keep the state
         {"\r\n\b", false},
         {"ab\b", true},

@@ -77,8 +77,9 @@ TEST(ProgramRun, PromptStartsANewLineAfterOutputOfEveryKind) {
         {"b abc/\\!", "ABC\r\n\aA>"},  // a BEL after the line end moves no cursor
         {"d abc/\\!", "ABC\r\n\aA>"},
         {"b abc\\/", "ABC\n\rA>"},
-        // A CR alone: the BDOS's column still counts the text before it.
-        {"b abc/", "ABC\rA>"},
+        // A CR alone goes back over the text, which the prompt must not overwrite.
+        {"b abc/", "ABC\r\r\nA>"},
+        {"d abc/", "ABC\r\r\nA>"},
         {"f abc/", "ABC\r\r\nA>"},
     };
     for (const Case& c : cases) {
