@@ -10,8 +10,9 @@ extern int wrap_pending;       // the last plain character landed in column 79
 // The cursor stands away from the start of a line, as the bytes written left
 // it, whatever wrote them (BDOS functions 2, 6 and 9, BIOS CONOUT, the command
 // processor): a drawn character, a TAB or the characters of an escape sequence
-// (it may move the cursor anywhere) set it, a CR or an LF clears it, and other
-// bytes (padding, BEL, BS, an ESC) leave it as it was.
+// (it may move the cursor anywhere) set it, an LF clears it, and other bytes
+// (a CR, which goes back over the line's text, padding, BEL, BS, an ESC)
+// leave it as it was.
 extern bool console_line_open;
 
 // The terminal personalities, by index: ansi (the default), adm3a, kaypro,
