@@ -210,6 +210,7 @@ void console_set_terminal(int index) {
     if (index < 0 || index >= TERMINAL_COUNT || index == terminal_index) return;
     terminal_index = index;
     host_screen_set_control_glyphs(DIALECTS[index]->cp437);
+    host_screen_set_held_wrap(DIALECTS[index]->held_wrap);
     console_reset();
 }
 

@@ -49,4 +49,4 @@ bool adm3a_control(uint8_t c) {
     }
 }
 
-const TerminalDialect ADM3A_TERMINAL = {"adm3a", adm3a_grammar, adm3a_sequence, adm3a_control, false};
+const TerminalDialect ADM3A_TERMINAL = {"adm3a", adm3a_grammar, adm3a_sequence, adm3a_control, false, false};

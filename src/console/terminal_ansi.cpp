@@ -237,5 +237,5 @@ bool ansi_sequence(const uint8_t* bytes, int length) {
 
 }  // namespace
 
-const TerminalDialect ANSI_TERMINAL = {"ansi", ansi_grammar, ansi_sequence, terminal_common_control, false};
-const TerminalDialect PC_TERMINAL = {"pc", ansi_grammar, ansi_sequence, terminal_common_control, true};
+const TerminalDialect ANSI_TERMINAL = {"ansi", ansi_grammar, ansi_sequence, terminal_common_control, false, true};
+const TerminalDialect PC_TERMINAL = {"pc", ansi_grammar, ansi_sequence, terminal_common_control, true, false};

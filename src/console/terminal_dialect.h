@@ -24,6 +24,10 @@ struct TerminalDialect {
     // Control characters without a meaning and bytes 0x80-0xFF show as code
     // page 437 glyphs; otherwise the former are not drawn and the latter lose bit 7.
     bool cp437;
+    // A character written in column 79 holds the wrap until the next one, as
+    // on a VT100 or VT52; otherwise the cursor moves on at once, as on a PC
+    // console or an ADM-3A, and at the bottom right the screen scrolls.
+    bool held_wrap;
 };
 
 extern const TerminalDialect ANSI_TERMINAL;

@@ -93,4 +93,4 @@ bool kaypro_control(uint8_t c) {
 
 }  // namespace
 
-const TerminalDialect KAYPRO_TERMINAL = {"kaypro", kaypro_grammar, kaypro_sequence, kaypro_control, false};
+const TerminalDialect KAYPRO_TERMINAL = {"kaypro", kaypro_grammar, kaypro_sequence, kaypro_control, false, false};

@@ -61,4 +61,4 @@ bool vt52_control(uint8_t c) {
 
 }  // namespace
 
-const TerminalDialect VT52_TERMINAL = {"vt52", vt52_grammar, vt52_sequence, vt52_control, false};
+const TerminalDialect VT52_TERMINAL = {"vt52", vt52_grammar, vt52_sequence, vt52_control, false, true};

@@ -1,11 +1,15 @@
 // The console screen buffer model. The terminal is driven as an 80-column
-// Windows console: a printable character written in column 79 moves the
-// cursor at once to column 0 of the next row, scrolling at the bottom, and the
-// real terminal is made to do the same (CR LF after it), so that the cursor
-// the console device reads back is where the terminal's is. A terminal
-// narrower than 80 columns gets its automatic wrap switched off, so that one
-// model row stays one screen row; on one of 80 columns or more the wrap never
-// comes into play (the CR LF follows column 79 at once), and it stays on,
+// screen. A printable character written in column 79 either moves the cursor
+// at once to column 0 of the next row, scrolling at the bottom, as a PC
+// console and an ADM-3A do, or, as a VT100 does, leaves the cursor in column
+// 79 with the wrap held until the next printable character, so that writing
+// the bottom right cell scrolls nothing; whatever else comes first (a cursor
+// move, CR, LF, BS, an erase) ends the held wrap. The real terminal is made to
+// do the same (CR LF where the model wraps, explicit cursor moves), so that
+// the cursor the console device reads back is where the terminal's is. A
+// terminal narrower than 80 columns gets its automatic wrap switched off, so
+// that one model row stays one screen row; on one of 80 columns or more the
+// wrap never comes into play (the CR LF always comes first), and it stays on,
 // since terminals draw plain text fastest with it.
 // Other control bytes are not drawn, or drawn as code page 437 glyphs when
 // the terminal personality asks for them (pc); bytes from 0x80 up show as
@@ -63,6 +67,8 @@ struct Screen {
     size_t pending_length = 0;
     uint32_t pending_since = 0;     // coarse milliseconds when `pending` stopped being empty
     bool output_closed = false;  // standard output's reader has gone (EPIPE)
+    bool wrap_held = false;      // the cursor stands in column 79 after a character written there
+    bool wide = false;           // the terminal has more than 80 columns
     // What the terminal personalities set: the scroll region (rows top to
     // bottom, both included; bottom < 0 means the last row), insert mode, and
     // whether attributes, cursor visibility or the region differ from the
@@ -81,6 +87,7 @@ struct Screen {
 
 Screen screen;
 bool control_glyphs = false;  // kept apart from the screen: a personality outlives a capture
+bool held_wrap = true;        // the same: whether column 79 holds the wrap (ansi, the default)
 
 bool locale_is_utf8() {
     for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
@@ -103,6 +110,11 @@ int terminal_rows() {
 bool terminal_is_narrow() {
     winsize size{};
     return ioctl(STDOUT_FD, TIOCGWINSZ, &size) != 0 || size.ws_col < SCREEN_COLUMNS;
+}
+
+bool terminal_is_wide() {
+    winsize size{};
+    return ioctl(STDOUT_FD, TIOCGWINSZ, &size) == 0 && size.ws_col > SCREEN_COLUMNS;
 }
 
 void disable_autowrap_when_narrow() {
@@ -267,6 +279,7 @@ void open_terminal_screen() {
     screen.utf8 = locale_is_utf8();
     screen.err_on_screen = fds_same_terminal(STDOUT_FD, STDERR_FD);
     screen.err_terminal = !screen.err_on_screen && fd_is_terminal(STDERR_FD);
+    screen.wide = terminal_is_wide();
     disable_autowrap_when_narrow();
     int x = 0, y = screen.rows - 1;
     int input_fd = cursor_reply_fd();
@@ -344,7 +357,14 @@ void line_feed() {
     emit(at_row_start ? "\n" : "\r\n");
 }
 
+// The cursor no longer stands on a held wrap: what follows acts on column 79.
+inline void end_held_wrap() { screen.wrap_held = false; }
+
 void put_visible(uint8_t c) {
+    if (screen.wrap_held) {
+        screen.wrap_held = false;
+        line_feed();
+    }
     uint8_t* row = row_cells(screen.y);
     if (screen.insert_mode) std::memmove(row + screen.x + 1, row + screen.x, size_t(SCREEN_COLUMNS - 1 - screen.x));
     row[screen.x] = c;
@@ -355,7 +375,17 @@ void put_visible(uint8_t c) {
         append_glyph(glyph, c, screen.utf8);
         emit(glyph);
     }
-    if (++screen.x == SCREEN_COLUMNS) line_feed();
+    if (++screen.x < SCREEN_COLUMNS) return;
+    if (!held_wrap) {
+        line_feed();
+        return;
+    }
+    // The terminal's cursor stands past column 79 on a wide terminal, and in
+    // column 79 with its own wrap held on one of 80 columns: a BS brings the
+    // former to where the model has it.
+    screen.x = SCREEN_COLUMNS - 1;
+    screen.wrap_held = true;
+    if (screen.wide) emit('\b');
 }
 
 void put_byte(uint8_t c) {
@@ -364,20 +394,32 @@ void put_byte(uint8_t c) {
         emit('\a');
         break;
     case 0x08:  // BS
+        end_held_wrap();
         if (screen.x > 0) {
             --screen.x;
             emit('\b');
         }
         break;
     case 0x09:  // TAB: blanks to the next multiple of 8
-        do {
+        if (!held_wrap) {
+            do {
+                put_visible(' ');
+            } while (screen.x % 8 != 0);
+            break;
+        }
+        // As on a VT100: no further than column 79, and never a wrap.
+        end_held_wrap();
+        while (screen.x < SCREEN_COLUMNS - 1) {
             put_visible(' ');
-        } while (screen.x % 8 != 0);
+            if (screen.x % 8 == 0) break;
+        }
         break;
     case 0x0A:
+        end_held_wrap();
         line_feed();
         break;
     case 0x0D:
+        end_held_wrap();
         screen.x = 0;
         emit('\r');
         break;
@@ -393,6 +435,7 @@ void put_byte(uint8_t c) {
 void follow_resize() {
     screen_resize_seen = 0;
     disable_autowrap_when_narrow();
+    screen.wide = terminal_is_wide();
     int rows = terminal_rows();
     if (rows == screen.rows) return;
     std::vector<uint8_t> cells(size_t(rows) * SCREEN_COLUMNS, 0);
@@ -493,14 +536,14 @@ bool write_char_in_general(uint8_t c) {
     detect_sink();
     if (screen.sink == Sink::Terminal && !(screen_resize_seen || screen_resync_seen)) {
         if (screen.output_closed) return false;
-        bool fills_row = c >= 0x20 && screen.x == SCREEN_COLUMNS - 1;
+        bool fills_row = c >= 0x20 && screen.x == SCREEN_COLUMNS - 1 && !held_wrap;
         size_t before = screen.pending_length;
         put_byte(c);
         note_pending(before);
         flush_when_due(before);
         return fills_row;
     }
-    bool fills_row = model_ready() && c >= 0x20 && screen.x == SCREEN_COLUMNS - 1;
+    bool fills_row = model_ready() && c >= 0x20 && screen.x == SCREEN_COLUMNS - 1 && !held_wrap;
     char byte = char(c);
     screen_write_stream(STDOUT_FD, &byte, 1);
     return fills_row;
@@ -542,6 +585,7 @@ bool host_screen_info(ScreenInfo* info) {
 bool host_set_cursor(int x, int y) {
     if (!model_ready()) return false;
     if (x < 0 || x >= SCREEN_COLUMNS || y < 0 || y >= screen.rows) return false;
+    end_held_wrap();
     screen.x = x;
     screen.y = y;
     size_t before = screen.pending_length;
@@ -557,6 +601,7 @@ void host_fill_cells(int x, int y, uint32_t count) {
     uint32_t start = uint32_t(y) * SCREEN_COLUMNS + uint32_t(x);
     uint32_t end = count >= total - start ? total : start + count;
     if (start == end) return;
+    end_held_wrap();
     size_t before = screen.pending_length;
     for (uint32_t at = start; at < end;) {
         uint32_t row = at / SCREEN_COLUMNS;
@@ -666,6 +711,7 @@ bool known_attribute(int code) {
 void host_screen_index() {
     if (!model_ready()) return;
     NotePending note;
+    end_held_wrap();
     move_down_scrolling();
     emit("\x1b" "D");
     append_cursor_move(screen.x, screen.y);
@@ -674,6 +720,7 @@ void host_screen_index() {
 void host_screen_reverse_index() {
     if (!model_ready()) return;
     NotePending note;
+    end_held_wrap();
     if (screen.y == screen.region_top) {
         shift_rows(screen.region_top, region_bottom(), -1);
     } else if (screen.y > 0) {
@@ -690,6 +737,7 @@ namespace {
 void edit_lines(int count, bool insert) {
     if (!model_ready() || !inside_region() || count <= 0) return;
     NotePending note;
+    end_held_wrap();
     count = std::min(count, region_bottom() - screen.y + 1);
     shift_rows(screen.y, region_bottom(), insert ? -count : count);
     screen.x = 0;
@@ -702,6 +750,7 @@ void edit_lines(int count, bool insert) {
 void edit_chars(int count, bool insert) {
     if (!model_ready() || count <= 0) return;
     NotePending note;
+    end_held_wrap();
     count = std::min(count, SCREEN_COLUMNS - screen.x);
     uint8_t* row = row_cells(screen.y);
     size_t kept = size_t(SCREEN_COLUMNS - screen.x - count);
@@ -730,6 +779,7 @@ bool host_screen_set_region(int top, int bottom) {
     screen.region_bottom = bottom == screen.rows - 1 ? -1 : bottom;
     emit_region();
     note_modes_changed();
+    end_held_wrap();
     screen.x = 0;
     screen.y = 0;
     append_cursor_move(screen.x, screen.y);
@@ -775,6 +825,10 @@ void host_screen_attributes(const int* codes, int count) {
 }
 
 void host_screen_set_control_glyphs(bool on) { control_glyphs = on; }
+void host_screen_set_held_wrap(bool on) {
+    held_wrap = on;
+    screen.wrap_held = false;
+}
 
 void host_screen_reset_modes() {
     if (!model_ready() || !screen.modes_changed) return;

@@ -88,6 +88,11 @@ void host_screen_reset_modes();
 // page 437 glyphs (the `pc` terminal) or are not drawn at all, as a real
 // terminal leaves them. The system's own text reaches the screen this way too.
 void host_screen_set_control_glyphs(bool on);
+// Whether a character written in column 79 holds the wrap until the next
+// printable character (a VT100 or VT52: the bottom right cell scrolls
+// nothing), or moves the cursor to the next row at once (a PC console, an
+// ADM-3A: at the bottom right the screen scrolls).
+void host_screen_set_held_wrap(bool on);
 // True when the error stream draws on the console's own screen (both streams
 // are the same terminal), so that a report would land inside a program's
 // picture. The capture screen counts as such a terminal.

@@ -70,22 +70,50 @@ TEST_F(ConsoleDevice, EightyCharactersThenCrLfOnTheBottomRow) {
     expect_cursor(1, 24);
 }
 
-TEST_F(ConsoleDevice, CharacterInTheLastColumnWrapsAtOnce) {
+// On the default terminal, as on a VT100, a character in column 79 holds the
+// wrap: the cursor stays until the next character goes to the next row.
+TEST_F(ConsoleDevice, CharacterInTheLastColumnHoldsTheWrapUntilTheNext) {
     put(std::string(80, 'x'));
-    expect_cursor(0, 1);
-    EXPECT_EQ(wrap_pending, 1);
-    put("a");  // no CR or LF: the text goes on in the next row
+    expect_cursor(79, 0);
     EXPECT_EQ(wrap_pending, 0);
+    put("a");  // no CR or LF: the text goes on in the next row
     expect_cursor(1, 1);
     EXPECT_EQ(host_screen_cell(0, 1), 'a');
 }
 
-TEST_F(ConsoleDevice, WrapCompensationMovesBackOneRow) {
+// In the bottom right cell the held wrap scrolls nothing: a full-screen
+// program's status line stays on the last row and its first row stays too.
+TEST_F(ConsoleDevice, TheBottomRightCellScrollsNothing) {
+    put("top\x1b[25;1H" + std::string(80, '='));
+    EXPECT_EQ(host_screen_row(0).substr(0, 4), "top ");
+    EXPECT_EQ(host_screen_row(24), std::string(80, '='));
+    expect_cursor(79, 24);
+    put("\x1b[12;1Hmid");
+    EXPECT_EQ(host_screen_row(0).substr(0, 4), "top ");
+}
+
+// An ADM-3A or a PC console moves on at once, scrolling at the bottom right;
+// a CR or LF right after takes that advance back, so that 80 characters and
+// CR LF fill one row.
+TEST_F(ConsoleDevice, OnAnAdm3aTheLastColumnWrapsAtOnceAndCrLfTakesItBack) {
+    console_set_terminal(find_terminal("adm3a"));
     put(std::string(80, 'x'));
-    std::string before = host_screen_terminal_bytes();
-    put("\r\n");
     expect_cursor(0, 1);
-    EXPECT_EQ(host_screen_terminal_bytes().substr(before.size()), "\x1b[1;1H\r\n");
+    EXPECT_EQ(wrap_pending, 1);
+    put("\r\nz");
+    expect_cursor(1, 1);
+    EXPECT_EQ(host_screen_row(1).substr(0, 2), "z ");
+    put("\x1b=8 " + std::string(80, 'y'));  // the bottom right cell: the screen scrolls
+    expect_cursor(0, 24);
+    EXPECT_EQ(host_screen_row(23), std::string(80, 'y'));
+}
+
+// With the wrap held, 80 characters and CR LF need no cursor move to fill one row.
+TEST_F(ConsoleDevice, EightyCharactersAndCrLfSendNoMoveWhenTheWrapIsHeld) {
+    std::string before = host_screen_terminal_bytes();
+    put(std::string(80, 'x') + "\r\n");
+    expect_cursor(0, 1);
+    EXPECT_EQ(host_screen_terminal_bytes().substr(before.size()), std::string(80, 'x') + "\r\n");
 }
 
 TEST_F(ConsoleDevice, LoneLineFeedReturnsToColumnZero) {
@@ -265,8 +293,11 @@ TEST_F(ConsoleDevice, ControlCharactersTheConsoleProcesses) {
     expect_cursor(8, 0);
     put("\t");
     expect_cursor(16, 0);
-    put("\x1b[1;79H\t");
-    expect_cursor(0, 1);
+    put("\x1b[1;79H\t");  // as on a VT100: no further than the last column
+    expect_cursor(79, 0);
+    put("\tz");  // a character there holds the wrap
+    expect_cursor(79, 0);
+    EXPECT_EQ(host_screen_cell(79, 0), 'z');
 }
 
 // Whether the bytes written left the cursor inside a line, as the prompt

@@ -68,15 +68,22 @@ TEST_F(TerminalPersonality, AnsiCursorMoves) {
         {"ansi", "\x1b[5;5H\x1b[10Ax", {"    x"}, 5, 0},     // clamped at the top
         {"ansi", "\x1b[3;3H\x1b[0Cx", {"", "", "   x"}, 4, 2},  // a count of 0 is 1
         {"ansi", "\x1b[3B\x1b[2Cy", {"", "", "", "  y"}, 3, 3},
-        {"ansi", "\x1b[1;75H\x1b[20Cz", {std::string(79, ' ') + "z"}, 0, 1},
+        {"ansi", "\x1b[1;75H\x1b[20Cz", {std::string(79, ' ') + "z"}, 79, 0},  // the wrap is held
         {"ansi", "\x1b[2;4fq", {"", "   q"}, 4, 1},
         {"ansi", "ab\x1b" "7\x1b[5;5Hx\x1b" "8c", {"abc", "", "", "", "    x"}, 3, 0},
         {"ansi", "ab\x1b[s\x1b[5;5Hx\x1b[uc", {"abc", "", "", "", "    x"}, 3, 0},
         {"ansi", "ab\x1b" "Ec", {"ab", "c"}, 1, 1},
         {"ansi", "ab\x1b" "Dc", {"ab", "  c"}, 3, 1},  // index keeps the column
-        // A move after a character in column 79 ends the pending wrap: the CR
-        // after it does not take back an advance that no longer happened.
+        // A move after a character in column 79 ends the held wrap.
         {"ansi", std::string(80, 'x') + "\x1b[5;1H\ry", {std::string(80, 'x'), "", "", "", "y"}, 1, 4},
+        // As on a VT100, what follows a character in column 79 acts on its row
+        // until the next character: BS, cursor up, erase to the end of the line.
+        {"ansi", std::string(80, 'x') + "\bZ", {std::string(78, 'x') + "Zx"}, 79, 0},
+        {"ansi", "\r\n" + std::string(80, 'x') + "\x1b[AU", {std::string(79, ' ') + "U", std::string(80, 'x')}, 79, 0},
+        {"ansi", std::string(80, 'x') + "\x1b[Kn", {std::string(79, 'x') + "n"}, 79, 0},
+        {"vt52", std::string(80, 'x') + "\bZ", {std::string(78, 'x') + "Zx"}, 79, 0},
+        // An ADM-3A moves on at once.
+        {"adm3a", std::string(80, 'x') + "\bZ", {std::string(80, 'x'), "Z"}, 1, 1},
     };
     for (const Case& c : cases) check(c);
 }

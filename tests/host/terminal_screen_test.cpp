@@ -54,12 +54,41 @@ TEST_F(ScreenModel, ScrollsAtTheBottom) {
     EXPECT_EQ(info().cursor_y, 4);
 }
 
-TEST_F(ScreenModel, WrapsAfterColumn79ByItself) {
+// Moving on at once: the terminal is told to go to the next row, whatever its
+// own width, and at the bottom right the screen scrolls.
+TEST_F(ScreenModel, WrapsAfterColumn79ByItselfWhenTheWrapIsNotHeld) {
+    host_screen_set_held_wrap(false);
     text(std::string(79, '-') + "+");
     EXPECT_EQ(info().cursor_x, 0);
     EXPECT_EQ(info().cursor_y, 1);
-    // The terminal is told to go to the next row, whatever its own width.
     EXPECT_EQ(host_screen_terminal_bytes(), std::string(79, '-') + "+\r\n");
+    host_set_cursor(0, 4);
+    text(std::string(80, '='));
+    EXPECT_EQ(info().cursor_y, 4);
+    EXPECT_EQ(host_screen_row(3), std::string(80, '='));
+    host_screen_set_held_wrap(true);
+}
+
+// Holding the wrap: the cursor stays in column 79 until the next printable
+// character, which goes to the next row; anything else ends the hold there.
+TEST_F(ScreenModel, AHeldWrapWaitsForTheNextCharacter) {
+    text(std::string(79, '-') + "+");
+    EXPECT_EQ(info().cursor_x, 79);
+    EXPECT_EQ(info().cursor_y, 0);
+    EXPECT_EQ(host_screen_terminal_bytes(), std::string(79, '-') + "+");
+    text("a");
+    EXPECT_EQ(info().cursor_x, 1);
+    EXPECT_EQ(info().cursor_y, 1);
+    EXPECT_EQ(host_screen_terminal_bytes(), std::string(79, '-') + "+\r\na");
+    // The bottom right cell scrolls nothing.
+    host_set_cursor(0, 4);
+    text(std::string(80, '='));
+    EXPECT_EQ(info().cursor_y, 4);
+    EXPECT_EQ(host_screen_row(4), std::string(80, '='));
+    EXPECT_EQ(host_screen_row(0).substr(0, 1), "-");
+    // A BS ends the hold and acts on column 79's row.
+    text("\bZ");
+    EXPECT_EQ(host_screen_row(4), std::string(78, '=') + "Z=");
 }
 
 TEST_F(ScreenModel, CursorMovesInsideTheBufferOnly) {
