@@ -68,7 +68,6 @@ struct Screen {
     uint32_t pending_since = 0;     // coarse milliseconds when `pending` stopped being empty
     bool output_closed = false;  // standard output's reader has gone (EPIPE)
     bool wrap_held = false;      // the cursor stands in column 79 after a character written there
-    bool wide = false;           // the terminal has more than 80 columns
     // What the terminal personalities set: the scroll region (rows top to
     // bottom, both included; bottom < 0 means the last row), insert mode, and
     // whether attributes, cursor visibility or the region differ from the
@@ -110,11 +109,6 @@ int terminal_rows() {
 bool terminal_is_narrow() {
     winsize size{};
     return ioctl(STDOUT_FD, TIOCGWINSZ, &size) != 0 || size.ws_col < SCREEN_COLUMNS;
-}
-
-bool terminal_is_wide() {
-    winsize size{};
-    return ioctl(STDOUT_FD, TIOCGWINSZ, &size) == 0 && size.ws_col > SCREEN_COLUMNS;
 }
 
 void disable_autowrap_when_narrow() {
@@ -279,7 +273,6 @@ void open_terminal_screen() {
     screen.utf8 = locale_is_utf8();
     screen.err_on_screen = fds_same_terminal(STDOUT_FD, STDERR_FD);
     screen.err_terminal = !screen.err_on_screen && fd_is_terminal(STDERR_FD);
-    screen.wide = terminal_is_wide();
     disable_autowrap_when_narrow();
     int x = 0, y = screen.rows - 1;
     int input_fd = cursor_reply_fd();
@@ -358,7 +351,14 @@ void line_feed() {
 }
 
 // The cursor no longer stands on a held wrap: what follows acts on column 79.
-inline void end_held_wrap() { screen.wrap_held = false; }
+// Terminals differ on where their own cursor is then (in column 79 with the
+// wrap held, or past it on one wider than 80 columns), so it is put there
+// explicitly; a CR and the model's CR LF need not, every terminal takes them alike.
+void end_held_wrap() {
+    if (!screen.wrap_held) return;
+    screen.wrap_held = false;
+    append_cursor_move(screen.x, screen.y);
+}
 
 void put_visible(uint8_t c) {
     if (screen.wrap_held) {
@@ -380,12 +380,8 @@ void put_visible(uint8_t c) {
         line_feed();
         return;
     }
-    // The terminal's cursor stands past column 79 on a wide terminal, and in
-    // column 79 with its own wrap held on one of 80 columns: a BS brings the
-    // former to where the model has it.
     screen.x = SCREEN_COLUMNS - 1;
     screen.wrap_held = true;
-    if (screen.wide) emit('\b');
 }
 
 void put_byte(uint8_t c) {
@@ -415,11 +411,11 @@ void put_byte(uint8_t c) {
         }
         break;
     case 0x0A:
-        end_held_wrap();
+        screen.wrap_held = false;
         line_feed();
         break;
     case 0x0D:
-        end_held_wrap();
+        screen.wrap_held = false;
         screen.x = 0;
         emit('\r');
         break;
@@ -435,7 +431,6 @@ void put_byte(uint8_t c) {
 void follow_resize() {
     screen_resize_seen = 0;
     disable_autowrap_when_narrow();
-    screen.wide = terminal_is_wide();
     int rows = terminal_rows();
     if (rows == screen.rows) return;
     std::vector<uint8_t> cells(size_t(rows) * SCREEN_COLUMNS, 0);
@@ -585,7 +580,7 @@ bool host_screen_info(ScreenInfo* info) {
 bool host_set_cursor(int x, int y) {
     if (!model_ready()) return false;
     if (x < 0 || x >= SCREEN_COLUMNS || y < 0 || y >= screen.rows) return false;
-    end_held_wrap();
+    screen.wrap_held = false;  // the move that follows places the terminal's cursor
     screen.x = x;
     screen.y = y;
     size_t before = screen.pending_length;
@@ -601,7 +596,7 @@ void host_fill_cells(int x, int y, uint32_t count) {
     uint32_t start = uint32_t(y) * SCREEN_COLUMNS + uint32_t(x);
     uint32_t end = count >= total - start ? total : start + count;
     if (start == end) return;
-    end_held_wrap();
+    screen.wrap_held = false;  // each row's erase starts with a cursor move
     size_t before = screen.pending_length;
     for (uint32_t at = start; at < end;) {
         uint32_t row = at / SCREEN_COLUMNS;
@@ -711,7 +706,7 @@ bool known_attribute(int code) {
 void host_screen_index() {
     if (!model_ready()) return;
     NotePending note;
-    end_held_wrap();
+    screen.wrap_held = false;  // a cursor move follows
     move_down_scrolling();
     emit("\x1b" "D");
     append_cursor_move(screen.x, screen.y);
@@ -720,7 +715,7 @@ void host_screen_index() {
 void host_screen_reverse_index() {
     if (!model_ready()) return;
     NotePending note;
-    end_held_wrap();
+    screen.wrap_held = false;  // a cursor move follows
     if (screen.y == screen.region_top) {
         shift_rows(screen.region_top, region_bottom(), -1);
     } else if (screen.y > 0) {
@@ -737,7 +732,7 @@ namespace {
 void edit_lines(int count, bool insert) {
     if (!model_ready() || !inside_region() || count <= 0) return;
     NotePending note;
-    end_held_wrap();
+    screen.wrap_held = false;  // the line edit does not depend on the column; a cursor move follows
     count = std::min(count, region_bottom() - screen.y + 1);
     shift_rows(screen.y, region_bottom(), insert ? -count : count);
     screen.x = 0;
@@ -779,7 +774,7 @@ bool host_screen_set_region(int top, int bottom) {
     screen.region_bottom = bottom == screen.rows - 1 ? -1 : bottom;
     emit_region();
     note_modes_changed();
-    end_held_wrap();
+    screen.wrap_held = false;  // the cursor goes home
     screen.x = 0;
     screen.y = 0;
     append_cursor_move(screen.x, screen.y);
