@@ -53,7 +53,7 @@ uint16_t select_drive(uint8_t drive) {
             return 0;
         }
         if (known && old_drive < DRIVE_COUNT) drive_paths[old_drive] = here;
-        ram[DRIVE_USER_ADDR] = uint8_t((ram[DRIVE_USER_ADDR] & 0xF0) | drive);
+        bdos_drive = drive;
     }
     // A selected drive is logged in, as the CP/M 2.2 BDOS logs in every drive it selects.
     login_vector = uint16_t(login_vector | (1u << drive));
@@ -102,11 +102,9 @@ uint16_t bdos_get_alloc_vector(uint16_t) {
     return ALV_ADDR;
 }
 
-// 28: reported only; no write is ever refused because of it. A drive number
-// above 15 (written into 0x0004 by a program) has no bit.
+// 28: reported only; no write is ever refused because of it.
 uint16_t bdos_write_protect_disk(uint16_t) {
-    uint8_t drive = current_drive();
-    readonly_vector = uint16_t(readonly_vector | (1u << drive));
+    readonly_vector = uint16_t(readonly_vector | (1u << current_drive()));
     return 0;
 }
 
@@ -125,8 +123,8 @@ uint16_t bdos_get_dpb_address(uint16_t) { return DPB_ADDR; }
 // 32: the user number is stored and reported; the file functions ignore it.
 uint16_t bdos_user_code(uint16_t de) {
     uint8_t e = uint8_t(de);
-    if (e == 0xFF) return uint16_t(ram[DRIVE_USER_ADDR] >> 4);
-    ram[DRIVE_USER_ADDR] = uint8_t((ram[DRIVE_USER_ADDR] & 0x0F) | ((e & 0x0F) << 4));
+    if (e == 0xFF) return bdos_user;
+    bdos_user = uint8_t(e & 0x0F);
     return 0;
 }
 

@@ -16,6 +16,9 @@ constexpr int FCB_COMPACT = 1;
 constexpr int FCB_DRIVE = 2;
 
 void ccp_loop();
+// The command processor's drive and user at 0x0004 take the BDOS's, after a
+// drive change or "user" at the prompt.
+void note_drive_user();
 int find_command(const char* text);
 void print_fcb_name(uint16_t address, int flags);
 void load_program(const char* rest);

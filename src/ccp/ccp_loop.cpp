@@ -122,6 +122,7 @@ void run_word(const char* word) {
     bool type_blank = fcb[9] == ' ';
     if (name_blank && type_blank) {
         bdos_call(14, uint16_t(fcb[0] - 1));  // no drive gives 0xFFFF: nothing changes
+        note_drive_user();
         return;
     }
     if (fcb_name_is_ambiguous(fcb) || !type_blank) {
@@ -197,8 +198,27 @@ void print_fcb_name(uint16_t address, int flags) {
     }
 }
 
+namespace {
+
+// At every warm boot the command processor takes its drive and user from
+// 0x0004, as CP/M's does: a program that selected another drive or user (the
+// BDOS's own) leaves the prompt where it was, and one that wrote 0x0004 chooses
+// the drive the prompt comes back to, directory and all. A drive that cannot
+// be selected leaves the BDOS's.
+void take_drive_user() {
+    uint8_t drive_user = ram[DRIVE_USER_ADDR];
+    bdos_call(32, uint16_t(drive_user >> 4));
+    if (uint8_t(drive_user & 0x0F) != current_drive()) bdos_call(14, uint16_t(drive_user & 0x0F));
+    note_drive_user();
+}
+
+}  // namespace
+
+void note_drive_user() { ram[DRIVE_USER_ADDR] = uint8_t(bdos_user << 4 | current_drive()); }
+
 void ccp_loop() {
     console_reset();  // a program's terminal state ends with it
+    take_drive_user();
     if (trace_setting > 1) trace_setting = 0;
     open_script();
     int command_code = -1;

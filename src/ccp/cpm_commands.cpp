@@ -159,6 +159,7 @@ void command_user(const CommandArgument& argument) {
     parse_decimal(argument.text, &user);
     err_printf("User: %d\n", user);
     if (uint32_t(user) <= 15) bdos_call(32, uint16_t(user));
+    note_drive_user();
 }
 
 // ERA afn: erases through the BDOS; all files of a drive only after a "Y".

@@ -67,6 +67,8 @@ void reset_machine_image() {
     std::memset(ram, 0, sizeof ram);
     for (auto& path : drive_paths) path = start_directory;
     ram[DRIVE_USER_ADDR] = 0;
+    bdos_drive = 0;
+    bdos_user = 0;
     if (!host_set_current_directory(start_directory.c_str())) {
         // The start directory has gone: the drives are where the process is,
         // so that the prompt A> names the directory files really go to.

@@ -26,6 +26,13 @@ extern uint64_t run_ms;                      // milliseconds since the last prog
 extern uint64_t run_us;                      // the same time in microseconds, for the clock reached
 extern uint8_t console_column;               // cursor column as the BDOS counts it
 extern bool program_running;                 // a program runs: the screen is its own
+// The BDOS's own current drive (its directory is the process's current one)
+// and user number. The byte at 0x0004 is the command processor's: it writes
+// it, and takes its drive and user from it at every warm boot, so a program
+// that selects a drive or user leaves the prompt as it was, and a program
+// that writes 0x0004 chooses the drive the prompt comes back to.
+extern uint8_t bdos_drive;
+extern uint8_t bdos_user;
 
 // The system's own diagnostics (reports a program did not ask for) are shown
 // while BDOS tracing is on, or when the error stream is not the console's
@@ -41,8 +48,8 @@ inline void ram_set_word(uint16_t address, uint16_t value) {
     ram[uint16_t(address + 1)] = uint8_t(value >> 8);
 }
 
-// The current drive: the low nibble of the drive/user byte.
-inline uint8_t current_drive() { return ram[DRIVE_USER_ADDR] & 0x0F; }
+// The BDOS's current drive.
+inline uint8_t current_drive() { return bdos_drive; }
 
 // Restart points. Resuming one throws; the frame that saved it catches.
 struct RestartPoint {};      // full restart: banner, cold boot, script from the top

@@ -19,6 +19,8 @@ uint64_t run_ms = 0;
 uint64_t run_us = 0;
 uint8_t console_column = 0;
 bool program_running = false;
+uint8_t bdos_drive = 0;
+uint8_t bdos_user = 0;
 
 void resume_restart_point() { throw RestartPoint{}; }
 void resume_warm_restart_point() { throw WarmRestartPoint{}; }

@@ -39,6 +39,8 @@ protected:
             drive_paths[drive] = path;
         }
         ram[DRIVE_USER_ADDR] = 0;
+        bdos_drive = 0;
+        bdos_user = 0;
         ASSERT_TRUE(host_set_current_directory(drive_paths[0].c_str()));
         login_vector = 0x0001;
         readonly_vector = 0;  // as at process start
@@ -111,12 +113,23 @@ TEST_F(DrivesTest, SelectingADriveLogsItIn) {
     EXPECT_EQ(bdos_call(24, 0), 0x0001);
 }
 
-TEST_F(DrivesTest, SelectingADriveChangesDirectoryAndDriveNibbleOnly) {
-    ram[DRIVE_USER_ADDR] = 0x50;  // user 5, drive A:
+// The byte at 0x0004 is the command processor's: a program's select, reset
+// and user number change the BDOS's own drive and user, not it.
+TEST_F(DrivesTest, SelectResetAndUserLeaveTheCommandProcessorsByte) {
+    ram[DRIVE_USER_ADDR] = 0x51;  // user 5, drive B:
     EXPECT_EQ(bdos_call(14, 3), 0);
-    EXPECT_EQ(ram[DRIVE_USER_ADDR], 0x53);
     EXPECT_EQ(bdos_call(25, 0), 3);
     EXPECT_EQ(current_dir(), drive_dir(3));
+    EXPECT_EQ(bdos_call(32, 7), 0);
+    EXPECT_EQ(bdos_call(32, 0xFF), 7);
+    EXPECT_EQ(bdos_call(13, 0), 0);
+    EXPECT_EQ(bdos_call(25, 0), 0);
+    EXPECT_EQ(ram[DRIVE_USER_ADDR], 0x51);
+    // Nor does writing the byte move the BDOS.
+    ram[DRIVE_USER_ADDR] = 0x02;
+    EXPECT_EQ(bdos_call(25, 0), 0);
+    EXPECT_EQ(bdos_call(32, 0xFF), 7);
+    EXPECT_EQ(current_dir(), drive_dir(0));
 }
 
 // The drives above D: do not exist: selecting one is an error and changes nothing.
@@ -190,17 +203,12 @@ TEST_F(DrivesTest, DirectoryPathsOfAnyLength) {
     EXPECT_EQ(fs::current_path().string(), deep);
 }
 
-TEST_F(DrivesTest, CurrentDriveAboveDHasNoSlotToSave) {
-    ram[DRIVE_USER_ADDR] = 0x07;  // a program wrote drive H: into 0x0004
-    std::vector<std::string> before(drive_paths, drive_paths + DRIVE_COUNT);
-    EXPECT_EQ(select_drive(1), DPH_ADDR);
-    EXPECT_EQ(std::vector<std::string>(drive_paths, drive_paths + DRIVE_COUNT), before);
-    EXPECT_EQ(current_dir(), drive_dir(1));
-    // Write protect with drive 7 current sets bit 7.
+TEST_F(DrivesTest, WriteProtectMarksTheCurrentDrive) {
     readonly_vector = 0;
-    ram[DRIVE_USER_ADDR] = 0x0F;
+    ram[DRIVE_USER_ADDR] = 0x0F;  // a program wrote drive P: into 0x0004: not the BDOS's drive
+    bdos_call(14, 2);
     bdos_call(28, 0);
-    EXPECT_EQ(readonly_vector, 0x8000);
+    EXPECT_EQ(readonly_vector, 0x0004);
 }
 
 TEST_F(DrivesTest, ResetDiskSelectsAAndKeepsTheDma) {
@@ -227,7 +235,6 @@ TEST_F(DrivesTest, UserCodeKeepsLowNibbleOfEAndTheDrive) {
     EXPECT_EQ(bdos_call(32, 0x13), 0);
     EXPECT_EQ(bdos_call(32, 0xFF), 3);
     EXPECT_EQ(bdos_call(25, 0), 2);
-    EXPECT_EQ(ram[DRIVE_USER_ADDR], 0x32);
     // D does not matter: E = 0xFF reports even when D is not 0.
     EXPECT_EQ(bdos_call(32, 0x12FF), 3);
 }

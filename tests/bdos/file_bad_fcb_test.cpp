@@ -193,6 +193,8 @@ TEST_F(BadFcbTest, RandomFcbsThroughEveryFileFunction) {
         }
         ASSERT_TRUE(host_set_current_directory(drive_paths[0].c_str()));
         ram[DRIVE_USER_ADDR] = 0;
+        bdos_drive = 0;
+        bdos_user = 0;
         streams_capture_start();
         bdos_call(function, at);
         streams_capture_stop();

@@ -86,8 +86,8 @@ TEST_F(DriveSelection, FcbDriveIsSelectedForTheCallAndRestored) {
         int selected;  // drive current during the call
         bool refused;  // a drive that does not exist
     };
-    ram[DRIVE_USER_ADDR] = 0x31;  // user 3, drive B:
-    ASSERT_TRUE(host_set_current_directory(drive_paths[1].c_str()));
+    ram[DRIVE_USER_ADDR] = 0x31;  // the command processor's: user 3, drive B:
+    ASSERT_EQ(bdos_call(14, 1), 0);
     for (const Case& c : {Case{0, false, 1, false}, Case{1, false, 0, false}, Case{2, false, 1, false},
                           Case{4, false, 3, false}, Case{6, false, 1, true}, Case{17, false, 1, true},
                           Case{'?', true, 1, false}, Case{'?', false, 1, true}, Case{0xFF, false, 1, true}}) {

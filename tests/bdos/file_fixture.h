@@ -78,6 +78,8 @@ protected:
         }
         std::memset(ram, 0, sizeof ram);
         ram[DRIVE_USER_ADDR] = 0;
+        bdos_drive = 0;
+        bdos_user = 0;
         ASSERT_TRUE(host_set_current_directory(drive_paths[0].c_str()));
         host_objects_release_all();
         search_reset();

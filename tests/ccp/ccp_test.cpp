@@ -86,6 +86,8 @@ protected:
         std::memset(&cpu, 0, sizeof cpu);
         cpu.mem = ram;
         ram[DRIVE_USER_ADDR] = 0;
+        bdos_drive = 0;
+        bdos_user = 0;
         host_script_keys("");
     }
 };

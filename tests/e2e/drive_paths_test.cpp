@@ -158,6 +158,30 @@ TEST(DrivePaths, ACommandNamingADriveThatDoesNotExistSaysSoOnce) {
     }
 }
 
+// The byte at 0004h is the command processor's: a program that writes it
+// chooses the drive the prompt comes back to, and that drive's directory is
+// where the next commands work (era at B> once removed A:'s file); a
+// program's own select, reset or user number leaves the prompt as it was.
+TEST(DrivePaths, TheDriveByteIsWhereThePromptComesBackTo) {
+    ScratchDisk disk;
+    disk.add_program("DRVBYTE");
+    fs::create_directory(disk.file("bdir"));
+    disk.write("KEEP.TXT", "a");
+    disk.write("bdir/KEEP.TXT", "b");
+    disk.write("bdir/DRVBYTE.COM", disk.read("DRVBYTE.COM"));
+    RunResult run = run_keys(disk, "b:\rcd bdir\ra:\rdrvbyte w1\rera keep.txt\rdrvbyte r\rdrvbyte s0\r"
+                                   "drvbyte u5\rdir\r");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(after_sign_on(run.out),
+              "A>b:\r\r\nB>cd bdir\r\r\nB>a:\r\r\nA>drvbyte w1\r\r\nB>era keep.txt\r\r\n"
+              "B>drvbyte r\r\r\nB>drvbyte s0\r\r\nB>drvbyte u5\r\r\nB>dir\r\r\n"
+              "B: DRVBYTE  COM : OUT      TMP \r\nB>");
+    EXPECT_EQ(disk.read("KEEP.TXT"), "a");
+    EXPECT_FALSE(disk.exists("bdir/KEEP.TXT"));
+    EXPECT_TRUE(disk.exists("bdir/OUT.TMP"));
+    EXPECT_FALSE(disk.exists("OUT.TMP"));
+}
+
 // A symbolic link the user placed in a drive's directory is followed: the
 // file it names is the CP/M file, read and written through the link.
 TEST(DrivePaths, SymbolicLinksInADriveDirectoryAreFollowed) {

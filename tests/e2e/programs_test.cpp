@@ -180,7 +180,7 @@ TEST(ProgramRun, BiosEntriesThatReturn) {
         "FF 55 66 78 00 00 0005 0000 \r\n"     // CONST, B, H kept, CONIN, READER, LISTST, SECTRAN, SELDSK 4
         "00 BIOSCALLCOM\r\n"                   // the search entry landed at the BIOS DMA address
         "F880 \r\n"                            // SELDSK 1
-        "B>";                                  // and drive B stays selected
+        "A>";                                  // the prompt's drive is the command processor's
     EXPECT_EQ(session.substr(0, expected.size()), expected) << session;
     EXPECT_NE(run.err.find(WBOOT_NOTE), std::string::npos);
 }

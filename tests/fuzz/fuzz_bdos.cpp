@@ -180,6 +180,8 @@ void set_up_drives() {
     chmod((root + "/d/RO.TXT").c_str(), 0444);
     std::memset(ram, 0, sizeof ram);
     ram[DRIVE_USER_ADDR] = 0;
+    bdos_drive = 0;
+    bdos_user = 0;
     chdir(drive_paths[0].c_str());
     prepare_warm_boot();
     bdos_call(26, DEFAULT_DMA);
