@@ -8,9 +8,11 @@
 //
 // What it does not model: interrupts (IFF1/IFF2/IM/I are stored and read back, nothing
 // ever interrupts), devices (ports read 0xFF, writes vanish), and memory timing or
-// contention. The refresh register counts opcode fetches of the slice (two per CB and ED
-// instruction, one per prefix; DDCB counts two in all) on top of the R loaded by LD R,A;
-// outside a slice R keeps only the last stored value with bit 7 set.
+// contention. The refresh register's low 7 bits count opcode fetches (two per CB and ED
+// instruction, one per prefix; DDCB counts two in all) from one slice to the next, on top
+// of the R loaded by LD R,A, so a program that seeds its random numbers from R after a
+// wait for a key gets a different seed each time. Bit 7 is set at the start of every
+// slice, then as LD R,A leaves it.
 //
 // HALT does not wait: it costs its 4 T-states, leaves PC after the HALT and ends the slice
 // with SliceEnd::HALT, so the supervisor can serve the trap at PC.
@@ -231,8 +233,8 @@ SliceEnd cpu_execute(CpuState* state) {
     unsigned hl_alt = unsigned(state->h_alt << 8) | state->l_alt;
     unsigned ix = state->ix, iy = state->iy, sp = state->sp, pc = state->pc;
     unsigned i = state->i, iff1 = state->iff1, iff2 = state->iff2, im = state->im;
-    unsigned r = state->r | 0x80u;  // working R: its bit 7 is what counts
-    unsigned refresh_count = 0;     // opcode fetches of the slice: bits 0-6 of R
+    unsigned r = state->r | 0x80u;            // working R: its bit 7 is what counts
+    unsigned refresh_count = state->refresh;    // opcode fetches: bits 0-6 of R
     // T-states spent minus the budget: the slice goes on while this is not above 0, so the
     // bookkeeping per instruction is one add and one sign test. It starts at or below 0,
     // so every slice runs at least one instruction.
@@ -820,6 +822,7 @@ slice_end:
     state->h_alt = uint8_t(hl_alt >> 8);
     state->l_alt = uint8_t(hl_alt);
     state->r = uint8_t(r);
+    state->refresh = uint8_t(refresh_count & 0x7Fu);
     state->i = uint8_t(i);
     state->iff1 = uint8_t(iff1);
     state->iff2 = uint8_t(iff2);

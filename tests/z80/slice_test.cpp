@@ -101,6 +101,18 @@ TEST(RefreshRegister, ASliceWithoutRTransfersSetsBit7Only) {
     EXPECT_EQ(m.cpu.r, 0x95);
 }
 
+// The count goes on from one slice to the next: a program that waits for a
+// key through calls that each end a slice, then reads R, sees how long it
+// waited, not a value that restarts at every call.
+TEST(RefreshRegister, TheCountGoesOnAcrossSlices) {
+    TestMachine m;
+    m.put(0x0100, {0x00, 0x00, 0x00, 0x00, 0x00, 0xED, 0x5F});
+    m.run(8);  // three NOPs: the budget is tested after each instruction
+    ASSERT_EQ(m.cpu.pc, 0x0103);
+    m.run(100);
+    EXPECT_EQ(m.cpu.a, 0x87);  // three fetches, two more NOPs, then ED and 5F
+}
+
 TEST(RefreshRegister, LdRAStoresTheValueAsIs) {
     TestMachine m;
     m.put(0x0100, {0x3E, 0x45, 0xED, 0x4F, 0x00, 0x00});
