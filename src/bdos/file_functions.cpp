@@ -36,10 +36,21 @@ bool single_host_name(Fcb fcb, char* name) {
 bool bind_host_file(Fcb fcb, const char* name, bool (*host_call)(const char*, HostFile*)) {
     uint8_t remembered = fcb_select_drive(fcb, false);
     OpenFile file;
+    file.fcb_address = fcb.address;
     bool done = remembered != DRIVE_NOT_SELECTED && host_call(name, &file.host);
     fcb_restore_drive(remembered);
     fcb_set_host_ref(fcb, done ? host_objects_add_file(file) : HOST_REF_NONE);
     return done;
+}
+
+// An FCB opened or made again lets go of the file it was bound to, and so
+// does memory where an FCB lay that is filled afresh for a new open: programs
+// open a file only to see whether it is there, again and again, and on CP/M
+// that costs nothing, so it must not use up the host's descriptors. A copy of
+// the FCB still bound to that file opens it again by name.
+void release_binding(Fcb fcb) {
+    host_objects_release(fcb_host_ref(fcb));
+    host_objects_release_files_of(fcb.address);
 }
 
 void trace_named_call(const char* call, uint16_t de, Fcb fcb) {
@@ -86,6 +97,7 @@ OpenFile* fcb_open_file(uint16_t de) {
 // 15
 uint16_t bdos_open_file(uint16_t de) {
     Fcb fcb{de};
+    release_binding(fcb);
     if (!bind_by_name(de)) return FILE_REFUSED;
     char name[HOST_NAME_SIZE];
     if (bdos_trace) {
@@ -151,6 +163,7 @@ uint16_t bdos_delete_file(uint16_t de) {
 uint16_t bdos_make_file(uint16_t de) {
     Fcb fcb{de};
     trace_named_call("make file", de, fcb);
+    release_binding(fcb);
     char name[HOST_NAME_SIZE];
     if (!single_host_name(fcb, name)) {
         fcb_set_host_ref(fcb, HOST_REF_NONE);

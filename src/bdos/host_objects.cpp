@@ -74,6 +74,15 @@ bool host_objects_was_closed_file(uint32_t ref) {
     return std::find(closed_files.begin(), closed_files.end(), ref) != closed_files.end();
 }
 
+void host_objects_release_files_of(uint16_t fcb_address) {
+    std::vector<uint32_t> refs;
+    for (const auto& [ref, object] : objects) {
+        const OpenFile* file = std::get_if<OpenFile>(&object);
+        if (file != nullptr && file->fcb_address == fcb_address) refs.push_back(ref);
+    }
+    for (uint32_t ref : refs) host_objects_release(ref);
+}
+
 void host_objects_end_enumerations() {
     for (auto it = objects.begin(); it != objects.end();) {
         if (std::holds_alternative<Enumeration>(it->second)) {

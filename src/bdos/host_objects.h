@@ -14,6 +14,7 @@
 struct OpenFile {
     HostFile host;
     uint32_t position = 0;  // the host file position: where the last transfer ended
+    uint16_t fcb_address = 0;  // where the FCB that opened or made it lies
 };
 
 struct Enumeration {
@@ -40,6 +41,8 @@ void host_objects_release(uint32_t ref);
 // program closed a copy of the FCB): the recent ones are remembered, until a
 // warm boot or a full restart.
 bool host_objects_was_closed_file(uint32_t ref);
+// Closes every file opened or made through an FCB at that address.
+void host_objects_release_files_of(uint16_t fcb_address);
 // Ends every live enumeration.
 void host_objects_end_enumerations();
 

@@ -196,6 +196,27 @@ TEST_F(OpenTest, MakeOfALaterExtentAddsToTheFile) {
     EXPECT_EQ(bdos_call(16, FCB_AT), 0);
 }
 
+// Opening or making through an FCB again lets go of the file it held, so a
+// program that opens a file again and again to see whether it is there, or
+// makes, writes and deletes without a close, never runs out of descriptors.
+TEST_F(OpenTest, OpenAndMakeAgainLetGoOfTheFileTheFcbHeld) {
+    write_host_file(path("THERE.TXT"), "x");
+    for (int i = 0; i < 3000; ++i) {
+        set_fcb(FCB_AT, "THERE.TXT");
+        ASSERT_EQ(bdos_call(15, FCB_AT), 0) << i;
+        set_fcb(OTHER_FCB, "TEMP.$$$");
+        ASSERT_EQ(bdos_call(22, OTHER_FCB), 0) << i;
+        ASSERT_EQ(bdos_call(21, OTHER_FCB), 0) << i;
+        ASSERT_EQ(bdos_call(19, OTHER_FCB), 0) << i;
+    }
+    EXPECT_EQ(host_objects_count(), 2u);
+    // A copy made while the file was open goes on after the FCB is opened again.
+    std::memcpy(&ram[0x0300], &ram[FCB_AT], FCB_SIZE);
+    ASSERT_EQ(bdos_call(15, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(20, 0x0300), 0);
+    EXPECT_EQ(ram[DEFAULT_DMA], 'x');
+}
+
 // As on CP/M, close fails when the directory has no file of the FCB's name.
 TEST_F(OpenTest, CloseFailsWhenTheDirectoryHasNoSuchFile) {
     write_host_file(path("HERE.TXT"), "");
