@@ -99,6 +99,9 @@ int cpmhost_main(int argc, const char* const* argv) {
             // check held was typed for the system abandoned, not for the new
             // prompt; keys from a file or pipe are all meant to be read.
             if (host_input_is_terminal()) lookahead_key = 0;
+            // The banner is drawn plainly: no attribute, insert mode or scroll
+            // region the program left is still on for it.
+            console_reset();
             // The banner starts a row of its own, also after a break in the
             // middle of a line.
             ScreenInfo screen;

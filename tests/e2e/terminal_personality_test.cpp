@@ -195,6 +195,33 @@ TEST_F(TerminalPersonalityTmux, AttributesReachTheTerminalAndEndWithTheProgram) 
     ASSERT_TRUE(ended());
 }
 
+// A break in the middle of a program that left reverse video and insert mode
+// on: the start banner after it is drawn plainly.
+TEST_F(TerminalPersonalityTmux, TheBannerAfterABreakHasNoAttributesLeftOn) {
+    disk_.add_program("TERM_DRW");
+    disk_.write("PIC.TXT", picture_file("\x1b[2J\x1b[H\x1b[7m\x1b[4hREV"));
+    disk_.write(SCRIPT_PATH, "");
+    ASSERT_TRUE(pane_.start(disk_));
+    ASSERT_TRUE(wait_until([&] { return shows(pane_, "A>"); })) << pane_.screen();
+    pane_.send_line("term_drw pic.txt");
+    ASSERT_TRUE(wait_until([&] { return shows(pane_, "REV"); })) << pane_.screen();
+    pane_.send_hex("1d");  // Ctrl-]
+    ASSERT_TRUE(wait_until([&] { return shows(pane_, "Digital Research"); })) << pane_.screen();
+    ASSERT_TRUE(wait_until([&] {
+        std::string screen = pane_.screen();
+        size_t executing = screen.find("Executing");
+        return executing != std::string::npos && screen.find("A>", executing) != std::string::npos;
+    })) << pane_.screen();
+    std::string text;
+    for (const std::string& row : pane_.rows_with_attributes()) text += row + "\n";
+    size_t banner = text.find("CP/M 2.2 simulator");
+    ASSERT_NE(banner, std::string::npos) << text;
+    EXPECT_EQ(attributes_at(text, banner), "") << text;
+    EXPECT_NE(text.find("REV"), std::string::npos) << text;  // not pushed aside by insert mode
+    pane_.send_line("exit");
+    ASSERT_TRUE(ended());
+}
+
 TEST_F(TerminalPersonalityTmux, StopAndContinueSetTheAttributesAgain) {
     if (std::system("bash -c true 2>/dev/null") != 0) GTEST_SKIP() << "no bash for job control";
     disk_.add_program("TERM_DRW");
