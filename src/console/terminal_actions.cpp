@@ -8,10 +8,11 @@
 
 namespace {
 
-// The screen as CP/M programs see it, whatever the terminal's size.
-constexpr int SCREEN_ROWS = 25;
-constexpr uint32_t SCREEN_CELLS = SCREEN_COLUMNS * SCREEN_ROWS;
 constexpr uint8_t ADDRESS_OFFSET = 32;
+
+// Every cell of the terminal's screen, however many rows it has: a clear
+// leaves nothing of what was there before, on a tall window too.
+uint32_t screen_cells(const ScreenInfo& info) { return uint32_t(SCREEN_COLUMNS) * uint32_t(info.rows); }
 
 int saved_x = 0;
 int saved_y = 0;
@@ -63,17 +64,13 @@ void terminal_clear_screen() {
     ScreenInfo info;
     if (!host_screen_info(&info)) return;
     host_set_cursor(0, info.window_top);
-    host_fill_cells(0, info.window_top, SCREEN_CELLS);
+    host_fill_cells(0, info.window_top, screen_cells(info));
 }
 
-// Cell counts are taken as unsigned 32-bit numbers, as the console's fill
-// operation takes them: below the 25th row "to the end of the screen" runs
-// on to the end of the buffer.
 void terminal_erase_to_screen_end() {
     ScreenInfo info;
     if (!host_screen_info(&info)) return;
-    int64_t offset = info.cursor_x + int64_t(SCREEN_COLUMNS) * (info.cursor_y - info.window_top);
-    host_fill_cells(info.cursor_x, info.cursor_y, uint32_t(int64_t(SCREEN_CELLS) - offset));
+    host_fill_cells(info.cursor_x, info.cursor_y, screen_cells(info));  // stops at the screen's end
 }
 
 void terminal_erase_to_line_end() {

@@ -196,17 +196,24 @@ TEST_F(ConsoleDevice, EraseLineForms) {
     EXPECT_EQ(host_screen_captured_err(), "");
 }
 
-TEST_F(ConsoleDevice, EraseBelowTheTwentyFifthRowRunsToTheBufferEnd) {
+// On a terminal taller than 25 rows the erases reach its last row: a clear
+// leaves nothing of what was on the window before.
+TEST_F(ConsoleDevice, ErasesReachTheLastRowOfATallTerminal) {
     host_screen_capture_start(40, true);
     fill_screen(40);
     put("\x1b[31;1H\x1b[J");
     EXPECT_EQ(host_screen_row(29), std::string(79, 'D') + " ");
     for (int row = 30; row < 40; ++row) EXPECT_EQ(host_screen_row(row), std::string(80, ' '));
-    // ESC[2J clears the 80 × 25 screen only.
-    fill_screen(40);
-    put("\x1b[2J");
-    EXPECT_EQ(host_screen_row(24), std::string(80, ' '));
-    EXPECT_EQ(host_screen_row(25), std::string(79, 'Z') + " ");
+    for (const char* clear : {"\x1b[2J", "\x1b[H\x1b[J"}) {
+        fill_screen(40);
+        put(clear);
+        for (int row = 0; row < 40; ++row) EXPECT_EQ(host_screen_row(row), std::string(80, ' ')) << row;
+    }
+    console_set_terminal(find_terminal("adm3a"));
+    put("\x1b=G xyz");  // row 39, column 0
+    ASSERT_EQ(host_screen_row(39).substr(0, 3), "xyz");
+    put("\x1a");  // ^Z clears the screen
+    EXPECT_EQ(host_screen_row(39), std::string(80, ' '));
 }
 
 TEST_F(ConsoleDevice, AttributesAndUnknownParametersDoNothing) {
