@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "machine/disk_parameters.h"
+
 struct DiskFile {
     std::string name;        // the host name
     uint32_t records = 0;    // 128-byte records, a short last one included
@@ -29,6 +31,8 @@ uint32_t disk_file_records(uint64_t size);
 uint32_t disk_file_blocks(uint32_t records);
 // Directory entries of a file: one per 256 records, one for an empty file.
 uint32_t disk_file_entries(uint32_t records);
+// The directory entry that holds an extent (the FCB's ex byte, low 5 bits).
+inline uint32_t disk_entry_of_extent(uint8_t ex) { return uint32_t(ex & 0x1F) / (DISK_EXTENT_MASK + 1); }
 
 // False when the directory cannot be read (the map then shows an empty disk
 // with no free space).

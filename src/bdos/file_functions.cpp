@@ -65,8 +65,7 @@ void trace_named_call(const char* call, uint16_t de, Fcb fcb) {
 // name is opened. False when there is none or the host refused.
 bool bind_by_name(uint16_t de) {
     Fcb fcb{de};
-    std::vector<HostDirEntry> files;
-    if (fcb_name_is_sound(fcb, true)) files = search_files_on_drive(de, false);
+    std::vector<HostDirEntry> files = search_files_on_drive(de, false);
     if (files.empty()) {
         fcb_set_host_ref(fcb, HOST_REF_NONE);
         return false;
@@ -78,8 +77,7 @@ bool bind_by_name(uint16_t de) {
 // looks in module 0, as CP/M 2.2's does, so a program that opens extent after
 // extent to add up a file's size stops at the first one past its end.
 bool has_extent_entry(Fcb fcb, uint64_t size) {
-    uint32_t entry = uint32_t(fcb[FCB_EX] & 0x1F) / (DISK_EXTENT_MASK + 1);
-    return entry < disk_file_entries(disk_file_records(size));
+    return disk_entry_of_extent(fcb[FCB_EX]) < disk_file_entries(disk_file_records(size));
 }
 
 }  // namespace
@@ -132,8 +130,7 @@ uint16_t bdos_close_file(uint16_t de) {
     if (ref != HOST_REF_CLOSED) fcb_set_host_ref(fcb, bound ? HOST_REF_CLOSED : HOST_REF_NONE);
     // As on CP/M, a close fails when the directory has no file of the FCB's
     // name: it was deleted or renamed meanwhile, or never there.
-    bool named = fcb_name_is_sound(fcb, true) && !search_files_on_drive(de, false).empty();
-    return named ? FILE_DONE : FILE_REFUSED;
+    return search_files_on_drive(de, false).empty() ? FILE_REFUSED : FILE_DONE;
 }
 
 // 19

@@ -151,8 +151,7 @@ uint16_t bdos_write_random_zero_fill(uint16_t de) { return bdos_write_random(de)
 uint16_t bdos_compute_file_size(uint16_t de) {
     Fcb fcb{de};
     if (bdos_trace) err_printf("BDOS: get file size %04X\n", unsigned(de));
-    std::vector<HostDirEntry> files;
-    if (fcb_name_is_sound(fcb, true)) files = search_files_on_drive(de, true);
+    std::vector<HostDirEntry> files = search_files_on_drive(de, true);
     if (files.empty()) return 0xFF;
     fcb_set_random_record(fcb, disk_file_records(files[0].size));
     return 0;

@@ -139,7 +139,7 @@ bool cpm_file_matches(Fcb fcb, const HostDirEntry& entry, uint8_t* parsed) {
 bool wants_every_entry(Fcb fcb) { return fcb[FCB_EX] == ANY_EXTENT || fcb[FCB_DR] == DRIVE_ANY; }
 
 uint32_t entry_for_extent(Fcb fcb, uint32_t count) {
-    uint32_t index = uint32_t(fcb[FCB_EX] & 0x1F) / (DISK_EXTENT_MASK + 1);
+    uint32_t index = disk_entry_of_extent(fcb[FCB_EX]);
     return index < count ? index : count - 1;
 }
 
@@ -232,6 +232,7 @@ std::vector<HostDirEntry> search_matching_files(uint16_t fcb_address) {
 }
 
 std::vector<HostDirEntry> search_files_on_drive(uint16_t fcb_address, bool any_is_current) {
+    if (!fcb_name_is_sound(Fcb{fcb_address}, true)) return {};
     uint8_t remembered = fcb_select_drive(Fcb{fcb_address}, any_is_current);
     if (remembered == DRIVE_NOT_SELECTED) return {};
     std::vector<HostDirEntry> files = search_matching_files(fcb_address);

@@ -17,7 +17,8 @@ extern bool search_started;  // false until the first function 17 of the process
 std::vector<HostDirEntry> search_matching_files(uint16_t fcb_address);
 
 // The same on the FCB's drive (a drive byte of '?' is the current drive when
-// any_is_current); none when the drive cannot be selected.
+// any_is_current); none when the drive cannot be selected or the FCB's name
+// has no sound host form.
 std::vector<HostDirEntry> search_files_on_drive(uint16_t fcb_address, bool any_is_current);
 
 // Forgets the search (for tests).

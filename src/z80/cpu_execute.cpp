@@ -9,10 +9,10 @@
 // What it does not model: interrupts (IFF1/IFF2/IM/I are stored and read back, nothing
 // ever interrupts), devices (ports read 0xFF, writes vanish), and memory timing or
 // contention. The refresh register's low 7 bits count opcode fetches (two per CB and ED
-// instruction, one per prefix; DDCB counts two in all) from one slice to the next, on top
-// of the R loaded by LD R,A, so a program that seeds its random numbers from R after a
-// wait for a key gets a different seed each time. Bit 7 is set at the start of every
-// slice, then as LD R,A leaves it.
+// instruction, one per prefix; DDCB counts two in all) on top of the R loaded by LD R,A,
+// and the count carries from one slice to the next (the record's `refresh`), so LD A,R
+// reads every fetch since, whatever calls ended slices in between. Bit 7 is set at the
+// start of every slice, then as LD R,A leaves it.
 //
 // HALT does not wait: it costs its 4 T-states, leaves PC after the HALT and ends the slice
 // with SliceEnd::HALT, so the supervisor can serve the trap at PC.
