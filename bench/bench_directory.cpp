@@ -13,9 +13,10 @@
 
 #include "bdos/bdos.h"
 #include "bdos/fcb.h"
-#include "ccp/fcb_name.h"
+#include "bdos/fcb_name.h"
 #include "host/current_directory.h"
 #include "machine/machine.h"
+#include "runner/boot.h"
 
 namespace {
 

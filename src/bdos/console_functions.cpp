@@ -4,7 +4,7 @@
 #include "console/ascii.h"
 #include "bdos/bdos.h"
 #include "bdos/console_keys.h"
-#include "ccp/bios.h"
+#include "console/character_devices.h"
 #include "console/console.h"
 #include "machine/machine.h"
 
@@ -113,23 +113,23 @@ uint16_t bdos_console_output(uint16_t de) {
     }
     console_break_check();
     console_out(c);
-    if (list_echo) bios_list(c);
+    if (list_echo) list_out(c);
     count_column(c);
     return 0;
 }
 
 // 3
-uint16_t bdos_reader_input(uint16_t) { return bios_reader(); }
+uint16_t bdos_reader_input(uint16_t) { return reader_in(); }
 
 // 4
 uint16_t bdos_punch_output(uint16_t de) {
-    bios_punch(uint8_t(de));
+    punch_out(uint8_t(de));
     return 0;
 }
 
 // 5
 uint16_t bdos_list_output(uint16_t de) {
-    bios_list(uint8_t(de));
+    list_out(uint8_t(de));
     return 0;
 }
 

@@ -47,3 +47,8 @@ void disk_allocation_vector(const DiskMap& map, uint8_t* vector);
 // Bytes 12 to 31 of directory entry `index` of the file (ex, s1, s2, rc and
 // the allocation bytes).
 void disk_directory_entry(const DiskFile& file, uint32_t index, uint8_t* entry);
+
+// Writes the disk parameter header and block that SELDSK and function 31
+// point to: the DPB is the disk above, so programs that size the disk from
+// it agree with the allocation vector and the directory entries.
+void write_disk_parameters();

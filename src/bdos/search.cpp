@@ -1,18 +1,18 @@
 // Functions 17 and 18: the directory search over the current drive's host
 // directory, delivering 32-byte CP/M directory entries at the DMA address.
-#include "bdos/search.h"
-
-#include <cstring>
-
 #include "bdos/bdos.h"
 #include "bdos/disk_map.h"
 #include "bdos/fcb.h"
+#include "bdos/fcb_name.h"
 #include "bdos/host_objects.h"
-#include "ccp/fcb_name.h"
+#include "bdos/search.h"
 #include "host/current_directory.h"
 #include "host/files.h"
 #include "host/streams.h"
 #include "machine/machine.h"
+
+#include <cstring>
+
 
 uint16_t search_fcb = 0;
 bool search_started = false;

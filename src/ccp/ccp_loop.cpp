@@ -4,9 +4,9 @@
 #include <string>
 
 #include "bdos/bdos.h"
+#include "bdos/fcb_name.h"
 #include "ccp/ccp.h"
 #include "ccp/commands.h"
-#include "ccp/fcb_name.h"
 #include "console/console.h"
 #include "host/streams.h"
 #include "host/text_file.h"

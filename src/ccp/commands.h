@@ -58,9 +58,3 @@ void command_exit(const CommandArgument& argument);
 void command_freq(const CommandArgument& argument);
 void command_term(const CommandArgument& argument);
 void command_keys(const CommandArgument& argument);
-
-// The frequencies "freq" accepts. A slice is one emulated millisecond, and the
-// break is looked for between slices: at the ceiling, some 30 times what the
-// CPU core reaches on a fast host, a slice still lasts only about 30 ms.
-constexpr int32_t MIN_FREQ_KHZ = 1;
-constexpr int32_t MAX_FREQ_KHZ = 100000000;

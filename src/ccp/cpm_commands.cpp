@@ -3,12 +3,12 @@
 #include <cstring>
 #include <vector>
 
-#include "bdos/fcb.h"
-#include "console/ascii.h"
 #include "bdos/bdos.h"
+#include "bdos/fcb.h"
+#include "bdos/fcb_name.h"
 #include "ccp/ccp.h"
 #include "ccp/commands.h"
-#include "ccp/fcb_name.h"
+#include "console/ascii.h"
 #include "console/console.h"
 #include "host/directory.h"
 #include "host/files.h"

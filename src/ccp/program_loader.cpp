@@ -2,13 +2,14 @@
 // memory with its command tail and default FCBs.
 #include <cstring>
 
-#include "bdos/fcb.h"
 #include "bdos/bdos.h"
+#include "bdos/fcb.h"
+#include "bdos/fcb_name.h"
 #include "ccp/ccp.h"
 #include "ccp/commands.h"
-#include "ccp/fcb_name.h"
 #include "host/streams.h"
 #include "machine/machine.h"
+#include "runner/run_program.h"
 
 namespace {
 

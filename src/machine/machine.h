@@ -20,6 +20,11 @@ extern uint8_t trace_setting;                // trace wish set by "bflg"
 extern uint8_t bdos_trace;                   // trace flag of the running program
 extern int32_t break_requested;              // the both-Ctrl break was seen
 extern int32_t freq_khz;                     // T-states per emulated millisecond
+// The clocks a run may be set to. A slice is one emulated millisecond, and the
+// break is looked for between slices: at the ceiling, some 30 times what the
+// CPU core reaches on a fast host, a slice still lasts only about 30 ms.
+constexpr int32_t MIN_FREQ_KHZ = 1;
+constexpr int32_t MAX_FREQ_KHZ = 100000000;
 // 64-bit, so that the figures of a long run ("freq" reports them) never wrap.
 extern uint64_t run_tstates;                 // T-states since the last program start
 extern uint64_t run_ms;                      // milliseconds since the last program start
@@ -58,11 +63,3 @@ struct ProcessExit {};       // end of keyboard input: the process ends as "exit
 
 [[noreturn]] void resume_restart_point();
 [[noreturn]] void resume_warm_restart_point();
-
-// Boot.
-void cold_boot();
-void warm_boot();
-// The steps of the boots, without the command processor.
-void reset_machine_image();   // memory cleared, drives, drive/user and IOBYTE reset
-void prepare_warm_boot();     // register record, system vectors, DMA address
-void write_system_vectors();  // the bytes every warm boot writes

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "bdos/bdos.h"
+#include "ccp/ccp.h"
 #include "console/console.h"
 #include "host/current_directory.h"
 #include "host/key_map.h"

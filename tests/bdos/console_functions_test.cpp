@@ -1,7 +1,7 @@
 // BDOS console functions 0 to 12 through bdos_call, with scripted keys.
 #include "bdos/console_fixture.h"
 
-#include "ccp/bios.h"
+#include "bdos/console_keys.h"
 #include "host/streams.h"
 
 namespace {
@@ -114,15 +114,9 @@ TEST_F(BdosConsole, EveryReadTakesTheHeldKeyFirst) {
              bdos_call(10, 0x0200);
              return ram[0x0202];
          }},
-        {"BIOS CONST and CONIN",
-         [] {
-             bios_call(2);
-             return uint16_t(cpu.a);
-         },
-         [] {
-             bios_call(3);
-             return cpu.a;
-         }},
+        {"the key routines of BIOS CONST and CONIN",
+         [] { return uint16_t(key_waiting() ? 0xFF : 0x00); },
+         [] { return take_key(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,9 +136,6 @@ TEST_F(BdosConsole, HeldKeyAloneIsReportedAndRead) {
     EXPECT_EQ(bdos_call(6, 0xFE), 0xFF);
     EXPECT_EQ(bdos_call(6, 0xFF), 'h');
     EXPECT_EQ(bdos_call(6, 0xFF), 0);
-    lookahead_key = 'i';
-    bios_call(2);
-    EXPECT_EQ(cpu.a, 0xFF);
 }
 
 TEST_F(BdosConsole, DirectConsoleOutputIsRaw) {

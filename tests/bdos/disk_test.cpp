@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "bdos/disk_map.h"
 #include "bdos/file_fixture.h"
 #include "small_disk.h"
 
@@ -40,7 +41,7 @@ class DiskTest : public FileTest {
 protected:
     void SetUp() override {
         FileTest::SetUp();
-        write_system_vectors();  // the DPH and the DPB
+        write_disk_parameters();
     }
 
     // Every entry the search delivers for the FCB at FCB_AT.

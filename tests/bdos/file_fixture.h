@@ -13,9 +13,9 @@
 
 #include "bdos/bdos.h"
 #include "bdos/fcb.h"
+#include "bdos/fcb_name.h"
 #include "bdos/host_objects.h"
 #include "bdos/search.h"
-#include "ccp/fcb_name.h"
 #include "host/current_directory.h"
 #include "host/streams.h"
 #include "machine/machine.h"

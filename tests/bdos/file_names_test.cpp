@@ -1,6 +1,5 @@
 // Functions 23, 30 and 40, names that have no host form, case variants of one
-// CP/M name, delete of an open file, and the release of what a program left
-// bound.
+// CP/M name and delete of an open file.
 #include <vector>
 
 #include "bdos/file_fixture.h"
@@ -233,25 +232,6 @@ TEST_F(NamesTest, DeleteOfAFileOpenThroughItsOwnFcb) {
     streams_capture_stop();
     EXPECT_EQ(host_objects_count(), 0u);
     EXPECT_TRUE(fs::is_empty(drive_dir(0)));
-}
-
-// A warm boot releases the files and searches a program left bound.
-TEST_F(NamesTest, WarmBootReleasesWhatAProgramLeftBound) {
-    write_host_file(path("LEFT.TXT"), std::string(128, 'x'));
-    set_fcb(FCB_AT, "LEFT.TXT");
-    ASSERT_EQ(bdos_call(15, FCB_AT), 0);
-    set_fcb(OTHER_FCB, "*.*");
-    ASSERT_EQ(bdos_call(17, OTHER_FCB), 0);
-    EXPECT_EQ(host_objects_count(), 2u);
-    uint32_t stale = fcb_host_ref(Fcb{FCB_AT});
-    prepare_warm_boot();
-    EXPECT_EQ(host_objects_count(), 0u);
-    // The references left in memory name nothing, now and after new opens.
-    EXPECT_EQ(bdos_call(20, FCB_AT), 1);
-    EXPECT_EQ(bdos_call(18, OTHER_FCB), 0xFF);
-    set_fcb(0x0300, "LEFT.TXT");
-    ASSERT_EQ(bdos_call(15, 0x0300), 0);
-    EXPECT_NE(fcb_host_ref(Fcb{0x0300}), stale);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "host/streams.h"
 #include "host/terminal.h"
 #include "machine/machine.h"
+#include "runner/boot.h"
 
 namespace {
 

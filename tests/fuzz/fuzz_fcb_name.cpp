@@ -2,8 +2,8 @@
 #include <cstring>
 #include <string>
 
+#include "bdos/fcb_name.h"
 #include "ccp/ccp.h"
-#include "ccp/fcb_name.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);  // stops at its first NUL as C text

@@ -3,14 +3,14 @@
 // time spent, waits for keys do not), and serves the BDOS and BIOS calls that
 // reach it as HALT stops at the trap addresses.
 #include "bdos/bdos.h"
-#include "ccp/bios.h"
-#include "ccp/ccp.h"
-#include "ccp/pacing.h"
 #include "console/console.h"
 #include "host/clock.h"
 #include "host/key_state.h"
 #include "host/streams.h"
 #include "machine/machine.h"
+#include "runner/bios.h"
+#include "runner/pacing.h"
+#include "runner/run_program.h"
 #include "z80/z80.h"
 
 namespace {

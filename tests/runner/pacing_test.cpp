@@ -1,57 +1,19 @@
-// The execution loop's time: the pacing against the host clock, how a slice's
-// end is told from a trap, and the figures that "freq" reports from a run.
+// The execution loop's time: the pacing against the host clock and how a
+// slice's end is told from a trap.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "ccp/ccp.h"
-#include "ccp/commands.h"
-#include "ccp/pacing.h"
-#include "ccp/program_run_fixture.h"
 #include "host/clock.h"
-#include "host/streams.h"
-#include "host/terminal.h"
 #include "machine/machine.h"
+#include "runner/pacing.h"
+#include "runner/program_run_fixture.h"
+#include "runner/simulated_run.h"
 
 namespace {
 
-class Pacing : public ProgramRunTest {
-protected:
-    std::string freq_report(const char* argument = "") {
-        streams_capture_start();
-        command_freq(CommandArgument{argument, argument, argument});
-        streams_capture_stop();
-        return streams_captured_err();
-    }
-};
-
-// A run on a simulated host clock (100 ns ticks): each emulated millisecond
-// costs the host some time in the CPU core and in the calls it serves, then the
-// pacing step sleeps what it says, and the host oversleeps a little.
-struct SimulatedRun {
-    static constexpr uint64_t TICKS_PER_MS = HOST_COUNTER_FREQUENCY / 1000;
-    uint32_t khz;
-    uint64_t now = 1234567;  // paced host time
-    Pacer pacer;
-    uint64_t tstates = 0;
-    uint64_t slept_ms = 0;
-
-    explicit SimulatedRun(uint32_t set_khz) : khz(set_khz), pacer(pacer_start(set_khz, HOST_COUNTER_FREQUENCY, now)) {}
-
-    void milliseconds(int count, uint64_t cost_ticks, bool full_speed = false, uint64_t oversleep_ticks = 700) {
-        for (int k = 0; k < count; ++k) {
-            tstates += khz;
-            now += cost_ticks;
-            uint32_t sleep = pacer_step(pacer, tstates, now, full_speed);
-            if (sleep > 0) now += sleep * TICKS_PER_MS + oversleep_ticks;
-            slept_ms += sleep;
-        }
-    }
-    uint64_t run_ms() const { return pacer_run_ms(pacer, now); }
-    uint64_t run_us() const { return pacer_run_us(pacer, now); }
-    double reached_khz() const { return double(tstates) / double(run_ms()); }
-};
+class Pacing : public ProgramRunTest {};
 
 // However much of the host's time the calls take, as long as the host keeps up,
 // the run holds the set clock, and the reported clock is the one reached.
@@ -127,43 +89,6 @@ TEST(Pacer, FullSpeedSleepsNothingAndPacingResumesEven) {
     run.milliseconds(20, 300);
     EXPECT_LE(run.slept_ms, 20u);
     EXPECT_GE(run.slept_ms, 10u);
-}
-
-TEST_F(Pacing, FreqReportsTheFiguresOfARunPast32Bits) {
-    // 9.4 G T-states at 10 MHz: more than 15 minutes of paced time, stepped
-    // here a second at a time.
-    SimulatedRun run(10000);
-    for (int second = 0; second < 940; ++second) {
-        run.tstates += 10000000;
-        run.now += 1000 * SimulatedRun::TICKS_PER_MS;
-        EXPECT_EQ(pacer_step(run.pacer, run.tstates, run.now, false), 0u);
-    }
-    run_tstates = run.tstates;
-    run_ms = run.run_ms();
-    run_us = run.run_us();
-    freq_khz = 10000;
-    EXPECT_EQ(freq_report(), "Requested frequency: 10000kHz\n"
-                             "Last simulated frequency: 10000kHz (9400000000 cycles in 940000 ms)\n");
-
-    struct Case {
-        uint64_t tstates;
-        uint64_t us;
-        const char* line;
-    };
-    const Case cases[] = {
-        // Just past 2^32 T-states at full speed, and just past 2^32 ms (50 days at 1 kHz).
-        {4294967296u + 3000u, 1432000u, "Last simulated frequency: 2999280kHz (4294970296 cycles in 1432 ms)\n"},
-        {4294967296u * 1000u, 4294967296000u,
-         "Last simulated frequency: 1000kHz (4294967296000 cycles in 4294967296 ms)\n"},
-        // A run of a millisecond and a half at 10 MHz reached 10 MHz, not 15.
-        {15278u, 1528u, "Last simulated frequency: 9998kHz (15278 cycles in 1 ms)\n"},
-    };
-    for (const Case& c : cases) {
-        run_tstates = c.tstates;
-        run_us = c.us;
-        run_ms = c.us / 1000;
-        EXPECT_EQ(freq_report(), std::string("Requested frequency: 10000kHz\n") + c.line);
-    }
 }
 
 // A long chain of DD prefixes runs past its slice's budget until the prefixed

@@ -1,4 +1,4 @@
-#include "ccp/pacing.h"
+#include "runner/pacing.h"
 
 Pacer pacer_start(uint32_t tstates_per_ms, uint32_t counter_frequency, uint64_t now) {
     Pacer pacer;

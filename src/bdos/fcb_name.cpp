@@ -1,6 +1,6 @@
 // File names written as text, parsed into the drive, name and type fields of
 // an FCB, with "*" expanded into "?" wildcards.
-#include "ccp/fcb_name.h"
+#include "bdos/fcb_name.h"
 
 #include <cstring>
 

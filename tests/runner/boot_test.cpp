@@ -1,3 +1,4 @@
+// The boot image: what a cold boot writes and what a warm boot writes again.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,6 +8,7 @@
 #include "host/current_directory.h"
 #include "host/streams.h"
 #include "machine/machine.h"
+#include "runner/boot.h"
 
 namespace {
 
@@ -146,11 +148,6 @@ TEST_F(Boot, AVanishedStartDirectoryLeavesTheDrivesWhereTheProcessIs) {
     host_get_current_directory(&now);
     EXPECT_EQ(now, here);
     start_directory = here;
-}
-
-TEST(RestartPoints, ResumingThrowsTheMatchingPoint) {
-    EXPECT_THROW(resume_restart_point(), RestartPoint);
-    EXPECT_THROW(resume_warm_restart_point(), WarmRestartPoint);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "ccp/fcb_name.h"
+#include "bdos/fcb_name.h"
 
 namespace {
 

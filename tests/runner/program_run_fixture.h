@@ -7,10 +7,11 @@
 #include <cstring>
 #include <string>
 
-#include "ccp/ccp.h"
 #include "host/streams.h"
 #include "host/terminal.h"
 #include "machine/machine.h"
+#include "runner/boot.h"
+#include "runner/run_program.h"
 
 class ProgramRunTest : public ::testing::Test {
 protected:

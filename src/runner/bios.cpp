@@ -1,12 +1,12 @@
 // The 17 BIOS entries. Console entries go straight to the console device,
 // drive selection and DMA to the BDOS's drive routines; the sector-level disk
 // entries stop the system, since drives are host directories without tracks.
-#include "ccp/bios.h"
+#include "runner/bios.h"
 
 #include "bdos/bdos.h"
 #include "bdos/console_keys.h"
+#include "console/character_devices.h"
 #include "console/console.h"
-#include "host/printer.h"
 #include "host/streams.h"
 #include "machine/machine.h"
 
@@ -35,9 +35,9 @@ void set_hl(uint16_t value) {
 void bios_const() { cpu.a = key_waiting() ? 0xFF : 0x00; }
 void bios_conin() { cpu.a = take_key(); }
 void bios_conout() { console_out(cpu.c); }
-void bios_list_entry() { bios_list(cpu.c); }
-void bios_punch_entry() { bios_punch(cpu.c); }
-void bios_reader_entry() { cpu.a = bios_reader(); }
+void bios_list() { list_out(cpu.c); }
+void bios_punch() { punch_out(cpu.c); }
+void bios_reader() { cpu.a = reader_in(); }
 [[noreturn]] void bios_home() { illegal_call("HOME"); }
 void bios_seldsk() { set_hl(select_drive(cpu.c)); }
 [[noreturn]] void bios_settrk() { illegal_call("SET TRK"); }
@@ -45,7 +45,7 @@ void bios_seldsk() { set_hl(select_drive(cpu.c)); }
 void bios_setdma() { set_dma(register_bc()); }
 [[noreturn]] void bios_read() { illegal_call("SEC READ"); }
 [[noreturn]] void bios_write() { illegal_call("SEC WRITE"); }
-void bios_listst_entry() { cpu.a = bios_listst(); }
+void bios_listst() { cpu.a = list_status(); }
 void bios_sectran() { set_hl(register_bc()); }  // no sector translation
 
 using BiosRoutine = void (*)();
@@ -56,9 +56,9 @@ const BiosRoutine bios_routines[BIOS_ENTRY_COUNT] = {
     bios_const,          // 2  CONST
     bios_conin,          // 3  CONIN
     bios_conout,         // 4  CONOUT
-    bios_list_entry,     // 5  LIST
-    bios_punch_entry,    // 6  PUNCH
-    bios_reader_entry,   // 7  READER
+    bios_list,           // 5  LIST
+    bios_punch,          // 6  PUNCH
+    bios_reader,         // 7  READER
     bios_home,           // 8  HOME
     bios_seldsk,         // 9  SELDSK
     bios_settrk,         // 10 SETTRK
@@ -66,7 +66,7 @@ const BiosRoutine bios_routines[BIOS_ENTRY_COUNT] = {
     bios_setdma,         // 12 SETDMA
     bios_read,           // 13 READ
     bios_write,          // 14 WRITE
-    bios_listst_entry,   // 15 LISTST
+    bios_listst,         // 15 LISTST
     bios_sectran,        // 16 SECTRAN
 };
 
@@ -76,12 +76,3 @@ void bios_call(int entry) {
     if (entry < 0 || entry >= BIOS_ENTRY_COUNT) return;
     bios_routines[entry]();
 }
-
-// The printer is the host file named by CPMHOST_PRINTER, when there is one;
-// the machine has no punch or paper-tape reader: they answer as idle.
-void bios_list(uint8_t c) { host_printer_write(c); }
-void bios_punch(uint8_t) {}
-uint8_t bios_reader() { return 0; }
-// Ready whenever there is a printer file, so that a program waiting for the
-// printer does not wait forever; without one the device is never ready.
-uint8_t bios_listst() { return host_printer_ready() ? 0xFF : 0x00; }

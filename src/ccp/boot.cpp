@@ -1,0 +1,35 @@
+// Cold and warm boot: the sign-on, the boot image, and the command processor
+// started again after every program.
+#include "ccp/ccp.h"
+
+#include "host/streams.h"
+#include "machine/machine.h"
+#include "runner/boot.h"
+
+namespace {
+
+const char SIGN_ON[] =
+    "\n\f\n64k CP/M vers 2.2\n"
+    "Copyright (C) 1979, Digital Research\n"
+    "cpmhost port for x86 and FAT16/32, Copyright (C) 2007, the cpmhost authors\n";
+
+}  // namespace
+
+void cold_boot() {
+    out_write(SIGN_ON, sizeof SIGN_ON - 1);
+    reset_machine_image();
+    warm_boot();
+}
+
+void warm_boot() {
+    for (;;) {
+        try {
+            prepare_warm_boot();
+            ccp_loop();
+            return;
+        } catch (const WarmRestartPoint&) {
+            // A program's run ended, or Ctrl-C broke off console input:
+            // rebuild the vectors and start the command processor again.
+        }
+    }
+}

@@ -1,0 +1,70 @@
+// The boot image: the machine's start state and the system vectors that every
+// warm boot writes again.
+#include "runner/boot.h"
+
+#include <cstring>
+
+#include "bdos/disk_map.h"
+#include "bdos/host_objects.h"
+#include "host/current_directory.h"
+#include "host/streams.h"
+#include "machine/machine.h"
+
+namespace {
+
+const char START_DIRECTORY_GONE[] = "Start directory %s cannot be entered; the drives are %s\n";
+
+void write_jump(uint16_t address, uint16_t target) {
+    ram[address] = OP_JP;
+    ram_set_word(uint16_t(address + 1), target);
+}
+
+}  // namespace
+
+void write_system_vectors() {
+    write_jump(WARM_BOOT_VECTOR, bios_vector(BIOS_WBOOT));
+    write_jump(BDOS_CALL_ADDR, BDOS_ENTRY);
+    ram[RST38_VECTOR] = OP_RET;
+
+    write_jump(BDOS_ENTRY, BDOS_TRAP);
+    ram[BDOS_TRAP] = OP_HALT;
+    ram[BDOS_STOP] = OP_RET;
+
+    for (int entry = 0; entry < BIOS_ENTRY_COUNT; ++entry) {
+        write_jump(bios_vector(entry), bios_halt(entry));
+        ram[bios_halt(entry)] = OP_HALT;
+        ram[bios_stop(entry)] = OP_RET;
+    }
+
+    write_disk_parameters();
+}
+
+void reset_machine_image() {
+    std::memset(ram, 0, sizeof ram);
+    for (auto& path : drive_paths) path = start_directory;
+    ram[DRIVE_USER_ADDR] = 0;
+    bdos_drive = 0;
+    bdos_user = 0;
+    if (!host_set_current_directory(start_directory.c_str())) {
+        // The start directory has gone: the drives are where the process is,
+        // so that the prompt A> names the directory files really go to.
+        std::string here;
+        host_get_current_directory(&here);
+        for (auto& path : drive_paths) path = here;
+        err_printf(START_DIRECTORY_GONE, start_directory.c_str(), here.c_str());
+    }
+    ram[IOBYTE_ADDR] = 0;
+}
+
+void prepare_warm_boot() {
+    // Every warm boot and full restart passes here: the files and searches the
+    // program left bound are released, so none stays open for the whole process.
+    host_objects_release_all();
+    cpu.iff1 = 0;
+    cpu.iff2 = 0;
+    cpu.im = 1;
+    cpu.pc = 0x0000;
+    cpu.mem = ram;
+    write_system_vectors();
+    dma_address = DEFAULT_DMA;
+}

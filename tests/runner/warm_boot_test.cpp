@@ -1,0 +1,28 @@
+// A warm boot lets go of what the program before it left bound.
+#include "bdos/file_fixture.h"
+#include "runner/boot.h"
+
+namespace files_test {
+namespace {
+
+// A warm boot releases the files and searches a program left bound.
+TEST_F(FileTest, WarmBootReleasesWhatAProgramLeftBound) {
+    write_host_file(path("LEFT.TXT"), std::string(128, 'x'));
+    set_fcb(FCB_AT, "LEFT.TXT");
+    ASSERT_EQ(bdos_call(15, FCB_AT), 0);
+    set_fcb(OTHER_FCB, "*.*");
+    ASSERT_EQ(bdos_call(17, OTHER_FCB), 0);
+    EXPECT_EQ(host_objects_count(), 2u);
+    uint32_t stale = fcb_host_ref(Fcb{FCB_AT});
+    prepare_warm_boot();
+    EXPECT_EQ(host_objects_count(), 0u);
+    // The references left in memory name nothing, now and after new opens.
+    EXPECT_EQ(bdos_call(20, FCB_AT), 1);
+    EXPECT_EQ(bdos_call(18, OTHER_FCB), 0xFF);
+    set_fcb(0x0300, "LEFT.TXT");
+    ASSERT_EQ(bdos_call(15, 0x0300), 0);
+    EXPECT_NE(fcb_host_ref(Fcb{0x0300}), stale);
+}
+
+}  // namespace
+}  // namespace files_test
