@@ -29,6 +29,11 @@ extern uint16_t readonly_vector;
 extern uint16_t bdos_dma;      // DMA address last set by function 26
 
 uint16_t select_drive(uint8_t drive);
+// Adds the drive to the login vector, as every selection and file call does.
+void log_in_drive(uint8_t drive);
+// The disk reset of every warm boot: no drive read-only, drive A: and the
+// current drive logged in.
+void reset_drive_vectors();
 void set_dma(uint16_t address);
 
 // Files.

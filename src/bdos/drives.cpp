@@ -19,6 +19,7 @@ uint16_t bdos_dma = DEFAULT_DMA;
 namespace {
 
 constexpr uint16_t SELECT_ERROR = 0x00FF;
+constexpr uint8_t USER_MASK = 0x1F;
 const char DRIVE_NOT_ENTERED[] = "Drive %c: directory %s cannot be entered; the drive stays as it was\n";
 const char DRIVE_MISSING[] = "Drive %c: does not exist; the drive stays as it was\n";
 
@@ -56,8 +57,18 @@ uint16_t select_drive(uint8_t drive) {
         bdos_drive = drive;
     }
     // A selected drive is logged in, as the CP/M 2.2 BDOS logs in every drive it selects.
-    login_vector = uint16_t(login_vector | (1u << drive));
+    log_in_drive(drive);
     return DPH_ADDR;
+}
+
+void log_in_drive(uint8_t drive) {
+    if (drive < DRIVE_COUNT) login_vector = uint16_t(login_vector | (1u << drive));
+}
+
+void reset_drive_vectors() {
+    readonly_vector = 0;
+    login_vector = 0x0001;
+    log_in_drive(current_drive());
 }
 
 void set_dma(uint16_t address) { dma_address = address; }
@@ -121,10 +132,11 @@ uint16_t bdos_get_readonly_vector(uint16_t) {
 uint16_t bdos_get_dpb_address(uint16_t) { return DPB_ADDR; }
 
 // 32: the user number is stored and reported; the file functions ignore it.
+// CP/M 2.2 keeps its low five bits.
 uint16_t bdos_user_code(uint16_t de) {
     uint8_t e = uint8_t(de);
     if (e == 0xFF) return bdos_user;
-    bdos_user = uint8_t(e & 0x0F);
+    bdos_user = uint8_t(e & USER_MASK);
     return 0;
 }
 

@@ -104,7 +104,10 @@ uint8_t fcb_select_drive(Fcb fcb, bool any_is_current) {
     uint8_t remembered = current_drive();
     uint8_t dr = fcb[FCB_DR];
     bool current = dr == 0 || (any_is_current && dr == DRIVE_ANY);
-    if (current) return remembered;
+    if (current) {
+        log_in_drive(remembered);  // a file call logs in the drive it works on
+        return remembered;
+    }
     // A drive above D: does not exist: no file call may fall back on the
     // current drive's files (a copy to E: would delete its own source).
     uint8_t drive = uint8_t(dr - 1);

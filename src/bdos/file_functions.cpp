@@ -63,13 +63,14 @@ void trace_named_call(const char* call, uint16_t de, Fcb fcb) {
 // a search would show ('?' matches as in search), by its exact host name, so
 // that of names that differ only in case the one that answers to the CP/M
 // name is opened. False when there is none or the host refused.
-bool bind_by_name(uint16_t de) {
+bool bind_by_name(uint16_t de, HostDirEntry* found = nullptr) {
     Fcb fcb{de};
     std::vector<HostDirEntry> files = search_files_on_drive(de, false);
     if (files.empty()) {
         fcb_set_host_ref(fcb, HOST_REF_NONE);
         return false;
     }
+    if (found != nullptr) *found = files[0];
     return bind_host_file(fcb, files[0].name.c_str(), host_file_open);
 }
 
@@ -96,7 +97,8 @@ OpenFile* fcb_open_file(uint16_t de) {
 uint16_t bdos_open_file(uint16_t de) {
     Fcb fcb{de};
     release_binding(fcb);
-    if (!bind_by_name(de)) return FILE_REFUSED;
+    HostDirEntry entry;
+    if (!bind_by_name(de, &entry)) return FILE_REFUSED;
     char name[HOST_NAME_SIZE];
     if (bdos_trace) {
         fcb_host_name(name, fcb);
@@ -108,6 +110,12 @@ uint16_t bdos_open_file(uint16_t de) {
         host_objects_release(fcb_host_ref(fcb));
         fcb_set_host_ref(fcb, HOST_REF_NONE);
         return FILE_REFUSED;
+    }
+    // As CP/M's open copies the directory entry, the FCB gets the file's
+    // attributes: a copier sees a read-only destination by t1's bit 7.
+    for (uint16_t i = 0; i < 3; ++i) {
+        uint16_t at = uint16_t(FCB_TYPE + i);
+        fcb[at] = uint8_t((fcb[at] & ~ATTRIBUTE_BIT) | attribute_bit(entry, i));
     }
     fcb[FCB_S2] = S2_OPENED;
     fcb[FCB_CR] = 0;
@@ -166,10 +174,13 @@ uint16_t bdos_make_file(uint16_t de) {
         fcb_set_host_ref(fcb, HOST_REF_NONE);
         return FILE_REFUSED;
     }
+    // Make clears the module byte, as CP/M's does: compilers make their
+    // output through FCBs whose s2 still holds a byte of their own image.
+    fcb[FCB_S2] = 0;
     // Making a later extent of a file adds to it, as on CP/M, where make only
     // adds a directory entry: the extents before it stay. Making extent 0
     // starts the file afresh.
-    bool later_extent = (fcb[FCB_EX] & 0x1F) != 0 || (fcb[FCB_S2] & 0x3F) != 0;
+    bool later_extent = (fcb[FCB_EX] & 0x1F) != 0;
     std::vector<HostDirEntry> files;
     if (later_extent) files = search_files_on_drive(de, false);
     bool made = files.empty() ? bind_host_file(fcb, name, host_file_create)

@@ -91,8 +91,13 @@ uint16_t write_record(uint16_t de) {
         console_out(LF);
     }
     switch (host_file_write_whole(file->host, file->position, record, RECORD_SIZE)) {
-    case HostWrite::done:
+    case HostWrite::done: {
+        // The extent's record count takes in the record written, as CP/M's
+        // does: a program reads its file back up to rc.
+        uint8_t written = uint8_t((fcb[FCB_CR] & 0x7F) + 1);
+        if (fcb[FCB_RC] < written) fcb[FCB_RC] = written;
         return advance_after(fcb, file, RECORD_SIZE);
+    }
     case HostWrite::no_space:
         return WRITE_NO_SPACE;
     case HostWrite::refused:
@@ -130,7 +135,11 @@ uint16_t random_transfer(uint16_t de, uint16_t (*transfer)(uint16_t de)) {
     Fcb fcb{de};
     position_from_random_record(fcb);
     OpenFile* file = host_objects_file(fcb_host_ref(fcb));
-    if (file != nullptr) file->position = fcb_offset(fcb);
+    if (file != nullptr) {
+        file->position = fcb_offset(fcb);
+        // rc is that of the record's extent, as CP/M's opens the extent.
+        fcb[FCB_RC] = extent_record_count(fcb, size_of(*file));
+    }
     return result;
 }
 

@@ -29,9 +29,6 @@ uint32_t search_ref = HOST_REF_NONE;
 
 constexpr int DIR_ENTRY_SIZE = 32;
 constexpr uint8_t ANY_EXTENT = '?';
-constexpr uint8_t MARK_READ_ONLY = 9;
-constexpr uint8_t MARK_HIDDEN = 10;
-constexpr uint8_t MARK_ARCHIVE = 11;
 
 // The disk the search's directory shows, taken when the search delivers its
 // first entry, so that the entries of one search number their blocks alike.
@@ -92,9 +89,7 @@ void write_directory_entry(const uint8_t* parsed, const HostDirEntry& entry, con
                            uint32_t index) {
     uint8_t record[DIR_ENTRY_SIZE] = {};
     std::memcpy(record + FCB_NAME, parsed + FCB_NAME, FCB_NAME_BYTES);
-    if (entry.read_only) record[MARK_READ_ONLY] |= ATTRIBUTE_BIT;
-    if (entry.hidden) record[MARK_HIDDEN] |= ATTRIBUTE_BIT;
-    if (entry.archive) record[MARK_ARCHIVE] |= ATTRIBUTE_BIT;
+    for (int i = 0; i < 3; ++i) record[FCB_TYPE + i] |= attribute_bit(entry, i);
     disk_directory_entry(file, index, record);
     for (int i = 0; i < DIR_ENTRY_SIZE; ++i) ram[uint16_t(dma_address + i)] = record[i];
 }
@@ -217,6 +212,11 @@ uint16_t search_next_step(uint16_t de) {
 }
 
 }  // namespace
+
+uint8_t attribute_bit(const HostDirEntry& entry, int type_byte) {
+    bool marked = type_byte == 0 ? entry.read_only : type_byte == 1 ? entry.hidden : entry.archive;
+    return marked ? ATTRIBUTE_BIT : 0;
+}
 
 std::vector<HostDirEntry> search_matching_files(uint16_t fcb_address) {
     Fcb fcb{fcb_address};

@@ -21,5 +21,9 @@ std::vector<HostDirEntry> search_matching_files(uint16_t fcb_address);
 // has no sound host form.
 std::vector<HostDirEntry> search_files_on_drive(uint16_t fcb_address, bool any_is_current);
 
+// Bit 7 of t1, t2 or t3 (type_byte 0, 1 or 2) for a host file, as a
+// directory entry carries it: read-only, system (a hidden host file), archive.
+uint8_t attribute_bit(const HostDirEntry& entry, int type_byte);
+
 // Forgets the search (for tests).
 void search_reset();

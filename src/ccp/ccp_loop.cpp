@@ -219,6 +219,9 @@ void note_drive_user() { ram[DRIVE_USER_ADDR] = uint8_t(bdos_user << 4 | current
 void ccp_loop() {
     console_reset();  // a program's terminal state ends with it
     take_drive_user();
+    // As CP/M's command processor does at every warm boot: a drive a program
+    // write-protected is writable again.
+    reset_drive_vectors();
     if (trace_setting > 1) trace_setting = 0;
     open_script();
     int command_code = -1;

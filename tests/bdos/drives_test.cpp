@@ -230,9 +230,11 @@ TEST_F(DrivesTest, SetDmaAloneLeavesTheBdosCopy) {
     EXPECT_EQ(bdos_dma, 0x2000);
 }
 
-TEST_F(DrivesTest, UserCodeKeepsLowNibbleOfEAndTheDrive) {
+TEST_F(DrivesTest, UserCodeKeepsLowFiveBitsOfEAndTheDrive) {
     bdos_call(14, 2);
-    EXPECT_EQ(bdos_call(32, 0x13), 0);
+    EXPECT_EQ(bdos_call(32, 0x33), 0);
+    EXPECT_EQ(bdos_call(32, 0xFF), 0x13);
+    EXPECT_EQ(bdos_call(32, 0x03), 0);
     EXPECT_EQ(bdos_call(32, 0xFF), 3);
     EXPECT_EQ(bdos_call(25, 0), 2);
     // D does not matter: E = 0xFF reports even when D is not 0.

@@ -1,0 +1,96 @@
+// What CP/M 2.2 programs can tell about the system and rely on, run by the
+// real binary: the attributes open reports, the module byte make leaves, the
+// record count of written extents, the user number mask and the drive
+// vectors across warm boots.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/run_cpmhost.h"
+
+namespace {
+
+using cpmhost_test::RunResult;
+using cpmhost_test::ScratchDisk;
+using cpmhost_test::run_keys;
+
+bool owner_may_write(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) != 0;
+}
+
+// A copier sees a read-only destination through open's t1 bit: it asks, and
+// on Y makes the file writable, replaces it and leaves no DST.$$$ behind; on
+// N the destination stays. A writable destination is replaced without a word.
+TEST(CpmDetails, ACopierFindsAReadOnlyDestinationThroughOpen) {
+    struct Case {
+        bool read_only;
+        const char* answer;
+        const char* expected_text;
+        bool asked;
+    };
+    for (const Case& c : {Case{true, "y", "new text", true}, Case{true, "n", "old text", true},
+                          Case{false, "", "new text", false}}) {
+        ScratchDisk disk;
+        disk.add_program("ROCOPY");
+        disk.write("SRC.TXT", "new text");
+        disk.write("DST.TXT", "old text");
+        if (c.read_only) chmod(disk.file("DST.TXT").c_str(), 0444);
+        RunResult run = run_keys(disk, std::string("rocopy src.txt dst.txt\r") + c.answer + "exit\r");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out.find("DESTINATION IS R/O, DELETE (Y/N)?") != std::string::npos, c.asked) << run.out;
+        EXPECT_EQ(disk.read("DST.TXT").substr(0, 8), c.expected_text);
+        EXPECT_FALSE(disk.exists("DST.$$$")) << run.out;
+        EXPECT_EQ(owner_may_write(disk.file("DST.TXT")), !c.read_only || c.answer[0] == 'y');
+    }
+}
+
+// Make clears s2, so a file made through an FCB whose s2 holds a stray byte
+// starts at module 0 and reads back through a clean FCB.
+TEST(CpmDetails, MakeClearsTheModuleByte) {
+    ScratchDisk disk;
+    disk.add_program("MKDIRTY");
+    RunResult run = run_keys(disk, "mkdirty\rexit\r");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("M00 S00 W00 C00 O00 R00 B41 "), std::string::npos) << run.out;
+    EXPECT_EQ(disk.read("DIRTY.OUT"), std::string(128, 'A'));
+}
+
+// Writes raise rc to the records written in the extent, sequential and random.
+TEST(CpmDetails, WritesKeepTheRecordCountOfTheExtent) {
+    ScratchDisk disk;
+    disk.add_program("RCWRITE");
+    RunResult run = run_keys(disk, "rcwrite\rexit\r");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("K03 N03 E01 X0D "), std::string::npos) << run.out;
+    EXPECT_EQ(disk.read("RC.TMP").size(), 141u * 128);
+}
+
+// User numbers are masked to five bits; a drive reset logs the drive out
+// until a file call or a select logs it in again.
+TEST(CpmDetails, UserMaskAndLoginVector) {
+    ScratchDisk disk;
+    disk.add_program("VECTORS");
+    RunResult run = run_keys(disk, "vectors\rexit\r");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("U1F L0000 L0001 L0001 O0001 "), std::string::npos) << run.out;
+}
+
+// The warm boot resets the disks: a drive write-protected by a program is
+// writable again after Ctrl-C at the prompt, after a program's end and after
+// a full restart.
+TEST(CpmDetails, TheWarmBootClearsTheReadOnlyVector) {
+    for (const char* between : {"\x03", "", "reset\r"}) {
+        ScratchDisk disk;
+        disk.add_program("ROVEC");
+        RunResult run = run_keys(disk, std::string("rovec w\r") + between + "rovec\rexit\r");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("O0001 "), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("O0000 "), std::string::npos) << run.out;
+    }
+}
+
+}  // namespace
