@@ -8,6 +8,7 @@
 #include "bdos/search.h"
 #include "host/current_directory.h"
 #include "host/files.h"
+#include "host/guarded_file.h"
 #include "host/streams.h"
 #include "machine/machine.h"
 
@@ -103,6 +104,7 @@ bool list_for_cpm(Fcb fcb, std::string* directory, std::vector<HostDirEntry>* en
     char pattern[HOST_NAME_SIZE];
     if (!host_get_current_directory(directory)) directory->assign(1, '.');
     if (!host_list_directory(directory->c_str(), fcb_host_name(pattern, fcb), entries)) return false;
+    host_drop_guarded(directory->c_str(), entries);  // the command script is not the programs' to see
     // The listing is sorted case-insensitively, so case variants lie together.
     std::vector<HostDirEntry> answering;
     for (HostDirEntry& entry : *entries) {

@@ -43,6 +43,9 @@ const CommandHandler command_handlers[COMMAND_COUNT] = {
 namespace {
 
 constexpr int EXIT_CODE = 13;
+// The host commands ("cd", "xdir", "xtype"): they name host paths.
+constexpr int HOST_COMMAND_CODES[] = {8, 9, 10};
+const char HOST_COMMAND_IN_BATCH[] = "%s: no host command runs from $$$.SUB; batch stopped\n";
 constexpr uint8_t COMMAND_LINE_MAX = 127;   // what the line editor may take
 constexpr size_t SCRIPT_LINE_MAX = 125;     // what one script read may take
 const char SCRIPT_LINE_CUT[] = "Script line longer than %zu characters: %zu more left out\n";
@@ -55,7 +58,17 @@ const char SCRIPT_LINE_CUT[] = "Script line longer than %zu characters: %zu more
 TextFile* script = nullptr;
 std::string script_path;
 
+// The last command line came from $$$.SUB: a program wrote it.
+bool line_from_batch = false;
+
 char* command_text() { return reinterpret_cast<char*>(&ram[CMD_BUFFER + 2]); }
+
+bool is_host_command(int code) {
+    for (int host_code : HOST_COMMAND_CODES) {
+        if (code == host_code) return true;
+    }
+    return false;
+}
 
 
 const char* skip_blanks(const char* text) {
@@ -148,7 +161,8 @@ int read_command_line() {
     ram[CMD_BUFFER] = COMMAND_LINE_MAX;
     ram[CMD_BUFFER + 1] = 0;
     size_t dropped = 0;
-    if (read_submit_line()) {
+    line_from_batch = read_submit_line();
+    if (line_from_batch) {
         // A batch of SUBMIT goes before the script and the keyboard.
     } else if (script != nullptr) {
         ram[CMD_BUFFER + 2] = 0;
@@ -245,7 +259,14 @@ void ccp_loop() {
                 const char* after_word = start + std::strlen(command_table[position].name);
                 size_t offset = size_t(skip_blanks(after_word) - start);
                 CommandArgument argument{start + offset, as_typed.c_str() + offset, after_word};
-                command_handlers[command_code](argument);
+                if (line_from_batch && is_host_command(command_code)) {
+                    // A batch line is a program's writing, and a program reaches
+                    // no host path: it could otherwise take a drive anywhere.
+                    err_printf(HOST_COMMAND_IN_BATCH, command_table[position].name);
+                    cancel_submit();
+                } else {
+                    command_handlers[command_code](argument);
+                }
             } else {
                 command_code = -1;
                 run_word(start);

@@ -112,6 +112,8 @@ bool describe(int dir_fd, HostDirEntry* entry) {
     }
     entry->size = uint64_t(st.st_size);
     entry->size_low = uint32_t(entry->size);
+    entry->device = uint64_t(st.st_dev);
+    entry->inode = uint64_t(st.st_ino);
     entry->is_directory = S_ISDIR(st.st_mode);
     entry->is_regular = S_ISREG(st.st_mode);
     // Root can write anything, so the owner's write bit decides as well.

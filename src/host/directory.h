@@ -17,6 +17,8 @@ struct HostDirEntry {
     bool archive = false;
     uint16_t dos_date = 0;   // last-write time as DOS date and time (UTC)
     uint16_t dos_time = 0;
+    uint64_t device = 0;     // which file it is (a link: the file it leads to)
+    uint64_t inode = 0;
 };
 
 // Case-insensitive match with '*' and '?', as Windows matches file names.

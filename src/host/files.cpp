@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+#include "host/guarded_file.h"
+
 namespace {
 
 char fold(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
@@ -38,6 +40,12 @@ bool finish_open(int descriptor, bool read_only, HostFile* file) {
 }
 
 constexpr int OPEN_FLAGS = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+// The entry of the current directory that the name resolves to, unless it is
+// the guarded command script, which these calls never reach.
+bool resolve_reachable(const char* name, std::string* entry) {
+    return host_resolve_file_name(name, entry) && !host_is_guarded(".", entry->c_str());
+}
 
 }  // namespace
 
@@ -88,7 +96,7 @@ bool host_resolve_file_name(const char* name, std::string* resolved) {
 
 bool host_file_open(const char* name, HostFile* file) {
     std::string entry;
-    if (!host_resolve_file_name(name, &entry)) return false;
+    if (!resolve_reachable(name, &entry)) return false;
     struct stat st;
     if (stat(entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     bool read_only = mode_is_read_only(entry.c_str(), st);
@@ -102,9 +110,10 @@ bool host_file_open(const char* name, HostFile* file) {
 }
 
 bool host_file_create(const char* name, HostFile* file) {
-    if (!host_file_name_is_valid(name)) return false;
+    if (!host_file_name_is_valid(name) || host_is_guarded(".", name)) return false;
     std::string entry;
     if (host_resolve_file_name(name, &entry)) {
+        if (host_is_guarded(".", entry.c_str())) return false;
         struct stat st;
         if (stat(entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
         if (mode_is_read_only(entry.c_str(), st)) return false;
@@ -209,7 +218,7 @@ bool host_file_size(const HostFile& file, uint64_t* size) {
 
 bool host_file_remove(const char* name) {
     std::string entry;
-    if (!host_resolve_file_name(name, &entry)) return false;
+    if (!resolve_reachable(name, &entry)) return false;
     struct stat st;
     if (stat(entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     if (mode_is_read_only(entry.c_str(), st)) return false;
@@ -217,9 +226,9 @@ bool host_file_remove(const char* name) {
 }
 
 bool host_rename_file(const char* old_name, const char* new_name) {
-    if (!host_file_name_is_valid(new_name)) return false;
+    if (!host_file_name_is_valid(new_name) || host_is_guarded(".", new_name)) return false;
     std::string old_entry;
-    if (!host_resolve_file_name(old_name, &old_entry)) return false;
+    if (!resolve_reachable(old_name, &old_entry)) return false;
     struct stat st;
     if (stat(old_entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     std::string existing;
@@ -240,7 +249,7 @@ bool host_rename_file(const char* old_name, const char* new_name) {
 
 bool host_file_set_read_only(const char* name, bool read_only) {
     std::string entry;
-    if (!host_resolve_file_name(name, &entry)) return false;
+    if (!resolve_reachable(name, &entry)) return false;
     struct stat st;
     if (stat(entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     mode_t mode = st.st_mode & 07777;

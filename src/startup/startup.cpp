@@ -8,6 +8,7 @@
 #include "ccp/ccp.h"
 #include "console/console.h"
 #include "host/current_directory.h"
+#include "host/guarded_file.h"
 #include "host/key_map.h"
 #include "host/printer.h"
 #include "host/streams.h"
@@ -85,6 +86,9 @@ int cpmhost_main(int argc, const char* const* argv) {
         return 0;
     }
     host_get_current_directory(&start_directory);
+    // Programs never reach the script, also before it exists: one that made
+    // it would have its lines run as the user's at the next restart.
+    host_guard_file(autoexec_option);
     apply_console_choices();
 
     for (;;) {

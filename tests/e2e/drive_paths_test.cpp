@@ -53,9 +53,10 @@ TEST(DrivePaths, ADriveDirectoryOfAnyLength) {
     disk.write("run.cpm", script + "a:\nb:\ndir\nsave 1 saved.com\na:\ndir\n");
     RunResult run = run_cpmhost(disk.path(), options);
     ASSERT_EQ(run.status, 0);
+    // The script itself is not the programs' to see: "dir" leaves it out.
     EXPECT_EQ(after_sign_on(run.out),
               "A>\r\nB>\r\n" + prompts + "A>\r\nB>\r\nB: DEEP     TXT \r\nB>\r\nB>\r\nA>\r\n"
-              "A: RUN      CPM : TOP      TXT \r\nA>");
+              "A: TOP      TXT \r\nA>");
     EXPECT_TRUE(fs::exists(deep + "/SAVED.COM"));
     EXPECT_FALSE(disk.exists("SAVED.COM"));
 }
