@@ -149,7 +149,7 @@ uint8_t console_status() {
     KeyEvent event;
     if (!host_peek_key_event(&event)) return 0x00;
     uint8_t result = 0xFF;
-    if (!event.key_down || event.character == 0) {
+    if (event.character == 0) {
         host_read_key_event(&event);
         result = 0x00;
     }
@@ -168,7 +168,7 @@ uint8_t console_in() {
             continue;
         }
         check_break(event);
-        if (event.key_down && event.character != 0) return event.character;
+        if (event.character != 0) return event.character;
     }
 }
 

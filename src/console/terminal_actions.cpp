@@ -32,7 +32,7 @@ SequenceEnd fixed_length_grammar(const uint8_t* bytes, int length, int (*length_
 void terminal_move_by(int dx, int dy) {
     ScreenInfo info;
     if (!host_screen_info(&info)) return;
-    int top = info.window_top;
+    int top = 0;
     int bottom = info.rows - 1;
     int region_top = 0;
     int region_bottom = 0;
@@ -49,9 +49,8 @@ void terminal_move_by(int dx, int dy) {
 void terminal_move_to(int64_t x, int64_t y) {
     ScreenInfo info;
     if (!host_screen_info(&info)) return;
-    int64_t buffer_y = info.window_top + y;
-    if (x < 0 || x >= SCREEN_COLUMNS || buffer_y < 0 || buffer_y >= info.rows) return;
-    host_set_cursor(int(x), int(buffer_y));
+    if (x < 0 || x >= SCREEN_COLUMNS || y < 0 || y >= info.rows) return;
+    host_set_cursor(int(x), int(y));
 }
 
 void terminal_address(uint8_t row, uint8_t column) {
@@ -63,8 +62,8 @@ void terminal_home() { terminal_move_to(0, 0); }
 void terminal_clear_screen() {
     ScreenInfo info;
     if (!host_screen_info(&info)) return;
-    host_set_cursor(0, info.window_top);
-    host_fill_cells(0, info.window_top, screen_cells(info));
+    host_set_cursor(0, 0);
+    host_fill_cells(0, 0, screen_cells(info));
 }
 
 void terminal_erase_to_screen_end() {

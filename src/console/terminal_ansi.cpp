@@ -78,8 +78,7 @@ void erase_in_display(uint8_t mode) {
         terminal_erase_to_screen_end();
         break;
     case '1':
-        host_fill_cells(0, info.window_top,
-                        uint32_t(info.cursor_x + SCREEN_COLUMNS * (info.cursor_y - info.window_top)));
+        host_fill_cells(0, 0, uint32_t(info.cursor_x + SCREEN_COLUMNS * info.cursor_y));
         break;
     case '2':
         terminal_clear_screen();

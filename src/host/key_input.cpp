@@ -1,7 +1,7 @@
-// Key events, standing in for the Windows console input queue. On a terminal
-// the bytes it sends are turned into key-down events: special-key sequences
-// become one event with character 0, the erase key arrives as BS, Ctrl-] is
-// the both-Ctrl break and Ctrl-^ flips the Scroll Lock stand-in. Any other
+// The console's queue of key events. On a terminal the bytes it sends are
+// turned into key events: special-key sequences become one event with
+// character 0, the erase key arrives as BS, Ctrl-] is the both-Ctrl break and
+// Ctrl-^ flips the full-speed switch. Any other
 // standard input is one key per byte, and it can end.
 //
 // The input is read at most once per step of the coarse clock (a few
@@ -34,8 +34,8 @@ enum class Source { Unknown, Terminal, Stream, Script };
 
 constexpr uint8_t ESC = 0x1B;
 constexpr uint8_t BREAK_KEY = 0x1D;        // Ctrl-]
-constexpr uint8_t SCROLL_LOCK_KEY = 0x1E;  // Ctrl-^
-constexpr uint8_t WINDOWS_BACKSPACE = 0x08;
+constexpr uint8_t FULL_SPEED_KEY = 0x1E;   // Ctrl-^
+constexpr uint8_t BACKSPACE_KEY = 0x08;
 constexpr uint8_t SCRIPT_ERASE_KEY = 0x7F;
 constexpr size_t MAX_SEQUENCE = 32;
 constexpr size_t READ_CHUNK = 256;
@@ -56,14 +56,13 @@ struct KeyInput {
 
 KeyInput input;
 
-bool scroll_lock = false;
-bool scroll_lock_known = false;
+bool full_speed = false;
+bool full_speed_known = false;
 
 uint32_t ticks_per_ms() { return host_counter_frequency() / 1000; }
 
 void push_key(uint8_t character, uint32_t control_state = 0) {
     KeyEvent event;
-    event.key_down = true;
     event.character = character;
     event.control_state = control_state;
     input.queue.push_back(event);
@@ -102,16 +101,16 @@ int sequence_length(const std::string& bytes, size_t at) {
 
 void push_terminal_key(uint8_t c) {
     if (int(c) == input.erase_key) {
-        push_key(WINDOWS_BACKSPACE);
+        push_key(BACKSPACE_KEY);
     } else if (c == BREAK_KEY) {
         // The break restarts the whole system: the keys typed before it were
         // meant for the system it abandons, and the break must not wait
         // behind them for a reader that may never come.
         input.queue.clear();
         push_key(0, LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED);
-    } else if (c == SCROLL_LOCK_KEY) {
-        host_scroll_lock_on();  // the start state first
-        scroll_lock = !scroll_lock;
+    } else if (c == FULL_SPEED_KEY) {
+        host_full_speed_on();  // the start state first
+        full_speed = !full_speed;
         push_key(0);
     } else {
         push_key(c);
@@ -297,13 +296,13 @@ void key_input_push_terminal_bytes(const char* data, size_t length) {
     add_terminal_bytes(data, length);
 }
 
-bool host_scroll_lock_on() {
-    if (!scroll_lock_known) {
-        scroll_lock_known = true;
-        const char* full_speed = std::getenv("CPMHOST_FULL_SPEED");
-        scroll_lock = full_speed != nullptr && full_speed[0] != '\0' && std::strcmp(full_speed, "0") != 0;
+bool host_full_speed_on() {
+    if (!full_speed_known) {
+        full_speed_known = true;
+        const char* setting = std::getenv("CPMHOST_FULL_SPEED");
+        full_speed = setting != nullptr && setting[0] != '\0' && std::strcmp(setting, "0") != 0;
     }
-    return scroll_lock;
+    return full_speed;
 }
 
-void host_scroll_lock_reset() { scroll_lock_known = false; }
+void host_full_speed_reset() { full_speed_known = false; }

@@ -1,6 +1,6 @@
 // Key state that a terminal cannot report, kept by the terminal layer.
 #pragma once
 
-// The Scroll Lock stand-in: on means "run at full host speed".
+// The full-speed switch: on means "run at full host speed", not at the set clock.
 // Off at start unless CPMHOST_FULL_SPEED is set (not "0"); Ctrl-^ flips it.
-bool host_scroll_lock_on();
+bool host_full_speed_on();

@@ -572,7 +572,6 @@ bool host_screen_info(ScreenInfo* info) {
     if (!model_ready()) return false;
     info->cursor_x = screen.x;
     info->cursor_y = screen.y;
-    info->window_top = 0;
     info->rows = screen.rows;
     return true;
 }

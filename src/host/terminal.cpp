@@ -1,6 +1,5 @@
 // The terminal's modes and their restoration on every way out. Standard input
-// in raw mode stands for the Windows console input queue: keys arrive one by
-// one, unechoed, with Ctrl-C, Ctrl-S, Ctrl-Q, Ctrl-Z and Ctrl-\ as plain keys.
+// in raw mode is the console's keyboard: keys arrive one by one, unechoed, with Ctrl-C, Ctrl-S, Ctrl-Q, Ctrl-Z and Ctrl-\ as plain keys.
 // Output processing is left as the tty has it, so a LF still leaves as CR LF.
 #include <fcntl.h>
 #include <sys/stat.h>

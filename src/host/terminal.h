@@ -3,10 +3,9 @@
 #include <cstdint>
 #include <string>
 
-// One console input event. Terminals deliver only key-down events; the
-// control-key state carries the both-Ctrl break (Ctrl-]).
+// One key typed at the console: its character, or 0 for a key that gives
+// none; the control-key state carries the both-Ctrl break (Ctrl-]).
 struct KeyEvent {
-    bool key_down = true;
     uint8_t character = 0;
     uint32_t control_state = 0;
 };
@@ -28,23 +27,22 @@ bool host_input_is_terminal();              // keys come from a terminal, not a 
 // ended). Console output is flushed first.
 void host_wait_for_input();
 
-// For tests: the keys come from these bytes, one key-down event each, and the
+// For tests: the keys come from these bytes, one event each, and the
 // input ends after the last one.
 void host_script_keys(const std::string& bytes);
 // For tests: the bytes as a terminal sends them (special-key sequences, the
 // erase key 0x7F, Ctrl-] and Ctrl-^); the input ends after the last one.
 void host_script_terminal_keys(const std::string& bytes);
-// For tests: the Scroll Lock stand-in back to its start state.
-void host_scroll_lock_reset();
+// For tests: the full-speed switch back to its start state.
+void host_full_speed_reset();
 
-// The console screen buffer: 80 columns, as many rows as the terminal has,
-// the window's top row always 0. Standard output and standard error reach it
+// The console screen buffer: 80 columns, as many rows as the terminal has;
+// row 0 is the terminal's top row. Standard output and standard error reach it
 // through the single writer behind host/streams.h.
 constexpr int SCREEN_COLUMNS = 80;
 struct ScreenInfo {
     int cursor_x = 0;
     int cursor_y = 0;
-    int window_top = 0;
     int rows = 0;
 };
 // False when standard output is not a terminal: there is no screen buffer.

@@ -69,7 +69,7 @@ void set_run_time(const Pacer& pacer, uint64_t now) {
 // must act at once), the lead it has is slept off first, so that a program
 // lasts as long as its T-states at the set clock.
 void end_of_run(const Pacer& pacer, bool sleep_off) {
-    if (sleep_off && !host_scroll_lock_on()) {
+    if (sleep_off && !host_full_speed_on()) {
         int64_t lead = pacer_lead(pacer, run_tstates, paced_now());
         if (lead > 0) host_sleep_ticks(uint64_t(lead));
     }
@@ -112,7 +112,7 @@ void run_program() {
                 console_status();
                 if (break_requested != 0) resume_restart_point();
                 uint64_t now = paced_now();
-                uint32_t sleep_ms = pacer_step(pacer, run_tstates, now, host_scroll_lock_on());
+                uint32_t sleep_ms = pacer_step(pacer, run_tstates, now, host_full_speed_on());
                 if (sleep_ms > 0) {
                     host_sleep_ms(sleep_ms);
                     now = paced_now();

@@ -43,7 +43,7 @@ const char RIGHTS[] = "Copyright (C) 2026 the cpmhost authors";
 
 const char ENVIRONMENT_HELP[] =
     "Environment: CPMHOST_TERMINAL and CPMHOST_KEYS as -t and -k; CPMHOST_PRINTER names the file\n"
-    "the printer appends to; CPMHOST_FULL_SPEED=1 starts with Scroll Lock (full speed) on.\n";
+    "the printer appends to; CPMHOST_FULL_SPEED=1 starts at full speed (Ctrl-^ switches it).\n";
 
 void print_usage(const char* program_name) {
     out_printf("%s. %s\n", TITLE, RIGHTS);

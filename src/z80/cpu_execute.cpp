@@ -1,9 +1,12 @@
 // The Z80 instruction interpreter, counted in T-states.
 //
 // What it models: every opcode of the unprefixed, CB, ED, DD/FD and DDCB/FDCB groups with
-// the documented flags, the undocumented bits 5 and 3, the undocumented opcodes (SLL, the
-// IXH/IXL/IYH/IYL forms, the DDCB register copies, the ED mirrors) and the Zilog manual's
-// T-state counts. A slice runs instructions until its budget is spent: the budget is tested
+// the documented flags, the undocumented opcodes (SLL, the IXH/IXL/IYH/IYL forms, the DDCB
+// register copies, the ED mirrors) and the Zilog manual's T-state counts. Bits 5 and 3 of F
+// follow this core's flag rules (flags.h): copies of the result, of A or of the byte an
+// instruction moves or tests. That is the chip's behaviour for most instructions, not for
+// BIT n,(HL), LDI/LDD and CPI/CPD, where the chip takes them from internal values (MEMPTR,
+// A plus the byte) that this core does not keep. A slice runs instructions until its budget is spent: the budget is tested
 // after each instruction, and a DD/FD prefix always runs together with its instruction.
 //
 // What it does not model: interrupts (IFF1/IFF2/IM/I are stored and read back, nothing

@@ -502,15 +502,15 @@ TEST_F(ConsoleKeys, PlainInputHasNoSpecialKeys) {
 
 TEST_F(ConsoleKeys, CtrlCaretFlipsScrollLock) {
     unsetenv("CPMHOST_FULL_SPEED");
-    host_scroll_lock_reset();
-    EXPECT_FALSE(host_scroll_lock_on());
+    host_full_speed_reset();
+    EXPECT_FALSE(host_full_speed_on());
     host_script_terminal_keys("\x1e" "c\x1e");
     EXPECT_EQ(console_in(), 'c');  // the flip itself yields no character
-    EXPECT_FALSE(host_scroll_lock_on());  // flipped twice
+    EXPECT_FALSE(host_full_speed_on());  // flipped twice
     host_script_terminal_keys("\x1e");
-    EXPECT_TRUE(host_scroll_lock_on());
+    EXPECT_TRUE(host_full_speed_on());
     EXPECT_EQ(console_status(), 0x00);
-    host_scroll_lock_reset();
+    host_full_speed_reset();
 }
 
 TEST(ScrollLockStart, FullSpeedEnvironment) {
@@ -526,11 +526,11 @@ TEST(ScrollLockStart, FullSpeedEnvironment) {
         } else {
             unsetenv("CPMHOST_FULL_SPEED");
         }
-        host_scroll_lock_reset();
-        EXPECT_EQ(host_scroll_lock_on(), c.on);
+        host_full_speed_reset();
+        EXPECT_EQ(host_full_speed_on(), c.on);
     }
     unsetenv("CPMHOST_FULL_SPEED");
-    host_scroll_lock_reset();
+    host_full_speed_reset();
 }
 
 TEST(ParseDecimal, Cases) {

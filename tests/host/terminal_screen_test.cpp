@@ -25,12 +25,11 @@ protected:
     }
 };
 
-TEST_F(ScreenModel, ReportsTheBufferWithWindowTopZero) {
+TEST_F(ScreenModel, ReportsTheCursorAndTheRows) {
     text("ab\ncd");
     ScreenInfo now = info();
     EXPECT_EQ(now.cursor_x, 2);
     EXPECT_EQ(now.cursor_y, 1);
-    EXPECT_EQ(now.window_top, 0);
     EXPECT_EQ(now.rows, 5);
     // The line end leaves as CR LF, so the terminal returns to column 0 too.
     EXPECT_EQ(host_screen_terminal_bytes(), "ab\r\ncd");

@@ -45,7 +45,7 @@ const char USAGE[] =
     "-k wordstar/vt100/none, --keys wordstar/vt100/none\n"
     "\twhat cursor, editing and function keys give (wordstar; also CPMHOST_KEYS)\n"
     "Environment: CPMHOST_TERMINAL and CPMHOST_KEYS as -t and -k; CPMHOST_PRINTER names the file\n"
-    "the printer appends to; CPMHOST_FULL_SPEED=1 starts with Scroll Lock (full speed) on.\n";
+    "the printer appends to; CPMHOST_FULL_SPEED=1 starts at full speed (Ctrl-^ switches it).\n";
 
 TEST(Startup, UsageTextForHelpAndForBadArguments) {
     const std::vector<std::vector<std::string>> usage_cases = {
@@ -65,7 +65,7 @@ TEST(Startup, BannerOnTheErrorStreamThenSignOnThenEndOfInput) {
     EXPECT_EQ(run.err.rfind("cpmhost, a CP/M 2.2 simulator, version 0.1\n", 0), 0u) << run.err;
     EXPECT_EQ(run.out.rfind("\n\f\n64k CP/M vers 2.2\n", 0), 0u) << run.out;
     EXPECT_NE(run.out.find("1979"), std::string::npos);
-    EXPECT_NE(run.out.find("x86 and FAT16/32"), std::string::npos);
+    EXPECT_NE(run.out.find("cpmhost: CP/M 2.2 on a simulated Z80, drives on host directories"), std::string::npos);
 }
 
 TEST(Startup, TerminalAndKeysFromTheEnvironmentThenTheOptions) {
