@@ -26,7 +26,6 @@ void warm_boot() {
         try {
             prepare_warm_boot();
             ccp_loop();
-            return;
         } catch (const WarmRestartPoint&) {
             // A program's run ended, or Ctrl-C broke off console input:
             // rebuild the vectors and start the command processor again.

@@ -1,6 +1,7 @@
 // The command processor: the prompt, one command line from the script or the
 // keyboard, then a built-in command, a drive change, or a program.
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "bdos/bdos.h"
@@ -12,39 +13,24 @@
 #include "host/text_file.h"
 #include "machine/machine.h"
 
-const CommandEntry command_table[COMMAND_COUNT] = {
-    {"dir", 1},   {"era", 2},  {"ren", 3},  {"type", 4},  {"save", 5},
-    {"user", 6},  {"help", 0}, {"reset", 7}, {"xdir", 9}, {"xtype", 10},
-    {"cd", 8},    {"tpa", 11}, {"bflg", 12}, {"exit", 13}, {"freq", 14},
-    {"term", 15}, {"keys", 16},
+namespace {
+
+// In the order "help" lists them. The host commands name host paths.
+constexpr Command COMMANDS[] = {
+    {"dir", command_dir},         {"era", command_era},           {"ren", command_ren},
+    {"type", command_type},       {"save", command_save},         {"user", command_user},
+    {"help", command_help},       {"reset", command_reset},       {"xdir", command_xdir, true},
+    {"xtype", command_xtype, true}, {"cd", command_cd, true},     {"tpa", command_tpa},
+    {"bflg", command_bflg},       {"exit", command_exit},         {"freq", command_freq},
+    {"term", command_term},       {"keys", command_keys},
 };
 
-// Indexed by command code.
-const CommandHandler command_handlers[COMMAND_COUNT] = {
-    command_help,   // 0
-    command_dir,    // 1
-    command_era,    // 2
-    command_ren,    // 3
-    command_type,   // 4
-    command_save,   // 5
-    command_user,   // 6
-    command_reset,  // 7
-    command_cd,     // 8
-    command_xdir,   // 9
-    command_xtype,  // 10
-    command_tpa,    // 11
-    command_bflg,   // 12
-    command_exit,   // 13
-    command_freq,   // 14
-    command_term,   // 15
-    command_keys,   // 16
-};
+}  // namespace
+
+const std::span<const Command> command_table{COMMANDS};
 
 namespace {
 
-constexpr int EXIT_CODE = 13;
-// The host commands ("cd", "xdir", "xtype"): they name host paths.
-constexpr int HOST_COMMAND_CODES[] = {8, 9, 10};
 const char HOST_COMMAND_IN_BATCH[] = "%s: no host command runs from $$$.SUB; batch stopped\n";
 constexpr uint8_t COMMAND_LINE_MAX = 127;   // what the line editor may take
 constexpr size_t SCRIPT_LINE_MAX = 125;     // what one script read may take
@@ -62,13 +48,6 @@ std::string script_path;
 bool line_from_batch = false;
 
 char* command_text() { return reinterpret_cast<char*>(&ram[CMD_BUFFER + 2]); }
-
-bool is_host_command(int code) {
-    for (int host_code : HOST_COMMAND_CODES) {
-        if (code == host_code) return true;
-    }
-    return false;
-}
 
 
 const char* skip_blanks(const char* text) {
@@ -178,7 +157,7 @@ int read_command_line() {
 }
 
 int find_command(const char* text) {
-    for (int position = 0; position < COMMAND_COUNT; ++position) {
+    for (int position = 0; position < int(command_table.size()); ++position) {
         const char* name = command_table[position].name;
         size_t n = std::strlen(name);
         bool same = true;
@@ -238,7 +217,6 @@ void ccp_loop() {
     reset_drive_vectors();
     if (trace_setting > 1) trace_setting = 0;
     open_script();
-    int command_code = -1;
 
     for (;;) {
         console_start_line();  // after a program's last output too, whatever wrote it
@@ -255,23 +233,21 @@ void ccp_loop() {
 
             int position = find_command(start);
             if (position >= 0) {
-                command_code = command_table[position].code;
-                const char* after_word = start + std::strlen(command_table[position].name);
+                const Command& command = command_table[position];
+                const char* after_word = start + std::strlen(command.name);
                 size_t offset = size_t(skip_blanks(after_word) - start);
                 CommandArgument argument{start + offset, as_typed.c_str() + offset, after_word};
-                if (line_from_batch && is_host_command(command_code)) {
+                if (line_from_batch && command.host) {
                     // A batch line is a program's writing, and a program reaches
                     // no host path: it could otherwise take a drive anywhere.
-                    err_printf(HOST_COMMAND_IN_BATCH, command_table[position].name);
+                    err_printf(HOST_COMMAND_IN_BATCH, command.name);
                     cancel_submit();
                 } else {
-                    command_handlers[command_code](argument);
+                    command.handler(argument);
                 }
             } else {
-                command_code = -1;
                 run_word(start);
             }
         }
-        if (command_code == EXIT_CODE) return;
     }
 }

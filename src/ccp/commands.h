@@ -2,6 +2,7 @@
 // line buffer, the built-in commands and their console output.
 #pragma once
 #include <cstdint>
+#include <span>
 
 // The argument of a built-in command: the rest of the line after the command
 // word and its blanks, upper-cased, and the same text as it was typed, which
@@ -16,8 +17,14 @@ struct CommandArgument {
 
 using CommandHandler = void (*)(const CommandArgument& argument);
 
-// Indexed by command code (the codes of command_table).
-extern const CommandHandler command_handlers[];
+// A built-in command: its word and what runs it. A host command names host
+// paths, so no batch line runs it.
+struct Command {
+    const char* name;
+    CommandHandler handler;
+    bool host = false;
+};
+extern const std::span<const Command> command_table;
 
 // Takes one command line from the script or the keyboard into CMD_BUFFER
 // (count at 0xFC01, characters from 0xFC02, a NUL after them) and starts a

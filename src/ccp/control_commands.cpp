@@ -8,7 +8,7 @@
 
 void command_help(const CommandArgument&) {
     out_line("Available commands:\n");
-    for (const CommandEntry& entry : command_table) err_printf("%s\n", entry.name);
+    for (const Command& command : command_table) err_printf("%s\n", command.name);
 }
 
 void command_reset(const CommandArgument&) {
@@ -25,8 +25,8 @@ void command_bflg(const CommandArgument& argument) {
     trace_setting = uint8_t(value);
 }
 
-// The command processor itself ends on this command's code.
-void command_exit(const CommandArgument&) {}
+// The process ends as at the end of the keyboard input.
+void command_exit(const CommandArgument&) { throw ProcessExit{}; }
 
 void command_freq(const CommandArgument& argument) {
     if (argument.text[0] != '\0') {

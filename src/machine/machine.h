@@ -59,7 +59,7 @@ inline uint8_t current_drive() { return bdos_drive; }
 // Restart points. Resuming one throws; the frame that saved it catches.
 struct RestartPoint {};      // full restart: banner, cold boot, script from the top
 struct WarmRestartPoint {};  // warm boot: vectors rebuilt, command processor again
-struct ProcessExit {};       // end of keyboard input: the process ends as "exit" does
+struct ProcessExit {};       // "exit", or the end of keyboard input: the process ends
 
 [[noreturn]] void resume_restart_point();
 [[noreturn]] void resume_warm_restart_point();

@@ -97,7 +97,6 @@ int cpmhost_main(int argc, const char* const* argv) {
             err_printf("%s\n%s\n", TITLE, RIGHTS);
             host_console_open();
             cold_boot();
-            break;
         } catch (const RestartPoint&) {
             // BIOS BOOT, the both-Ctrl break, "reset" or an illegal call:
             // everything from the start banner on runs again. A key the break

@@ -4,22 +4,25 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ccp/ccp.h"
+#include "ccp/commands.h"
 #include "host/streams.h"
 #include "machine/machine.h"
 #include "runner/program_run_fixture.h"
 
 namespace {
 
-TEST(CommandTable, WordsAndCodesInLookupOrder) {
-    const char* names[COMMAND_COUNT] = {"dir",  "era",  "ren", "type", "save", "user", "help", "reset",
-                                        "xdir", "xtype", "cd",  "tpa",  "bflg", "exit", "freq",
-                                        "term", "keys"};
-    const int codes[COMMAND_COUNT] = {1, 2, 3, 4, 5, 6, 0, 7, 9, 10, 8, 11, 12, 13, 14, 15, 16};
-    for (int i = 0; i < COMMAND_COUNT; ++i) {
-        EXPECT_STREQ(command_table[i].name, names[i]);
-        EXPECT_EQ(command_table[i].code, codes[i]) << names[i];
+TEST(CommandTable, WordsInHelpOrderAndTheHostCommands) {
+    const std::vector<std::string> names = {"dir",  "era",   "ren", "type", "save", "user", "help", "reset", "xdir",
+                                            "xtype", "cd",   "tpa", "bflg", "exit", "freq", "term", "keys"};
+    ASSERT_EQ(command_table.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(command_table[i].name, names[i]);
+        EXPECT_NE(command_table[i].handler, nullptr) << names[i];
+        bool host = names[i] == "cd" || names[i] == "xdir" || names[i] == "xtype";
+        EXPECT_EQ(command_table[i].host, host) << names[i];
     }
 }
 

@@ -86,13 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         try {
             prepare_warm_boot();
             ccp_loop();
-            break;  // "exit"
         } catch (const WarmRestartPoint&) {
             continue;
         } catch (const RestartPoint&) {
             break;
         } catch (const ProcessExit&) {
-            break;
+            break;  // "exit", or the end of the keys
         }
     }
     streams_capture_stop();
