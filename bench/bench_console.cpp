@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "host/terminal.h"
+#include "console/screen.h"
 
 namespace {
 
@@ -32,13 +33,13 @@ void BM_ConsoleStatusKeyWaiting(benchmark::State& state) {
 BENCHMARK(BM_ConsoleStatusKeyWaiting);
 
 void BM_ConsoleOutOnTheScreenModel(benchmark::State& state) {
-    host_screen_capture_start(25, true);
+    screen_capture_start(screen, 25, true);
     int n = 0;
     for (auto _ : state) {
         console_out(uint8_t('a' + n % 26));
-        if (++n % 4096 == 0) host_screen_capture_start(25, true);  // keep the capture small
+        if (++n % 4096 == 0) screen_capture_start(screen, 25, true);  // keep the capture small
     }
-    host_screen_capture_stop();
+    screen_capture_stop(screen);
 }
 BENCHMARK(BM_ConsoleOutOnTheScreenModel);
 
@@ -48,13 +49,13 @@ void BM_ConsoleOutCursorAddress(benchmark::State& state) {
     const char* const SEQUENCES[] = {"\x1b[12;40Hx", "\x1b=+Hx"};
     const char* sequence = SEQUENCES[state.range(0)];
     console_set_terminal(find_terminal(state.range(0) == 0 ? "ansi" : "adm3a"));
-    host_screen_capture_start(25, true);
+    screen_capture_start(screen, 25, true);
     int n = 0;
     for (auto _ : state) {
         for (const char* p = sequence; *p != '\0'; ++p) console_out(uint8_t(*p));
-        if (++n % 1024 == 0) host_screen_capture_start(25, true);  // keep the capture small
+        if (++n % 1024 == 0) screen_capture_start(screen, 25, true);  // keep the capture small
     }
-    host_screen_capture_stop();
+    screen_capture_stop(screen);
     console_set_terminal(0);
 }
 BENCHMARK(BM_ConsoleOutCursorAddress)->Arg(0)->Arg(1);

@@ -27,11 +27,11 @@ void write_char(uint8_t c) { bdos_console_output(c); }
 // LF move it back, every other control character (CR included) and DEL keep it.
 void count_column(uint8_t c) {
     if (c >= 0x20 && c != DEL) {
-        ++console_column;
+        ++console.column;
     } else if (c == BS) {
-        if (console_column > 0) --console_column;
+        if (console.column > 0) --console.column;
     } else if (c == LF) {
-        console_column = 0;
+        console.column = 0;
     }
 }
 
@@ -72,7 +72,7 @@ void console_echo_char(uint8_t c) {
 }
 
 void console_erase_back_to(uint8_t column) {
-    while (console_column > column) {
+    while (console.column > column) {
         console_out(BS);
         console_out(' ');
         write_char(BS);  // counted: the column goes back by one
@@ -82,14 +82,14 @@ void console_erase_back_to(uint8_t column) {
 void console_new_line(uint8_t column) {
     write_char(CR);
     write_char(LF);
-    while (console_column < column) write_char(' ');
+    while (console.column < column) write_char(' ');
 }
 
 // The BDOS's column counts only what functions 2 and 9 wrote; BIOS CONOUT and
 // function 6 leave it, so the console's own note of the last byte written
 // tells whether their output left the cursor inside a line.
 void console_start_line() {
-    if (console_column != 0 || console_line_open) console_new_line(0);
+    if (console.column != 0 || console.line_open) console_new_line(0);
 }
 
 // 0: the supervisor ends the run after the call.
@@ -108,7 +108,7 @@ uint16_t bdos_console_output(uint16_t de) {
     if (c == TAB) {
         do {
             write_char(' ');
-        } while (console_column % 8 != 0);
+        } while (console.column % 8 != 0);
         return 0;
     }
     console_break_check();

@@ -7,7 +7,7 @@
 #include "bdos/disk_map.h"
 #include "host/current_directory.h"
 #include "host/disk_space.h"
-#include "host/streams.h"
+#include "console/streams.h"
 #include "machine/machine.h"
 
 uint16_t login_vector = 0x0001;

@@ -10,7 +10,7 @@
 #include "bdos/host_objects.h"
 #include "bdos/search.h"
 #include "host/files.h"
-#include "host/streams.h"
+#include "console/streams.h"
 #include "machine/machine.h"
 
 char* make_upper(char* text) {

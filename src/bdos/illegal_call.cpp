@@ -3,7 +3,7 @@
 #include "bdos/bdos.h"
 #include "bdos/console_keys.h"
 #include "console/ascii.h"
-#include "host/streams.h"
+#include "console/streams.h"
 #include "machine/machine.h"
 
 void illegal_call(const char* name) {

@@ -3,6 +3,7 @@
 // characters. Addresses wrap at 0x10000, so a buffer at the top of memory
 // never reaches outside the 64 KB.
 #include "console/ascii.h"
+#include "console/console.h"
 #include "bdos/bdos.h"
 #include "bdos/console_keys.h"
 #include "machine/machine.h"
@@ -41,7 +42,7 @@ struct LineBuffer {
 uint16_t bdos_read_console_buffer(uint16_t de) {
     LineBuffer line;
     line.base = de;
-    line.start_column = console_column;
+    line.start_column = console.column;
     for (;;) {
         bool after_cr = previous_key == CR;
         uint8_t key = take_key();

@@ -11,7 +11,7 @@
 #include "console/ascii.h"
 #include "console/console.h"
 #include "host/files.h"
-#include "host/streams.h"
+#include "console/streams.h"
 #include "machine/machine.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "host/current_directory.h"
 #include "host/files.h"
 #include "host/guarded_file.h"
-#include "host/streams.h"
+#include "console/streams.h"
 #include "machine/machine.h"
 
 #include <cstring>

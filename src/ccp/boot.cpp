@@ -2,7 +2,7 @@
 // started again after every program.
 #include "ccp/ccp.h"
 
-#include "host/streams.h"
+#include "console/streams.h"
 #include "machine/machine.h"
 #include "runner/boot.h"
 

@@ -9,7 +9,7 @@
 #include "ccp/ccp.h"
 #include "ccp/commands.h"
 #include "console/console.h"
-#include "host/streams.h"
+#include "console/streams.h"
 #include "host/text_file.h"
 #include "machine/machine.h"
 
@@ -210,7 +210,7 @@ void take_drive_user() {
 void note_drive_user() { ram[DRIVE_USER_ADDR] = uint8_t(bdos_user << 4 | current_drive()); }
 
 void ccp_loop() {
-    console_reset();  // a program's terminal state ends with it
+    console_restart();  // a program's terminal state ends with it
     take_drive_user();
     // As CP/M's command processor does at every warm boot: a drive a program
     // write-protected is writable again.

@@ -3,7 +3,7 @@
 #include "ccp/commands.h"
 #include "console/console.h"
 #include "host/clock.h"
-#include "host/streams.h"
+#include "console/streams.h"
 #include "machine/machine.h"
 
 void command_help(const CommandArgument&) {

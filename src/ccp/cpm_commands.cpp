@@ -12,7 +12,7 @@
 #include "console/console.h"
 #include "host/directory.h"
 #include "host/files.h"
-#include "host/streams.h"
+#include "console/streams.h"
 #include "machine/machine.h"
 
 namespace {
@@ -122,14 +122,14 @@ void command_dir(const CommandArgument& argument) {
     if (!drive_selectable(drive)) return;
 
     for (uint16_t r = bdos_call(17, DEFAULT_FCB); r != SEARCH_FAILED; r = bdos_call(18, 0)) {
-        if (console_column == 0) {
+        if (console.column == 0) {
             ccp_put(uint8_t(drive != 0 ? '@' + drive : 'A' + current_drive()));
         }
         ccp_put(':');
         ccp_put(' ');
         print_fcb_name(DEFAULT_DMA, 0);
         ccp_put(' ');
-        if (console_column > DIR_LINE_END_COLUMN) console_new_line(0);
+        if (console.column > DIR_LINE_END_COLUMN) console_new_line(0);
     }
 }
 

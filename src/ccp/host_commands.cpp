@@ -6,7 +6,7 @@
 #include "console/console.h"
 #include "host/current_directory.h"
 #include "host/directory.h"
-#include "host/streams.h"
+#include "console/streams.h"
 #include "host/text_file.h"
 #include "machine/machine.h"
 

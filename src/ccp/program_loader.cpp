@@ -7,7 +7,7 @@
 #include "bdos/fcb_name.h"
 #include "ccp/ccp.h"
 #include "ccp/commands.h"
-#include "host/streams.h"
+#include "console/streams.h"
 #include "machine/machine.h"
 #include "runner/run_program.h"
 

@@ -14,7 +14,7 @@
 #include "host/current_directory.h"
 #include "host/file_length.h"
 #include "host/files.h"
-#include "host/streams.h"
+#include "console/streams.h"
 #include "machine/machine.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "ccp/commands.h"
 #include "console/console.h"
 #include "host/key_map.h"
-#include "host/streams.h"
+#include "console/streams.h"
 
 namespace {
 

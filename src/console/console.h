@@ -2,33 +2,47 @@
 #pragma once
 #include <cstdint>
 
-uint8_t console_status();      // 0xFF when a key is waiting, else 0; never blocks
-uint8_t console_in();          // blocks until a key
-void console_out(uint8_t c);   // one byte, read as the chosen terminal reads it
-
-extern int wrap_pending;       // the last plain character landed in column 79
-// The cursor stands away from the start of a line, as the bytes written left
-// it, whatever wrote them (BDOS functions 2, 6 and 9, BIOS CONOUT, the command
-// processor): a drawn character, a TAB or the characters of an escape sequence
-// (it may move the cursor anywhere) set it, an LF clears it, and other bytes
-// (a CR, which goes back over the line's text, padding, BEL, BS, an ESC)
-// leave it as it was.
-extern bool console_line_open;
-
 // The terminal personalities, by index: ansi (the default), adm3a, kaypro,
 // vt52, pc. TERMINAL_NAMES lists them for the option table, in that order.
 constexpr int TERMINAL_COUNT = 5;
 constexpr const char* TERMINAL_NAMES = "ansi/adm3a/kaypro/vt52/pc";
+
+// The console's state: the personality that reads a program's bytes, the
+// escape sequence being collected, and where the console's line stands.
+struct Console {
+    static constexpr int SEQUENCE_SIZE = 32;
+    int terminal = 0;
+    uint8_t sequence[SEQUENCE_SIZE + 1] = {};  // one more for the terminating NUL of the message
+    int sequence_length = 0;
+    // The cursor stands away from the start of a line, as the bytes written
+    // left it, whatever wrote them (BDOS functions 2, 6 and 9, BIOS CONOUT,
+    // the command processor): a drawn character, a TAB or the characters of
+    // an escape sequence (it may move the cursor anywhere) set it, an LF
+    // clears it, and other bytes (a CR, which goes back over the line's text,
+    // padding, BEL, BS, an ESC) leave it as it was.
+    bool line_open = false;
+    uint8_t column = 0;  // the cursor's column as the BDOS counts it
+
+    void reset() { *this = Console{}; }
+};
+
+extern Console console;
+
+uint8_t console_status();      // 0xFF when a key is waiting, else 0; never blocks
+uint8_t console_in();          // blocks until a key
+void console_out(uint8_t c);   // one byte, read as the chosen terminal reads it
+
 const char* terminal_name(int index);
 int find_terminal(const char* name);  // the index, in any case; -1 for an unknown name
 int console_terminal();
+// Chooses the personality; the screen follows its wrap and glyph rules.
 void console_set_terminal(int index);
 // The key maps (host/key_map.h) by name, in any case; -1 for an unknown name.
 int find_key_map(const char* name);
 // A program starts or the system restarts: no sequence is open, and the
 // terminal's attributes, cursor, insert mode and scroll region are back to
 // their defaults.
-void console_reset();
+void console_restart();
 
 // Optional '-' and decimal digits after blanks and control characters;
 // returns the characters consumed.

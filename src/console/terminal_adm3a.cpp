@@ -4,7 +4,6 @@
 #include "console/terminal_dialect.h"
 
 #include "console/ascii.h"
-#include "host/terminal.h"
 
 namespace {
 
@@ -21,31 +20,31 @@ SequenceEnd adm3a_grammar(const uint8_t* bytes, int length) {
 
 }  // namespace
 
-bool adm3a_sequence(const uint8_t* bytes, int length) {
+bool adm3a_sequence(Screen& s, const uint8_t* bytes, int length) {
     if (bytes[1] != '=' || length != 4) return false;
-    terminal_address(bytes[2], bytes[3]);
+    terminal_address(s, bytes[2], bytes[3]);
     return true;
 }
 
-bool adm3a_control(uint8_t c) {
+bool adm3a_control(Screen& s, uint8_t c) {
     switch (c) {
     case LF:
-        terminal_line_down();
+        terminal_line_down(s);
         return true;
     case CTRL_K:
-        terminal_move_by(0, -1);
+        screen_act(s, {ScreenOp::MoveBy, 0, -1});
         return true;
     case CTRL_L:
-        terminal_move_by(1, 0);
+        screen_act(s, {ScreenOp::MoveBy, 1, 0});
         return true;
     case CTRL_Z:
-        terminal_clear_screen();
+        screen_act(s, {ScreenOp::Clear});
         return true;
     case CTRL_CARET:
-        terminal_home();
+        screen_act(s, {ScreenOp::MoveTo, 0, 0});
         return true;
     default:
-        return terminal_common_control(c);
+        return terminal_common_control(s, c);
     }
 }
 

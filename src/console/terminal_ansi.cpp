@@ -6,9 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/ascii.h"
 #include "console/console.h"
+#include "console/streams.h"
 #include "console/terminal_dialect.h"
-#include "host/terminal.h"
 
 namespace {
 
@@ -60,174 +61,164 @@ constexpr int MAX_COUNT = 1000;
 int count_of(const Parameters& parameters) { return std::clamp(parameters.values[0], 1, MAX_COUNT); }
 
 // Row and column count from 1; 0 or a missing one is the first. Nothing is
-// clamped: a position outside the buffer leaves the cursor.
-void cursor_position(const Parameters& parameters) {
+// clamped: a position outside the screen leaves the cursor.
+void cursor_position(Screen& s, const Parameters& parameters) {
     int64_t row = parameters.values[0];
     int64_t column = parameters.count > 1 ? parameters.values[1] : 0;
-    terminal_move_to(column != 0 ? column - 1 : 0, row != 0 ? row - 1 : 0);
+    screen_act(s, {ScreenOp::MoveTo, column != 0 ? column - 1 : 0, row != 0 ? row - 1 : 0});
 }
 
 // Only the first character after ESC [ chooses the erase: ESC[10K acts as
 // ESC[1K, and other choices do nothing.
-void erase_in_display(uint8_t mode) {
-    ScreenInfo info;
-    if (!host_screen_info(&info)) return;
+void erase_in_display(Screen& s, uint8_t mode) {
     switch (mode) {
     case '0':
     case 'J':
-        terminal_erase_to_screen_end();
+        screen_act(s, {ScreenOp::EraseToScreenEnd});
         break;
     case '1':
-        host_fill_cells(0, 0, uint32_t(info.cursor_x + SCREEN_COLUMNS * info.cursor_y));
+        screen_act(s, {ScreenOp::EraseFromScreenStart});
         break;
     case '2':
-        terminal_clear_screen();
+        screen_act(s, {ScreenOp::Clear});
         break;
     default:
         break;
     }
 }
 
-void erase_in_line(uint8_t mode) {
-    ScreenInfo info;
-    if (!host_screen_info(&info)) return;
+void erase_in_line(Screen& s, uint8_t mode) {
     switch (mode) {
     case '0':
     case 'K':
-        terminal_erase_to_line_end();
+        screen_act(s, {ScreenOp::EraseToLineEnd});
         break;
     case '1':
-        host_fill_cells(0, info.cursor_y, uint32_t(info.cursor_x));
+        screen_act(s, {ScreenOp::EraseFromLineStart});
         break;
     case '2':
-        host_fill_cells(0, info.cursor_y, SCREEN_COLUMNS);
+        screen_act(s, {ScreenOp::EraseLine});
         break;
     default:
         break;
     }
 }
 
-void erase_characters(int count) {
-    ScreenInfo info;
-    if (!host_screen_info(&info)) return;
-    host_fill_cells(info.cursor_x, info.cursor_y, uint32_t(std::min(count, SCREEN_COLUMNS - info.cursor_x)));
-}
-
-void scroll_region(const Parameters& parameters) {
-    ScreenInfo info;
-    if (!host_screen_info(&info)) return;
+void scroll_region(Screen& s, const Parameters& parameters) {
+    if (!screen_present(s)) return;
     int64_t top = parameters.values[0] != 0 ? int64_t(parameters.values[0]) - 1 : 0;
     int64_t bottom = parameters.count > 1 && parameters.values[1] != 0 ? int64_t(parameters.values[1]) - 1
-                                                                       : info.rows - 1;
-    if (top < 0 || bottom >= info.rows) return;
-    host_screen_set_region(int(top), int(bottom));  // an empty region is ignored
+                                                                       : s.rows - 1;
+    screen_act(s, {ScreenOp::SetRegion, top, bottom});  // an empty region is ignored
 }
 
-void attributes(const Parameters& parameters) {
-    host_screen_attributes(parameters.values, parameters.count);  // ESC[m is ESC[0m
-}
-
-bool private_mode(const Parameters& parameters, uint8_t final_byte) {
+bool private_mode(Screen& s, const Parameters& parameters, uint8_t final_byte) {
     if (parameters.count != 1 || parameters.values[0] != 25) return false;
-    host_screen_show_cursor(final_byte == 'h');
+    screen_act(s, {ScreenOp::ShowCursor, final_byte == 'h' ? 1 : 0});
     return true;
 }
 
-void cursor_up(int count) { terminal_move_by(0, -count); }
-void cursor_down(int count) { terminal_move_by(0, count); }
-void cursor_right(int count) { terminal_move_by(count, 0); }
-void cursor_left(int count) { terminal_move_by(-count, 0); }
-
-// The sequences that act on a count (ESC[5A moves up five rows), by final byte.
+// The sequences that act on a count (ESC[5A moves up five rows), by final
+// byte: the cursor moves by the count in its direction, the others take it.
 struct CountedSequence {
     uint8_t final_byte;
-    void (*act)(int count);
+    ScreenOp op;
+    int dx = 0;
+    int dy = 0;
 };
 constexpr CountedSequence COUNTED_SEQUENCES[] = {
-    {'A', cursor_up},
-    {'B', cursor_down},
-    {'C', cursor_right},
-    {'D', cursor_left},
-    {'L', host_screen_insert_lines},
-    {'M', host_screen_delete_lines},
-    {'P', host_screen_delete_chars},
-    {'@', host_screen_insert_chars},
-    {'X', erase_characters},
+    {'A', ScreenOp::MoveBy, 0, -1},
+    {'B', ScreenOp::MoveBy, 0, 1},
+    {'C', ScreenOp::MoveBy, 1, 0},
+    {'D', ScreenOp::MoveBy, -1, 0},
+    {'L', ScreenOp::InsertLines},
+    {'M', ScreenOp::DeleteLines},
+    {'P', ScreenOp::DeleteChars},
+    {'@', ScreenOp::InsertChars},
+    {'X', ScreenOp::EraseChars},
 };
 
-bool control_sequence(const uint8_t* bytes, int length) {
+void counted(Screen& s, const CountedSequence& sequence, int count) {
+    if (sequence.op == ScreenOp::MoveBy) {
+        screen_act(s, {ScreenOp::MoveBy, sequence.dx * count, sequence.dy * count});
+    } else {
+        screen_act(s, {sequence.op, count});
+    }
+}
+
+bool control_sequence(Screen& s, const uint8_t* bytes, int length) {
     uint8_t final_byte = bytes[length - 1];
     if (bytes[2] == '?') {
         Parameters parameters = read_parameters(bytes, length, 3);
-        return parameters.valid && (final_byte == 'h' || final_byte == 'l') && private_mode(parameters, final_byte);
+        return parameters.valid && (final_byte == 'h' || final_byte == 'l') && private_mode(s, parameters, final_byte);
     }
     // J and K look at their first character only, whatever follows it.
     if (final_byte == 'J') {
-        erase_in_display(bytes[2]);
+        erase_in_display(s, bytes[2]);
         return true;
     }
     if (final_byte == 'K') {
-        erase_in_line(bytes[2]);
+        erase_in_line(s, bytes[2]);
         return true;
     }
     Parameters parameters = read_parameters(bytes, length, 2);
     if (!parameters.valid) return false;
-    for (const CountedSequence& counted : COUNTED_SEQUENCES) {
-        if (counted.final_byte == final_byte) {
-            counted.act(count_of(parameters));
+    for (const CountedSequence& counted_sequence : COUNTED_SEQUENCES) {
+        if (counted_sequence.final_byte == final_byte) {
+            counted(s, counted_sequence, count_of(parameters));
             return true;
         }
     }
     switch (final_byte) {
     case 'H':
     case 'f':
-        cursor_position(parameters);
+        cursor_position(s, parameters);
         return true;
     case 'r':
-        scroll_region(parameters);
+        scroll_region(s, parameters);
         return true;
     case 's':
-        terminal_save_cursor();
+        screen_act(s, {ScreenOp::SaveCursor});
         return true;
     case 'u':
-        terminal_restore_cursor();
+        screen_act(s, {ScreenOp::RestoreCursor});
         return true;
     case 'h':
     case 'l':
         if (parameters.count != 1 || parameters.values[0] != 4) return false;
-        host_screen_set_insert_mode(final_byte == 'h');
+        screen_act(s, {ScreenOp::InsertMode, final_byte == 'h' ? 1 : 0});
         return true;
     case 'm':
-        attributes(parameters);
+        screen_act(s, {ScreenOp::Attributes, parameters.count, 0, parameters.values});  // ESC[m is ESC[0m
         return true;
     default:
         return false;
     }
 }
 
-void next_line() {
-    terminal_plain('\r');
-    terminal_line_down();
+void next_line(Screen& s) {
+    out_char(CR);
+    terminal_line_down(s);
 }
 
-bool ansi_sequence(const uint8_t* bytes, int length) {
-    if (bytes[1] == '[') return control_sequence(bytes, length);
+bool ansi_sequence(Screen& s, const uint8_t* bytes, int length) {
+    if (bytes[1] == '[') return control_sequence(s, bytes, length);
     if (length != 2) return false;
     switch (bytes[1]) {
     case '7':
-        terminal_save_cursor();
+        screen_act(s, {ScreenOp::SaveCursor});
         return true;
     case '8':
-        terminal_restore_cursor();
+        screen_act(s, {ScreenOp::RestoreCursor});
         return true;
     case 'D':
-        terminal_line_down();
+        terminal_line_down(s);
         return true;
     case 'M':
-        host_screen_reverse_index();
+        screen_act(s, {ScreenOp::ReverseIndex});
         return true;
     case 'E':
-        next_line();
+        next_line(s);
         return true;
     default:
         return false;

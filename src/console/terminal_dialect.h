@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "console/screen.h"
+
 // Where an escape sequence stands after its last byte.
 enum class SequenceEnd {
     More,      // it needs more bytes
@@ -17,10 +19,10 @@ struct TerminalDialect {
     // The bytes collected so far, ESC first.
     SequenceEnd (*grammar)(const uint8_t* bytes, int length);
     // Carries out a complete sequence; false when the terminal does not define it.
-    bool (*sequence)(const uint8_t* bytes, int length);
+    bool (*sequence)(Screen& s, const uint8_t* bytes, int length);
     // Carries out a control character other than ESC, NUL and DEL; false when
     // it has no meaning for the terminal.
-    bool (*control)(uint8_t c);
+    bool (*control)(Screen& s, uint8_t c);
     // Control characters without a meaning and bytes 0x80-0xFF show as code
     // page 437 glyphs; otherwise the former are not drawn and the latter lose bit 7.
     bool cp437;
@@ -37,33 +39,20 @@ extern const TerminalDialect VT52_TERMINAL;
 extern const TerminalDialect PC_TERMINAL;
 
 // The ADM-3A's sequences and control characters, which the Kaypro's extend.
-bool adm3a_sequence(const uint8_t* bytes, int length);
-bool adm3a_control(uint8_t c);
+bool adm3a_sequence(Screen& s, const uint8_t* bytes, int length);
+bool adm3a_control(Screen& s, uint8_t c);
 
 // Shared by the dialects: the grammar of ESC and one byte, with the lengths
 // of the longer sequences the dialect names (the row and column bytes of a
 // cursor address, for example). `length_of` gives 0 for a plain ESC x.
 SequenceEnd fixed_length_grammar(const uint8_t* bytes, int length, int (*length_of)(uint8_t x));
 
-// Shared by the dialects: operations on the console's cursor and screen.
-// Moves clamp at the screen's edges and do not scroll.
-void terminal_move_by(int dx, int dy);
-// Moves to (x, y) of the 80 × 25 screen; a position outside the buffer is
-// refused and the cursor stays.
-void terminal_move_to(int64_t x, int64_t y);
+// Shared by the dialects, on top of the screen's actions.
 // Cursor address of the ADM-3A family: row and column plus 32.
-void terminal_address(uint8_t row, uint8_t column);
-void terminal_home();
-void terminal_clear_screen();           // the 80 × 25 screen, cursor home
-void terminal_erase_to_screen_end();    // from the cursor, its cell included
-void terminal_erase_to_line_end();
-void terminal_line_down();              // LF of a real terminal: the column stays, scrolls at the bottom
-void terminal_save_cursor();
-void terminal_restore_cursor();
-void terminal_forget_saved_cursor();      // the saved position back to home
-// CR, LF (the text-mode line end), BS, TAB, BEL and printable bytes, drawn by
-// the screen itself, with the wrap compensation of column 79.
-void terminal_plain(uint8_t c);
+void terminal_address(Screen& s, uint8_t row, uint8_t column);
+// LF of a real terminal: the column stays, scrolls at the bottom. Without a
+// screen the LF goes out as it is, as every byte does there.
+void terminal_line_down(Screen& s);
 // The control characters every dialect knows: CR, BS, TAB, BEL, and LF as the
 // text-mode line end. False for the others.
-bool terminal_common_control(uint8_t c);
+bool terminal_common_control(Screen& s, uint8_t c);

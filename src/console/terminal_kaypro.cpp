@@ -8,7 +8,6 @@
 #include "console/terminal_dialect.h"
 
 #include "console/ascii.h"
-#include "host/terminal.h"
 
 namespace {
 
@@ -41,53 +40,53 @@ SequenceEnd kaypro_grammar(const uint8_t* bytes, int length) {
     return fixed_length_grammar(bytes, length, kaypro_length);
 }
 
-bool video_choice(bool on, uint8_t choice) {
+bool video_choice(Screen& s, bool on, uint8_t choice) {
     int n = choice - '0';
     if (n >= 0 && n < int(sizeof ATTRIBUTE_ON / sizeof ATTRIBUTE_ON[0])) {
-        host_screen_attributes(on ? &ATTRIBUTE_ON[n] : &ATTRIBUTE_OFF[n], 1);
+        screen_act(s, {ScreenOp::Attributes, 1, 0, on ? &ATTRIBUTE_ON[n] : &ATTRIBUTE_OFF[n]});
         return true;
     }
     if (n == CURSOR_CHOICE) {
-        host_screen_show_cursor(on);
+        screen_act(s, {ScreenOp::ShowCursor, on ? 1 : 0});
         return true;
     }
     if (n == SAVED_POSITION_CHOICE) {
         if (on) {
-            terminal_save_cursor();
+            screen_act(s, {ScreenOp::SaveCursor});
         } else {
-            terminal_restore_cursor();
+            screen_act(s, {ScreenOp::RestoreCursor});
         }
         return true;
     }
     return false;
 }
 
-bool kaypro_sequence(const uint8_t* bytes, int length) {
+bool kaypro_sequence(Screen& s, const uint8_t* bytes, int length) {
     switch (bytes[1]) {
     case 'E':
-        host_screen_insert_lines(1);
+        screen_act(s, {ScreenOp::InsertLines, 1});
         return true;
     case 'R':
-        host_screen_delete_lines(1);
+        screen_act(s, {ScreenOp::DeleteLines, 1});
         return true;
     case 'B':
     case 'C':
-        return video_choice(bytes[1] == 'B', bytes[2]);
+        return video_choice(s, bytes[1] == 'B', bytes[2]);
     default:
-        return adm3a_sequence(bytes, length);
+        return adm3a_sequence(s, bytes, length);
     }
 }
 
-bool kaypro_control(uint8_t c) {
+bool kaypro_control(Screen& s, uint8_t c) {
     switch (c) {
     case CTRL_W:
-        terminal_erase_to_screen_end();
+        screen_act(s, {ScreenOp::EraseToScreenEnd});
         return true;
     case CTRL_X:
-        terminal_erase_to_line_end();
+        screen_act(s, {ScreenOp::EraseToLineEnd});
         return true;
     default:
-        return adm3a_control(c);
+        return adm3a_control(s, c);
     }
 }
 

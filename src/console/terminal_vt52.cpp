@@ -5,7 +5,6 @@
 #include "console/terminal_dialect.h"
 
 #include "console/ascii.h"
-#include "host/terminal.h"
 
 namespace {
 
@@ -15,48 +14,48 @@ SequenceEnd vt52_grammar(const uint8_t* bytes, int length) {
     return fixed_length_grammar(bytes, length, vt52_length);
 }
 
-bool vt52_sequence(const uint8_t* bytes, int length) {
+bool vt52_sequence(Screen& s, const uint8_t* bytes, int length) {
     if (bytes[1] == 'Y') {
-        terminal_address(bytes[2], bytes[3]);
+        terminal_address(s, bytes[2], bytes[3]);
         return true;
     }
     if (length != 2) return false;
     switch (bytes[1]) {
     case 'A':
-        terminal_move_by(0, -1);
+        screen_act(s, {ScreenOp::MoveBy, 0, -1});
         return true;
     case 'B':
-        terminal_move_by(0, 1);
+        screen_act(s, {ScreenOp::MoveBy, 0, 1});
         return true;
     case 'C':
-        terminal_move_by(1, 0);
+        screen_act(s, {ScreenOp::MoveBy, 1, 0});
         return true;
     case 'D':
-        terminal_move_by(-1, 0);
+        screen_act(s, {ScreenOp::MoveBy, -1, 0});
         return true;
     case 'H':
-        terminal_home();
+        screen_act(s, {ScreenOp::MoveTo, 0, 0});
         return true;
     case 'J':
-        terminal_erase_to_screen_end();
+        screen_act(s, {ScreenOp::EraseToScreenEnd});
         return true;
     case 'K':
-        terminal_erase_to_line_end();
+        screen_act(s, {ScreenOp::EraseToLineEnd});
         return true;
     case 'I':
-        host_screen_reverse_index();
+        screen_act(s, {ScreenOp::ReverseIndex});
         return true;
     default:
         return false;
     }
 }
 
-bool vt52_control(uint8_t c) {
+bool vt52_control(Screen& s, uint8_t c) {
     if (c == LF) {
-        terminal_line_down();
+        terminal_line_down(s);
         return true;
     }
-    return terminal_common_control(c);
+    return terminal_common_control(s, c);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "host/output.h"
 #include "host/terminal.h"
 
 namespace {
@@ -28,7 +29,7 @@ uint32_t host_coarse_ms() {
 uint32_t host_counter_frequency() { return HOST_COUNTER_FREQUENCY; }
 
 void host_sleep_ticks(uint64_t ticks) {
-    host_screen_flush();  // what was written is seen during the sleep
+    output_flush();  // what was written is seen during the sleep
     timespec wait{time_t(ticks / HOST_COUNTER_FREQUENCY),
                   long(ticks % HOST_COUNTER_FREQUENCY) * (1000000000L / HOST_COUNTER_FREQUENCY)};
     while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {

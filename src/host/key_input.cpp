@@ -25,6 +25,7 @@
 #include "host/clock.h"
 #include "host/key_map.h"
 #include "host/key_state.h"
+#include "host/output.h"
 #include "host/terminal.h"
 #include "host/terminal_state.h"
 
@@ -217,7 +218,7 @@ void refresh_now() {
     detect_source();
     if (input.source == Source::Script) return;
     if (!input.read_once || host_coarse_ms() != input.last_read) {
-        host_screen_flush_if_old();
+        output_flush_if_old();
         read_input();
     }
     if (input.queue.empty()) settle_partial();
@@ -261,8 +262,8 @@ bool host_input_is_terminal() {
 void host_wait_for_input() {
     refresh();
     if (!input.queue.empty() || input.source == Source::Script || input.ended) return;
-    host_screen_flush();
-    if (host_output_closed()) return;  // the caller ends the process instead
+    output_flush();
+    if (output.closed) return;  // the caller ends the process instead
     // Nothing is paced while a reader waits: sleep in the kernel until a byte
     // comes or a signal (a resize, a continue) interrupts the wait. Only the
     // start of a special-key sequence sets a deadline, for a lone ESC.

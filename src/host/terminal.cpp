@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "host/output.h"
 #include "host/terminal.h"
 #include "host/terminal_state.h"
 
@@ -69,7 +70,7 @@ void reapply() {
 }
 
 void on_fatal_signal(int signal_number) {
-    screen_flush_from_signal();
+    output_flush_from_signal();
     terminal_restore();
     std::signal(signal_number, SIG_DFL);
     raise(signal_number);  // delivered when the handler returns
@@ -77,7 +78,7 @@ void on_fatal_signal(int signal_number) {
 
 void on_stop_signal(int) {
     int saved_errno = errno;
-    screen_flush_from_signal();
+    output_flush_from_signal();
     terminal_restore();
     std::signal(SIGTSTP, SIG_DFL);
     sigset_t stop_set;
@@ -115,7 +116,7 @@ void install(int signal_number, void (*handler)(int), bool keep_ignored) {
 }
 
 void restore_at_exit() {
-    host_screen_flush();
+    output_flush();
     terminal_restore();
 }
 
@@ -224,12 +225,12 @@ int terminal_erase_key() {
 }
 
 void host_console_open() {
-    host_screen_flush();  // also sets up the screen model on a terminal
+    output_flush();
     terminal_enter_raw_mode();
 }
 
 void host_console_close() {
-    host_screen_flush();
+    output_flush();
     raw_wanted = 0;
     autowrap_wanted = 0;
     terminal_restore();

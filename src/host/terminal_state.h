@@ -39,16 +39,3 @@ extern volatile sig_atomic_t screen_resync_seen;   // SIGCONT: the cursor may ha
 // The key input's terminal byte parser is fed by the cursor query too.
 void key_input_push_terminal_bytes(const char* data, size_t length);
 int terminal_erase_key();  // VERASE of standard input, or -1
-
-// The single writer: bytes for standard output (STDOUT_FD) or the error
-// stream (STDERR_FD). On the terminal they go through the screen model.
-void screen_write_stream(int fd, const char* data, size_t length);
-// One byte for standard output, the common case; the result as out_char's.
-bool screen_write_char(uint8_t c);
-// Writes the buffered standard output from a signal handler, before the
-// process stops or dies.
-void screen_flush_from_signal();
-// True while the tests collect both streams in memory (host/streams.h): the
-// bytes then reach no screen, so there is none to query either.
-extern bool streams_capturing;
-inline bool streams_capturing_now() { return streams_capturing; }

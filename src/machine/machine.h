@@ -29,7 +29,6 @@ constexpr int32_t MAX_FREQ_KHZ = 100000000;
 extern uint64_t run_tstates;                 // T-states since the last program start
 extern uint64_t run_ms;                      // milliseconds since the last program start
 extern uint64_t run_us;                      // the same time in microseconds, for the clock reached
-extern uint8_t console_column;               // cursor column as the BDOS counts it
 extern bool program_running;                 // a program runs: the screen is its own
 // The BDOS's own current drive (its directory is the process's current one)
 // and user number. The byte at 0x0004 is the command processor's: it writes
@@ -39,10 +38,6 @@ extern bool program_running;                 // a program runs: the screen is it
 extern uint8_t bdos_drive;
 extern uint8_t bdos_user;
 
-// The system's own diagnostics (reports a program did not ask for) are shown
-// while BDOS tracing is on, or when the error stream is not the console's
-// screen; otherwise they would be painted into the running program's picture.
-bool diagnostics_visible();
 
 // Little-endian words in emulated memory; addresses wrap at 0x10000.
 inline uint16_t ram_word(uint16_t address) {

@@ -17,7 +17,6 @@ int32_t freq_khz = 10000;
 uint64_t run_tstates = 0;
 uint64_t run_ms = 0;
 uint64_t run_us = 0;
-uint8_t console_column = 0;
 bool program_running = false;
 uint8_t bdos_drive = 0;
 uint8_t bdos_user = 0;
@@ -25,4 +24,3 @@ uint8_t bdos_user = 0;
 void resume_restart_point() { throw RestartPoint{}; }
 void resume_warm_restart_point() { throw WarmRestartPoint{}; }
 
-bool diagnostics_visible() { return bdos_trace != 0 || !host_error_stream_is_console(); }

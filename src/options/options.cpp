@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/streams.h"
+#include "console/streams.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "bdos/console_keys.h"
 #include "console/character_devices.h"
 #include "console/console.h"
-#include "host/streams.h"
+#include "console/streams.h"
 #include "machine/machine.h"
 
 namespace {

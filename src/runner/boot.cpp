@@ -7,7 +7,7 @@
 #include "bdos/disk_map.h"
 #include "bdos/host_objects.h"
 #include "host/current_directory.h"
-#include "host/streams.h"
+#include "console/streams.h"
 #include "machine/machine.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "console/console.h"
 #include "host/clock.h"
 #include "host/key_state.h"
-#include "host/streams.h"
+#include "console/streams.h"
 #include "machine/machine.h"
 #include "runner/bios.h"
 #include "runner/pacing.h"
@@ -84,7 +84,7 @@ void run_program() {
         Running() { program_running = true; }
         ~Running() { program_running = false; }
     } running;
-    console_reset();  // no sequence the command processor left open reaches the program
+    console_restart();  // no sequence the command processor left open reaches the program
     bdos_trace = trace_setting;
     ram_set_word(PROGRAM_SP, FINAL_RET_TARGET);
     cpu.sp = PROGRAM_SP;

@@ -1,4 +1,5 @@
 #include "host/standard_streams.h"
+#include "host/output.h"
 #include "host/terminal.h"
 #include "startup/startup.h"
 
@@ -7,6 +8,6 @@ int main(int argc, char** argv) {
     int status = cpmhost_main(argc, argv);
     // Console output is buffered: what was written before the console was
     // opened (the usage text) leaves here.
-    host_screen_flush();
+    output_flush();
     return status;
 }

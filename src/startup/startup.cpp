@@ -7,11 +7,12 @@
 #include "bdos/bdos.h"
 #include "ccp/ccp.h"
 #include "console/console.h"
+#include "console/screen.h"
 #include "host/current_directory.h"
 #include "host/guarded_file.h"
 #include "host/key_map.h"
 #include "host/printer.h"
-#include "host/streams.h"
+#include "console/streams.h"
 #include "host/terminal.h"
 #include "machine/machine.h"
 
@@ -105,13 +106,12 @@ int cpmhost_main(int argc, const char* const* argv) {
             if (host_input_is_terminal()) lookahead_key = 0;
             // The banner is drawn plainly: no attribute, insert mode or scroll
             // region the program left is still on for it.
-            console_reset();
+            console_restart();
             // The banner starts a row of its own, also after a break in the
             // middle of a line.
-            ScreenInfo screen;
-            if (host_screen_info(&screen) && screen.cursor_x != 0) err_write("\n", 1);
-            console_column = 0;
-            console_line_open = false;
+            if (screen_present(screen) && screen.x != 0) err_write("\n", 1);
+            console.column = 0;
+            console.line_open = false;
         } catch (const ProcessExit&) {
             break;  // the keyboard input ended
         }

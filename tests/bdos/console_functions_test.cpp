@@ -2,7 +2,7 @@
 #include "bdos/console_fixture.h"
 
 #include "bdos/console_keys.h"
-#include "host/streams.h"
+#include "console/streams.h"
 
 namespace {
 
@@ -13,11 +13,11 @@ TEST_F(BdosConsole, TabExpandsToTheNextMultipleOfEight) {
     };
     for (const Case& c : {Case{0, 8}, Case{5, 3}, Case{8, 8}, Case{7, 1}}) {
         SCOPED_TRACE(c.start_column);
-        host_screen_capture_start(25, true);
-        console_column = 0;
+        screen_capture_start(screen, 25, true);
+        console.column = 0;
         output(std::string(size_t(c.start_column), 'x'));
         output("\t|");
-        EXPECT_EQ(console_column, c.start_column + c.spaces + 1);
+        EXPECT_EQ(console.column, c.start_column + c.spaces + 1);
         EXPECT_EQ(row(0), std::string(size_t(c.start_column), 'x') + std::string(size_t(c.spaces), ' ') + "|");
     }
 }
@@ -37,20 +37,20 @@ TEST_F(BdosConsole, ColumnCounting) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        console_column = c.start;
+        console.column = c.start;
         EXPECT_EQ(bdos_call(2, c.c), 0);
-        EXPECT_EQ(console_column, c.after);
+        EXPECT_EQ(console.column, c.after);
     }
     output("[m");  // closes the sequence the ESC opened, silently
-    EXPECT_EQ(host_screen_captured_err(), "");
+    EXPECT_EQ(screen.captured_err, "");
 }
 
 TEST_F(BdosConsole, PrintStringWritesAsFunctionTwo) {
     const char text[] = "a\tb$c";
     std::memcpy(&ram[0x0200], text, sizeof text);
-    console_column = 3;
+    console.column = 3;
     EXPECT_EQ(bdos_call(9, 0x0200), 0);
-    EXPECT_EQ(console_column, 9);  // counted, the TAB to the BDOS's column 8
+    EXPECT_EQ(console.column, 9);  // counted, the TAB to the BDOS's column 8
     EXPECT_EQ(row(0), "a    b");   // expanded from the counted column
     EXPECT_EQ(cursor_x(), 6);
     host_script_keys("\x13\x03");  // Ctrl-S pauses the string, Ctrl-C then ends the program
@@ -67,7 +67,7 @@ TEST_F(BdosConsole, PrintStringWrapsAroundMemory) {
 }
 
 TEST_F(BdosConsole, PrintStringWithoutDollarStopsAfterAllOfMemory) {
-    host_screen_capture_stop();
+    screen_capture_stop(screen);
     std::memset(ram, 'm', sizeof ram);
     streams_capture_start();
     EXPECT_EQ(bdos_call(9, 0x1234), 0);
@@ -78,7 +78,7 @@ TEST_F(BdosConsole, PrintStringWithoutDollarStopsAfterAllOfMemory) {
 TEST_F(BdosConsole, DollarAtTheStartWritesNothing) {
     ram[0x0300] = '$';
     bdos_call(9, 0x0300);
-    EXPECT_EQ(host_screen_write_count(), 0);
+    EXPECT_EQ(::output.write_count, 0);
 }
 
 TEST_F(BdosConsole, StatusResultsWithAKeyWaiting) {
@@ -140,10 +140,10 @@ TEST_F(BdosConsole, HeldKeyAloneIsReportedAndRead) {
 
 TEST_F(BdosConsole, DirectConsoleOutputIsRaw) {
     host_script_keys("\x13");  // a Ctrl-S waiting is not looked at
-    console_column = 2;
+    console.column = 2;
     EXPECT_EQ(bdos_call(6, '\t'), 0);
     EXPECT_EQ(bdos_call(6, 'q'), 0);
-    EXPECT_EQ(console_column, 2);
+    EXPECT_EQ(console.column, 2);
     EXPECT_EQ(cursor_x(), 9);
     EXPECT_EQ(lookahead_key, 0);
     EXPECT_EQ(console_status(), 0xFF);
@@ -196,8 +196,8 @@ TEST_F(BdosConsole, ConsoleInputEchoesOnlyPlainCharacters) {
     EXPECT_EQ(bdos_call(1, 0), 0x1B);
     EXPECT_EQ(bdos_call(1, 0), '\r');
     EXPECT_EQ(row(0), "a");
-    EXPECT_EQ(console_column, 8);  // the TAB's expansion; CR does not count
-    EXPECT_EQ(host_screen_captured_err(), "");
+    EXPECT_EQ(console.column, 8);  // the TAB's expansion; CR does not count
+    EXPECT_EQ(screen.captured_err, "");
 }
 
 TEST_F(BdosConsole, ConsoleInputAtTheEndOfInputEndsTheProcess) {
@@ -231,7 +231,7 @@ TEST_F(BdosConsole, NumbersWithoutAFunctionReturnZeroAndChangeNothing) {
 TEST_F(BdosConsole, NewLineWritesCrLfAndPadsToTheColumn) {
     output("abc");
     console_new_line(5);
-    EXPECT_EQ(console_column, 5);
+    EXPECT_EQ(console.column, 5);
     EXPECT_EQ(cursor_x(), 5);
     EXPECT_EQ(cursor_y(), 1);
 }
@@ -244,7 +244,7 @@ TEST_F(BdosConsole, EchoShowsControlCharactersWithACaret) {
     for (const Case& c : {Case{0x01, "^A"}, Case{0x1B, "^["}, Case{0x00, "^@"}, Case{'q', "q"},
                           Case{0x7F, ""}}) {  // DEL is padding to a terminal
         SCOPED_TRACE(int(c.c));
-        host_screen_capture_start(25, true);
+        screen_capture_start(screen, 25, true);
         console_echo_char(c.c);
         EXPECT_EQ(row(0), c.shown);
     }
@@ -253,7 +253,7 @@ TEST_F(BdosConsole, EchoShowsControlCharactersWithACaret) {
 TEST_F(BdosConsole, IllegalCallWaitsForCtrlCThenRestarts) {
     host_script_keys("ab\x03z");
     EXPECT_THROW(illegal_call("SEC READ"), RestartPoint);
-    EXPECT_EQ(host_screen_captured_err(), "\nIllegal call: SEC READ! System halted.");
+    EXPECT_EQ(screen.captured_err, "\nIllegal call: SEC READ! System halted.");
     EXPECT_EQ(console_in(), 'z');  // keys after the Ctrl-C stay
 }
 

@@ -15,7 +15,7 @@ struct EditCase {
     std::string stored;      // the characters at DE+2
     std::string row0;        // the screen's first row afterwards (trailing blanks cut)
     std::string row1;
-    int column;              // console_column afterwards
+    int column;              // console.column afterwards
     bool list_echo_after;
 };
 
@@ -31,7 +31,7 @@ TEST_P(LineEditor, KeysGiveBufferAndScreen) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&ram[BUFFER + 2]), count), c.stored);
     EXPECT_EQ(row(0), c.row0);
     EXPECT_EQ(row(1), c.row1);
-    EXPECT_EQ(console_column, c.column);
+    EXPECT_EQ(console.column, c.column);
     EXPECT_EQ(list_echo, c.list_echo_after);
     // The closing CR without a line feed: the cursor stands at the start of its row.
     EXPECT_EQ(cursor_x(), 0);

@@ -11,7 +11,7 @@
 
 #include "bdos/bdos.h"
 #include "host/current_directory.h"
-#include "host/streams.h"
+#include "console/streams.h"
 #include "machine/machine.h"
 
 namespace fs = std::filesystem;

@@ -17,7 +17,7 @@
 #include "bdos/host_objects.h"
 #include "bdos/search.h"
 #include "host/current_directory.h"
-#include "host/streams.h"
+#include "console/streams.h"
 #include "machine/machine.h"
 
 namespace files_test {

@@ -8,7 +8,7 @@
 
 #include "ccp/ccp.h"
 #include "ccp/commands.h"
-#include "host/streams.h"
+#include "console/streams.h"
 #include "machine/machine.h"
 #include "runner/program_run_fixture.h"
 
@@ -44,7 +44,7 @@ TEST(FindCommand, WholeWordsRegardlessOfCase) {
 std::string printed_fcb_name(uint8_t drive, const char* name_and_type, int flags) {
     ram[0x0200] = drive;
     std::memcpy(&ram[0x0201], name_and_type, 11);
-    console_column = 0;
+    console.column = 0;
     streams_capture_start();
     print_fcb_name(0x0200, flags);
     streams_capture_stop();
@@ -72,7 +72,7 @@ TEST(PrintFcbName, FullAndCompactForms) {
         {0, "FOO     \xC3\xCF\xCD", 0, "FOO      COM"},       // attribute bits are cleared
     };
     for (const Case& c : cases) EXPECT_EQ(printed_fcb_name(c.drive, c.name, c.flags), c.shown) << c.shown;
-    EXPECT_EQ(console_column, 12);  // written through the BDOS, which counts the column
+    EXPECT_EQ(console.column, 12);  // written through the BDOS, which counts the column
 }
 
 // The tail and FCBs of a program, from its start at 0x0100 to the warm boot that ends it.

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "ccp/commands.h"
-#include "host/streams.h"
+#include "console/streams.h"
 #include "machine/machine.h"
 #include "runner/program_run_fixture.h"
 #include "runner/simulated_run.h"

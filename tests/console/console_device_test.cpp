@@ -10,8 +10,9 @@
 #include "console/console.h"
 #include "host/key_map.h"
 #include "host/key_state.h"
-#include "host/streams.h"
+#include "console/streams.h"
 #include "host/terminal.h"
+#include "console/screen.h"
 #include "machine/machine.h"
 
 namespace {
@@ -20,16 +21,10 @@ void put(const std::string& text) {
     for (char c : text) console_out(uint8_t(c));
 }
 
-ScreenInfo cursor() {
-    ScreenInfo info;
-    EXPECT_TRUE(host_screen_info(&info));
-    return info;
-}
-
 void expect_cursor(int x, int y) {
-    ScreenInfo info = cursor();
-    EXPECT_EQ(info.cursor_x, x);
-    EXPECT_EQ(info.cursor_y, y);
+    EXPECT_TRUE(screen_present(screen));
+    EXPECT_EQ(screen.x, x);
+    EXPECT_EQ(screen.y, y);
 }
 
 // Every cell of the screen holds the letter of its row.
@@ -44,29 +39,28 @@ void fill_screen(int rows) {
 class ConsoleDevice : public ::testing::Test {
 protected:
     void SetUp() override {
+        console.reset();
         console_set_terminal(0);
-        host_screen_capture_start(25, true);
-        console_reset();
-        wrap_pending = 0;
+        screen_capture_start(screen, 25, true);
         break_requested = 0;
     }
     void TearDown() override {
         console_set_terminal(0);
-        host_screen_capture_stop();
+        screen_capture_stop(screen);
     }
 };
 
 TEST_F(ConsoleDevice, EightyCharactersThenCrLfLeaveNoEmptyRow) {
     put(std::string(80, 'x') + "\r\nnext");
-    EXPECT_EQ(host_screen_row(0), std::string(80, 'x'));
-    EXPECT_EQ(host_screen_row(1).substr(0, 5), "next ");
+    EXPECT_EQ(screen_row(screen, 0), std::string(80, 'x'));
+    EXPECT_EQ(screen_row(screen, 1).substr(0, 5), "next ");
     expect_cursor(4, 1);
 }
 
 TEST_F(ConsoleDevice, EightyCharactersThenCrLfOnTheBottomRow) {
     put("\x1b[25;1H" + std::string(80, 'y') + "\r\nz");
-    EXPECT_EQ(host_screen_row(23), std::string(80, 'y'));
-    EXPECT_EQ(host_screen_row(24).substr(0, 2), "z ");
+    EXPECT_EQ(screen_row(screen, 23), std::string(80, 'y'));
+    EXPECT_EQ(screen_row(screen, 24).substr(0, 2), "z ");
     expect_cursor(1, 24);
 }
 
@@ -75,21 +69,21 @@ TEST_F(ConsoleDevice, EightyCharactersThenCrLfOnTheBottomRow) {
 TEST_F(ConsoleDevice, CharacterInTheLastColumnHoldsTheWrapUntilTheNext) {
     put(std::string(80, 'x'));
     expect_cursor(79, 0);
-    EXPECT_EQ(wrap_pending, 0);
+    EXPECT_EQ(screen.wrap, Wrap::Held);
     put("a");  // no CR or LF: the text goes on in the next row
     expect_cursor(1, 1);
-    EXPECT_EQ(host_screen_cell(0, 1), 'a');
+    EXPECT_EQ(screen_cell(screen, 0, 1), 'a');
 }
 
 // In the bottom right cell the held wrap scrolls nothing: a full-screen
 // program's status line stays on the last row and its first row stays too.
 TEST_F(ConsoleDevice, TheBottomRightCellScrollsNothing) {
     put("top\x1b[25;1H" + std::string(80, '='));
-    EXPECT_EQ(host_screen_row(0).substr(0, 4), "top ");
-    EXPECT_EQ(host_screen_row(24), std::string(80, '='));
+    EXPECT_EQ(screen_row(screen, 0).substr(0, 4), "top ");
+    EXPECT_EQ(screen_row(screen, 24), std::string(80, '='));
     expect_cursor(79, 24);
     put("\x1b[12;1Hmid");
-    EXPECT_EQ(host_screen_row(0).substr(0, 4), "top ");
+    EXPECT_EQ(screen_row(screen, 0).substr(0, 4), "top ");
 }
 
 // An ADM-3A or a PC console moves on at once, scrolling at the bottom right;
@@ -99,21 +93,21 @@ TEST_F(ConsoleDevice, OnAnAdm3aTheLastColumnWrapsAtOnceAndCrLfTakesItBack) {
     console_set_terminal(find_terminal("adm3a"));
     put(std::string(80, 'x'));
     expect_cursor(0, 1);
-    EXPECT_EQ(wrap_pending, 1);
+    EXPECT_EQ(screen.wrap, Wrap::Advanced);
     put("\r\nz");
     expect_cursor(1, 1);
-    EXPECT_EQ(host_screen_row(1).substr(0, 2), "z ");
+    EXPECT_EQ(screen_row(screen, 1).substr(0, 2), "z ");
     put("\x1b=8 " + std::string(80, 'y'));  // the bottom right cell: the screen scrolls
     expect_cursor(0, 24);
-    EXPECT_EQ(host_screen_row(23), std::string(80, 'y'));
+    EXPECT_EQ(screen_row(screen, 23), std::string(80, 'y'));
 }
 
 // With the wrap held, 80 characters and CR LF need no cursor move to fill one row.
 TEST_F(ConsoleDevice, EightyCharactersAndCrLfSendNoMoveWhenTheWrapIsHeld) {
-    std::string before = host_screen_terminal_bytes();
+    std::string before = screen_terminal_bytes();
     put(std::string(80, 'x') + "\r\n");
     expect_cursor(0, 1);
-    EXPECT_EQ(host_screen_terminal_bytes().substr(before.size()), std::string(80, 'x') + "\r\n");
+    EXPECT_EQ(screen_terminal_bytes().substr(before.size()), std::string(80, 'x') + "\r\n");
 }
 
 TEST_F(ConsoleDevice, LoneLineFeedReturnsToColumnZero) {
@@ -147,27 +141,27 @@ TEST_F(ConsoleDevice, PositionOutsideTheBufferLeavesTheCursor) {
         put(sequence);
         expect_cursor(3, 2);
     }
-    EXPECT_EQ(host_screen_captured_err(), "");
+    EXPECT_EQ(screen.captured_err, "");
 }
 
 TEST_F(ConsoleDevice, EraseDisplayForms) {
     fill_screen(25);
     put("\x1b[11;11H\x1b[J");  // cursor to the end of the screen
     expect_cursor(10, 10);
-    EXPECT_EQ(host_screen_row(9), std::string(79, 'J') + " ");
-    EXPECT_EQ(host_screen_row(10), std::string(10, 'K') + std::string(70, ' '));
-    EXPECT_EQ(host_screen_row(24), std::string(80, ' '));
+    EXPECT_EQ(screen_row(screen, 9), std::string(79, 'J') + " ");
+    EXPECT_EQ(screen_row(screen, 10), std::string(10, 'K') + std::string(70, ' '));
+    EXPECT_EQ(screen_row(screen, 24), std::string(80, ' '));
 
     fill_screen(25);
     put("\x1b[3;6H\x1b[1J");  // top left up to the cursor, not its cell
     expect_cursor(5, 2);
-    EXPECT_EQ(host_screen_row(1), std::string(80, ' '));
-    EXPECT_EQ(host_screen_row(2), std::string(5, ' ') + std::string(74, 'C') + " ");
+    EXPECT_EQ(screen_row(screen, 1), std::string(80, ' '));
+    EXPECT_EQ(screen_row(screen, 2), std::string(5, ' ') + std::string(74, 'C') + " ");
 
     fill_screen(25);
     put("\x1b[3;6H\x1b[2J");
     expect_cursor(0, 0);
-    for (int row = 0; row < 25; ++row) EXPECT_EQ(host_screen_row(row), std::string(80, ' '));
+    for (int row = 0; row < 25; ++row) EXPECT_EQ(screen_row(screen, row), std::string(80, ' '));
 }
 
 TEST_F(ConsoleDevice, EraseLineForms) {
@@ -189,39 +183,39 @@ TEST_F(ConsoleDevice, EraseLineForms) {
         put("\x1b[5;11H");
         put(c.sequence);
         expect_cursor(10, 4);
-        EXPECT_EQ(host_screen_row(4), c.row);
-        EXPECT_EQ(host_screen_row(3), std::string(79, 'D') + " ");
-        EXPECT_EQ(host_screen_row(5), std::string(79, 'F') + " ");
+        EXPECT_EQ(screen_row(screen, 4), c.row);
+        EXPECT_EQ(screen_row(screen, 3), std::string(79, 'D') + " ");
+        EXPECT_EQ(screen_row(screen, 5), std::string(79, 'F') + " ");
     }
-    EXPECT_EQ(host_screen_captured_err(), "");
+    EXPECT_EQ(screen.captured_err, "");
 }
 
 // On a terminal taller than 25 rows the erases reach its last row: a clear
 // leaves nothing of what was on the window before.
 TEST_F(ConsoleDevice, ErasesReachTheLastRowOfATallTerminal) {
-    host_screen_capture_start(40, true);
+    screen_capture_start(screen, 40, true);
     fill_screen(40);
     put("\x1b[31;1H\x1b[J");
-    EXPECT_EQ(host_screen_row(29), std::string(79, 'D') + " ");
-    for (int row = 30; row < 40; ++row) EXPECT_EQ(host_screen_row(row), std::string(80, ' '));
+    EXPECT_EQ(screen_row(screen, 29), std::string(79, 'D') + " ");
+    for (int row = 30; row < 40; ++row) EXPECT_EQ(screen_row(screen, row), std::string(80, ' '));
     for (const char* clear : {"\x1b[2J", "\x1b[H\x1b[J"}) {
         fill_screen(40);
         put(clear);
-        for (int row = 0; row < 40; ++row) EXPECT_EQ(host_screen_row(row), std::string(80, ' ')) << row;
+        for (int row = 0; row < 40; ++row) EXPECT_EQ(screen_row(screen, row), std::string(80, ' ')) << row;
     }
     console_set_terminal(find_terminal("adm3a"));
     put("\x1b=G xyz");  // row 39, column 0
-    ASSERT_EQ(host_screen_row(39).substr(0, 3), "xyz");
+    ASSERT_EQ(screen_row(screen, 39).substr(0, 3), "xyz");
     put("\x1a");  // ^Z clears the screen
-    EXPECT_EQ(host_screen_row(39), std::string(80, ' '));
+    EXPECT_EQ(screen_row(screen, 39), std::string(80, ' '));
 }
 
 TEST_F(ConsoleDevice, AttributesAndUnknownParametersDoNothing) {
     fill_screen(25);
     put("\x1b[4;4H\x1b[0m\x1b[1;31m\x1b[3J\x1b[5K\x1b[m");
     expect_cursor(3, 3);
-    EXPECT_EQ(host_screen_row(3), std::string(79, 'D') + " ");
-    EXPECT_EQ(host_screen_captured_err(), "");
+    EXPECT_EQ(screen_row(screen, 3), std::string(79, 'D') + " ");
+    EXPECT_EQ(screen.captured_err, "");
 }
 
 TEST_F(ConsoleDevice, UndefinedSequencesEndWithTheirGrammarAndAreDropped) {
@@ -240,58 +234,58 @@ TEST_F(ConsoleDevice, UndefinedSequencesEndWithTheirGrammarAndAreDropped) {
     bdos_trace = 1;  // the reports show only where diagnostics may be shown
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        host_screen_capture_start(25, true);
+        screen_capture_start(screen, 25, true);
         put("ab" + c.sequence + "cd");
-        EXPECT_EQ(host_screen_captured_err(), "\nUnsupported ESC sequence \"" + c.message + "\"!\n");
+        EXPECT_EQ(screen.captured_err, "\nUnsupported ESC sequence \"" + c.message + "\"!\n");
         // The text after the sequence is drawn, after the report on the same screen.
-        EXPECT_EQ(host_screen_row(0).substr(0, 2), "ab");
-        EXPECT_EQ(host_screen_row(2).substr(0, 2), "cd");
+        EXPECT_EQ(screen_row(screen, 0).substr(0, 2), "ab");
+        EXPECT_EQ(screen_row(screen, 2).substr(0, 2), "cd");
     }
     bdos_trace = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        host_screen_capture_start(25, true);
+        screen_capture_start(screen, 25, true);
         put("ab" + c.sequence + "cd");
-        EXPECT_EQ(host_screen_captured_err(), "");
-        EXPECT_EQ(host_screen_row(0).substr(0, 5), "abcd ");
+        EXPECT_EQ(screen.captured_err, "");
+        EXPECT_EQ(screen_row(screen, 0).substr(0, 5), "abcd ");
     }
 }
 
 TEST_F(ConsoleDevice, EscapeInsideASequenceRestartsIt) {
     put("\x1b[12\x1b[3;3H");
     expect_cursor(2, 2);
-    EXPECT_EQ(host_screen_row(0), std::string(80, ' '));
-    EXPECT_EQ(host_screen_captured_err(), "");
+    EXPECT_EQ(screen_row(screen, 0), std::string(80, ' '));
+    EXPECT_EQ(screen.captured_err, "");
 }
 
 TEST_F(ConsoleDevice, OverlongSequenceIsDroppedAndWhatFollowsIsText) {
     bdos_trace = 1;
     put("\x1b[" + std::string(30, '1'));  // 32 bytes, no letter
-    EXPECT_EQ(host_screen_captured_err(),
+    EXPECT_EQ(screen.captured_err,
               "\nUnsupported ESC sequence \"[" + std::string(30, '1') + "\"!\n");
-    host_screen_capture_start(25, true);
+    screen_capture_start(screen, 25, true);
     put("2;3H");
-    EXPECT_EQ(host_screen_row(0).substr(0, 5), "2;3H ");
-    EXPECT_EQ(host_screen_captured_err(), "");
+    EXPECT_EQ(screen_row(screen, 0).substr(0, 5), "2;3H ");
+    EXPECT_EQ(screen.captured_err, "");
     bdos_trace = 0;
 }
 
 TEST_F(ConsoleDevice, ThirtyTwoByteSequenceStillWorks) {
     put("\x1b[" + std::string(26, '0') + "5;7H");  // 32 bytes with the letter
     expect_cursor(6, 4);
-    EXPECT_EQ(host_screen_captured_err(), "");
+    EXPECT_EQ(screen.captured_err, "");
 }
 
 TEST_F(ConsoleDevice, EscapeSequencesLeaveTheWrapState) {
     put(std::string(80, 'x'));
     put("\x1b[0m\r\n");
     expect_cursor(0, 1);
-    EXPECT_EQ(host_screen_row(2), std::string(80, ' '));
+    EXPECT_EQ(screen_row(screen, 2), std::string(80, ' '));
 }
 
 TEST_F(ConsoleDevice, ControlCharactersTheConsoleProcesses) {
     put("abc\b\bX");
-    EXPECT_EQ(host_screen_row(0).substr(0, 4), "aXc ");
+    EXPECT_EQ(screen_row(screen, 0).substr(0, 4), "aXc ");
     put("\r\b\b");  // BS stops at column 0
     expect_cursor(0, 0);
     put("\a");
@@ -304,7 +298,7 @@ TEST_F(ConsoleDevice, ControlCharactersTheConsoleProcesses) {
     expect_cursor(79, 0);
     put("\tz");  // a character there holds the wrap
     expect_cursor(79, 0);
-    EXPECT_EQ(host_screen_cell(79, 0), 'z');
+    EXPECT_EQ(screen_cell(screen, 79, 0), 'z');
 }
 
 // Whether the bytes written left the cursor inside a line, as the prompt
@@ -331,10 +325,10 @@ TEST_F(ConsoleDevice, LineOpenFollowsTheLastDrawingByte) {
         {std::string("abc\r\n\0\x7f", 7), false},
     };
     for (const Case& c : cases) {
-        console_line_open = false;
+        console.line_open = false;
         put(c.bytes);
-        EXPECT_EQ(console_line_open, c.open) << c.bytes;
-        console_reset();
+        EXPECT_EQ(console.line_open, c.open) << c.bytes;
+        console_restart();
     }
 }
 
@@ -352,7 +346,7 @@ TEST_F(ConsoleDevice, PcTerminalShowsOtherBytesAsCodePage437Glyphs) {
     for (bool utf8 : {true, false}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(int(c.byte));
-            host_screen_capture_start(25, utf8);
+            screen_capture_start(screen, 25, utf8);
             console_out('<');
             if (c.byte == 0x1B || c.byte == 0x00 || c.byte == 0x7F) {
                 // ESC through console_out opens a sequence, NUL and DEL are padding;
@@ -363,9 +357,9 @@ TEST_F(ConsoleDevice, PcTerminalShowsOtherBytesAsCodePage437Glyphs) {
             }
             console_out('>');
             expect_cursor(3, 0);
-            EXPECT_EQ(host_screen_cell(1, 0), c.byte);
+            EXPECT_EQ(screen_cell(screen, 1, 0), c.byte);
             std::string shown = utf8 || c.byte == 0x00 ? c.utf8 : "?";
-            EXPECT_EQ(host_screen_terminal_bytes(), "<" + shown + ">");
+            EXPECT_EQ(screen_terminal_bytes(), "<" + shown + ">");
         }
     }
 }
@@ -374,30 +368,30 @@ TEST_F(ConsoleDevice, PcTerminalShowsOtherBytesAsCodePage437Glyphs) {
 // write or two (one more when the 20 ms limit passes meanwhile), and a flush
 // sends the rest.
 TEST_F(ConsoleDevice, OutputLeavesInFewWrites) {
-    int before = host_screen_write_count();
+    int before = output.write_count;
     put(std::string(1000, 'h'));
     put("\x1b[3;3H");
-    EXPECT_LE(host_screen_write_count(), before + 2);
-    host_screen_flush();
-    std::string bytes = host_screen_terminal_bytes();
+    EXPECT_LE(output.write_count, before + 2);
+    output_flush();
+    std::string bytes = screen_terminal_bytes();
     EXPECT_EQ(bytes.substr(bytes.size() - 6), "\x1b[3;3H");
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 'h'), 1000);
 }
 
 TEST_F(ConsoleDevice, ReportFollowsTheOutputBeforeIt) {
     put("ab");
-    int before = host_screen_write_count();
+    int before = output.write_count;
     err_printf("cd");  // a report is never held back, and what came first goes first
-    EXPECT_EQ(host_screen_write_count(), before + 1);
-    EXPECT_EQ(host_screen_terminal_bytes(), "abcd");
+    EXPECT_EQ(output.write_count, before + 1);
+    EXPECT_EQ(screen_terminal_bytes(), "abcd");
 }
 
 TEST_F(ConsoleDevice, ErrorStreamSharesTheScreen) {
     put("ab");
     err_printf("cd");
     put("e");
-    EXPECT_EQ(host_screen_row(0).substr(0, 6), "abcde ");
-    EXPECT_EQ(host_screen_captured_err(), "cd");
+    EXPECT_EQ(screen_row(screen, 0).substr(0, 6), "abcde ");
+    EXPECT_EQ(screen.captured_err, "cd");
 }
 
 TEST_F(ConsoleDevice, WithoutAScreenBytesPassAsTheTerminalReadsThem) {
@@ -415,12 +409,11 @@ TEST_F(ConsoleDevice, WithoutAScreenBytesPassAsTheTerminalReadsThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.terminal);
         console_set_terminal(find_terminal(c.terminal));
-        host_screen_capture_stop();
+        screen_capture_stop(screen);
         streams_capture_start();
         put(std::string(80, 'x') + "\r\n\x1b[2J\x01\xff" + std::string(1, '\0') + "A\n");
         streams_capture_stop();
         EXPECT_EQ(streams_captured_out(), c.out);
-        EXPECT_EQ(wrap_pending, 0);
         EXPECT_EQ(streams_captured_err(), c.err);
     }
 }

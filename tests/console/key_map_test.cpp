@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "host/key_map.h"
 #include "host/terminal.h"
+#include "console/screen.h"
 #include "machine/machine.h"
 
 namespace {

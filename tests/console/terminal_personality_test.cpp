@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "host/terminal.h"
+#include "console/screen.h"
 #include "machine/machine.h"
 
 namespace {
@@ -38,27 +39,25 @@ protected:
     void SetUp() override { start("ansi"); }
     void TearDown() override {
         console_set_terminal(0);
-        host_screen_capture_stop();
+        screen_capture_stop(screen);
         bdos_trace = 0;
     }
     static void start(const char* terminal) {
-        host_screen_capture_start(25, true);
+        screen_capture_start(screen, 25, true);
         console_set_terminal(find_terminal(terminal));
-        console_reset();
-        wrap_pending = 0;
+        console_restart();
     }
     static void check(const Case& c) {
         SCOPED_TRACE(std::string(c.terminal) + ": " + c.input);
         start(c.terminal);
         put(c.input);
         for (size_t row = 0; row < c.rows.size(); ++row) {
-            EXPECT_EQ(trimmed(host_screen_row(int(row))), c.rows[row]) << "row " << row;
+            EXPECT_EQ(trimmed(screen_row(screen, int(row))), c.rows[row]) << "row " << row;
         }
-        ScreenInfo info;
-        ASSERT_TRUE(host_screen_info(&info));
-        EXPECT_EQ(info.cursor_x, c.x);
-        EXPECT_EQ(info.cursor_y, c.y);
-        EXPECT_EQ(host_screen_captured_err(), "");
+        ASSERT_TRUE(screen_present(screen));
+        EXPECT_EQ(screen.x, c.x);
+        EXPECT_EQ(screen.y, c.y);
+        EXPECT_EQ(screen.captured_err, "");
     }
 };
 
@@ -195,26 +194,26 @@ TEST_F(TerminalPersonality, AttributesAndModesReachTheTerminalAndAreReset) {
         SCOPED_TRACE(c.input);
         start(c.terminal);
         put(c.input);
-        host_screen_flush();
-        EXPECT_EQ(host_screen_terminal_bytes(), c.sent);
+        output_flush();
+        EXPECT_EQ(screen_terminal_bytes(), c.sent);
         // A program's end puts the terminal's defaults back.
-        console_reset();
-        host_screen_flush();
-        EXPECT_EQ(host_screen_terminal_bytes(), c.sent + "\x1b[0m\x1b[?25h\x1b[4l");
-        console_reset();  // and only once
-        host_screen_flush();
-        EXPECT_EQ(host_screen_terminal_bytes(), c.sent + "\x1b[0m\x1b[?25h\x1b[4l");
+        console_restart();
+        output_flush();
+        EXPECT_EQ(screen_terminal_bytes(), c.sent + "\x1b[0m\x1b[?25h\x1b[4l");
+        console_restart();  // and only once
+        output_flush();
+        EXPECT_EQ(screen_terminal_bytes(), c.sent + "\x1b[0m\x1b[?25h\x1b[4l");
     }
 }
 
 TEST_F(TerminalPersonality, ResetEndsTheScrollRegion) {
     put("\x1b[2;3r");
-    console_reset();
+    console_restart();
     put("\x1b[25;1H\nx");  // the whole screen scrolls again
-    EXPECT_EQ(trimmed(host_screen_row(24)), "x");
-    host_screen_flush();
-    EXPECT_NE(host_screen_terminal_bytes().find("\x1b[2;3r"), std::string::npos);
-    EXPECT_NE(host_screen_terminal_bytes().find("\x1b[r"), std::string::npos);
+    EXPECT_EQ(trimmed(screen_row(screen, 24)), "x");
+    output_flush();
+    EXPECT_NE(screen_terminal_bytes().find("\x1b[2;3r"), std::string::npos);
+    EXPECT_NE(screen_terminal_bytes().find("\x1b[r"), std::string::npos);
 }
 
 TEST_F(TerminalPersonality, ParserStartsCleanAfterAReset) {
@@ -222,27 +221,27 @@ TEST_F(TerminalPersonality, ParserStartsCleanAfterAReset) {
         SCOPED_TRACE(terminal);
         start(terminal);
         put("\x1b");
-        console_reset();
+        console_restart();
         put("Ab");
-        EXPECT_EQ(trimmed(host_screen_row(0)), "Ab");
+        EXPECT_EQ(trimmed(screen_row(screen, 0)), "Ab");
     }
     start("adm3a");
     put("\x1b=");
     console_set_terminal(find_terminal("vt52"));  // a change of terminal starts clean too
     put("xy");
-    EXPECT_EQ(trimmed(host_screen_row(0)), "xy");
+    EXPECT_EQ(trimmed(screen_row(screen, 0)), "xy");
 }
 
 TEST_F(TerminalPersonality, UndefinedSequencesAreReportedOnlyWhereDiagnosticsShow) {
     bdos_trace = 1;
     start("kaypro");
     put("a\x1b=" + at(0, 3) + "b\x1bZc");
-    EXPECT_EQ(host_screen_captured_err(), "\nUnsupported ESC sequence \"Z\"!\n");
+    EXPECT_EQ(screen.captured_err, "\nUnsupported ESC sequence \"Z\"!\n");
     bdos_trace = 0;
     start("kaypro");
     put("a\x1bZc");
-    EXPECT_EQ(host_screen_captured_err(), "");
-    EXPECT_EQ(trimmed(host_screen_row(0)), "ac");
+    EXPECT_EQ(screen.captured_err, "");
+    EXPECT_EQ(trimmed(screen_row(screen, 0)), "ac");
 }
 
 TEST(TerminalNames, FoundInAnyCase) {

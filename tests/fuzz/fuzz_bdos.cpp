@@ -19,7 +19,7 @@
 
 #include "bdos/bdos.h"
 #include "bdos/host_objects.h"
-#include "host/streams.h"
+#include "console/streams.h"
 #include "host/terminal.h"
 #include "machine/machine.h"
 #include "runner/boot.h"

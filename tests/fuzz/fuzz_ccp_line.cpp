@@ -15,7 +15,7 @@
 
 #include "bdos/host_objects.h"
 #include "ccp/ccp.h"
-#include "host/streams.h"
+#include "console/streams.h"
 #include "host/terminal.h"
 #include "machine/machine.h"
 #include "runner/boot.h"

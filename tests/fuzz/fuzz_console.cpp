@@ -7,27 +7,26 @@
 
 #include "console/console.h"
 #include "host/terminal.h"
+#include "console/screen.h"
 #include "machine/machine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     uint8_t choice = data[0];
     int rows = 1 + (choice >> 4) * 4;  // 1 to 61 rows
-    host_screen_capture_start(rows, (choice & 8) != 0);
+    screen_capture_start(screen, rows, (choice & 8) != 0);
     console_set_terminal((choice & 7) % TERMINAL_COUNT);
-    console_reset();
-    wrap_pending = 0;
+    console_restart();
     bdos_trace = (choice & 0x80) != 0 ? 1 : 0;
     for (size_t i = 1; i < size; ++i) {
         console_out(data[i]);
-        ScreenInfo info;
-        if (!host_screen_info(&info)) std::abort();
-        if (info.cursor_x < 0 || info.cursor_x >= SCREEN_COLUMNS || info.cursor_y < 0 || info.cursor_y >= info.rows) {
+        if (!screen_present(screen)) std::abort();
+        if (screen.x < 0 || screen.x >= SCREEN_COLUMNS || screen.y < 0 || screen.y >= screen.rows) {
             std::abort();
         }
     }
-    console_reset();
-    host_screen_capture_stop();
+    console_restart();
+    screen_capture_stop(screen);
     bdos_trace = 0;
     return 0;
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/streams.h"
+#include "console/streams.h"
 #include "options/options.h"
 #include "startup/startup.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/streams.h"
+#include "console/streams.h"
 #include "options/option_arguments.h"
 
 namespace {

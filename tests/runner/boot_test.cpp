@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/current_directory.h"
-#include "host/streams.h"
+#include "console/streams.h"
 #include "machine/machine.h"
 #include "runner/boot.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/streams.h"
+#include "console/streams.h"
 #include "host/terminal.h"
 #include "machine/machine.h"
 #include "runner/boot.h"

@@ -12,7 +12,7 @@
 #include "bdos/console_keys.h"
 #include "console/console.h"
 #include "host/printer.h"
-#include "host/streams.h"
+#include "console/streams.h"
 #include "host/terminal.h"
 #include "machine/machine.h"
 #include "runner/bios.h"
@@ -136,13 +136,13 @@ TEST_F(BiosEntries, ConsoleEntries) {
     bios_call(BIOS_CONIN);
     EXPECT_EQ(cpu.a, 'i');
 
-    console_column = 3;
+    console.column = 3;
     cpu.c = 'x';
     streams_capture_start();
     bios_call(BIOS_CONOUT);
     streams_capture_stop();
     EXPECT_EQ(streams_captured_out(), "x");
-    EXPECT_EQ(console_column, 3);  // the BDOS's count does not see BIOS output
+    EXPECT_EQ(console.column, 3);  // the BDOS's count does not see BIOS output
 }
 
 TEST_F(BiosEntries, BootAndWarmBootEndTheRun) {

@@ -6,7 +6,7 @@
 
 #include "console/console.h"
 #include "host/key_map.h"
-#include "host/streams.h"
+#include "console/streams.h"
 #include "options/option_arguments.h"
 #include "startup/startup.h"
 

@@ -7,8 +7,9 @@
 
 #include "console/console.h"
 #include "host/key_map.h"
-#include "host/streams.h"
+#include "console/streams.h"
 #include "host/terminal.h"
+#include "console/screen.h"
 
 namespace {
 

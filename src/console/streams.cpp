@@ -1,13 +1,15 @@
-// Both standard streams. Every byte goes through the terminal layer's single
-// writer, which buffers standard output: on the terminal it passes the screen
-// model, anywhere else it leaves unchanged.
-#include "host/streams.h"
+// Both standard streams. Every byte goes through here: on the terminal it
+// passes the screen model (console/screen.h), anywhere else it leaves
+// unchanged, standard output through the output buffer.
+#include "console/streams.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
 
-#include "host/terminal_state.h"
+#include "console/screen.h"
+#include "host/output.h"
+#include "machine/machine.h"
 
 bool streams_capturing = false;  // read for every character, so a plain flag
 
@@ -35,13 +37,22 @@ void out_write(const char* data, size_t length) {
         captured_out.append(data, length);
         return;
     }
-    screen_write_stream(STDOUT_FD, data, length);
+    size_t before = output.length;
+    if (screen_present(screen)) {
+        if (output.closed) return;
+        screen_put_text(screen, data, length);
+    } else if (!output.closed) {
+        output_put(data, length);
+    }
+    output_settle(before);
 }
 
-bool out_char(uint8_t c) {
-    if (!streams_capturing) return screen_write_char(c);
-    out_write(reinterpret_cast<const char*>(&c), 1);
-    return false;
+void out_char(uint8_t c) {
+    if (streams_capturing) {
+        captured_out += char(c);
+        return;
+    }
+    screen_put(screen, c);
 }
 
 void out_printf(const char* format, ...) {
@@ -59,12 +70,26 @@ void out_line(const char* text) {
     out_write(line.data(), line.size());
 }
 
+// Reports are never held back, and what went to standard output before one
+// reaches its place first.
 void err_write(const char* data, size_t length) {
     if (streams_capturing) {
         captured_err.append(data, length);
         return;
     }
-    screen_write_stream(STDERR_FD, data, length);
+    bool model = screen_present(screen);
+    if (model && (screen.sink == ScreenSink::Capture || screen.err_on_screen)) {
+        if (screen.sink == ScreenSink::Capture) screen.captured_err.append(data, length);
+        screen_put_text(screen, data, length);
+        output_flush();
+        return;
+    }
+    output_flush();
+    if (screen.err_terminal) {
+        output_write_error_filtered(data, length);
+    } else {
+        output_write_error(data, length);
+    }
 }
 
 void err_printf(const char* format, ...) {
@@ -85,3 +110,11 @@ void streams_capture_start() {
 void streams_capture_stop() { streams_capturing = false; }
 std::string streams_captured_out() { return captured_out; }
 std::string streams_captured_err() { return captured_err; }
+
+bool error_stream_is_console() {
+    if (streams_capturing) return false;
+    screen_present(screen);
+    return screen.sink == ScreenSink::Capture || (screen.sink == ScreenSink::Terminal && screen.err_on_screen);
+}
+
+bool diagnostics_visible() { return bdos_trace != 0 || !error_stream_is_console(); }

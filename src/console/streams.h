@@ -1,0 +1,32 @@
+// Standard output and the error stream. Every byte the process writes goes
+// through here, so that the screen model stays true when both streams are the
+// terminal.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+void out_write(const char* data, size_t length);
+void out_char(uint8_t c);  // one byte for standard output
+void out_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void out_line(const char* text);  // the text and one line end
+void err_write(const char* data, size_t length);
+void err_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// True when the error stream draws on the console's own screen (both streams
+// are the same terminal), so that a report would land inside a program's
+// picture. The capture screen counts as such a terminal.
+bool error_stream_is_console();
+
+// The system's own diagnostics (reports a program did not ask for) are shown
+// while BDOS tracing is on, or when the error stream is not the console's
+// screen; otherwise they would be painted into the running program's picture.
+bool diagnostics_visible();
+
+// For tests: collect both streams in memory instead of writing them.
+void streams_capture_start();
+void streams_capture_stop();
+std::string streams_captured_out();
+std::string streams_captured_err();
+// True while the tests collect both streams in memory: the bytes then reach
+// no screen, so there is none to query either.
+extern bool streams_capturing;
