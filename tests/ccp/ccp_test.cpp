@@ -8,6 +8,7 @@
 
 #include "ccp/ccp.h"
 #include "ccp/commands.h"
+#include "console/console.h"
 #include "console/streams.h"
 #include "machine/machine.h"
 #include "runner/program_run_fixture.h"
