@@ -56,13 +56,15 @@ bool fcb_name_is_sound(Fcb fcb, bool wildcards) {
     return field_is_sound(FCB_NAME, NAME_CHARS) && field_is_sound(FCB_TYPE, TYPE_CHARS);
 }
 
-uint32_t fcb_host_ref(Fcb fcb) {
-    return uint32_t(fcb[FCB_HOST_REF]) | uint32_t(fcb[FCB_HOST_REF + 1]) << 8 |
-           uint32_t(fcb[FCB_HOST_REF + 2]) << 16 | uint32_t(fcb[FCB_HOST_REF + 3]) << 24;
-}
-
-void fcb_set_host_ref(Fcb fcb, uint32_t ref) {
-    for (uint16_t i = 0; i < 4; ++i) fcb[uint16_t(FCB_HOST_REF + i)] = uint8_t(ref >> (8 * i));
+FileKey fcb_file_key(Fcb fcb) {
+    FileKey key;
+    key.drive = fcb[FCB_DR] == 0 ? current_drive() : uint8_t(fcb[FCB_DR] - 1);
+    for (int i = 0; i < FCB_NAME_BYTES; ++i) {
+        uint8_t c = fcb[uint16_t(FCB_NAME + i)] & ~ATTRIBUTE_BIT;
+        if (c >= 'a' && c <= 'z') c = uint8_t(c - 'a' + 'A');
+        key.name[size_t(i)] = c;
+    }
+    return key;
 }
 
 bool fcb_host_name_whole(char* buffer, Fcb fcb) {

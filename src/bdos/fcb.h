@@ -1,6 +1,7 @@
 // The CP/M 2.2 file control block in emulated memory, and the record
 // arithmetic the file functions share.
 #pragma once
+#include <array>
 #include <cstdint>
 
 #include "machine/machine.h"
@@ -13,7 +14,7 @@ constexpr uint16_t FCB_EX = 12;        // extent, low 5 bits
 constexpr uint16_t FCB_S1 = 13;
 constexpr uint16_t FCB_S2 = 14;        // module: bits 0 to 5 extend the record number
 constexpr uint16_t FCB_RC = 15;        // record count of the current extent
-constexpr uint16_t FCB_HOST_REF = 16;  // d0 to d3: the host binding, little-endian
+constexpr uint16_t FCB_D0 = 16;        // d0 to d15: block numbers on a disk; the program's business here
 constexpr uint16_t FCB_CR = 32;        // current record within the extent
 constexpr uint16_t FCB_R0 = 33;        // random record, low byte
 constexpr uint16_t FCB_R1 = 34;        // random record, high byte
@@ -35,15 +36,15 @@ struct Fcb {
     uint8_t& operator[](uint16_t offset) const { return ram[uint16_t(address + offset)]; }
 };
 
-// host_ref values that never name a host object.
-constexpr uint32_t HOST_REF_NONE = 0;
-constexpr uint32_t HOST_REF_NOT_FOUND = 0xFFFFFFFF;  // the search found no entry at all
-// Closed by function 16. As on CP/M the FCB stays usable: the next transfer
-// through it opens its file again by name.
-constexpr uint32_t HOST_REF_CLOSED = 0xFFFFFFFE;
-
-uint32_t fcb_host_ref(Fcb fcb);
-void fcb_set_host_ref(Fcb fcb, uint32_t ref);
+// The file an FCB names: its drive (the current one for 0) and its 11 name
+// bytes with bit 7 cleared and in upper case, as open finds them.
+struct FileKey {
+    uint8_t drive = 0;
+    std::array<uint8_t, FCB_NAME_BYTES> name{};
+    bool operator==(const FileKey&) const = default;
+    auto operator<=>(const FileKey&) const = default;
+};
+FileKey fcb_file_key(Fcb fcb);
 
 // The host name of the FCB's file (at most 12 characters and a NUL); bit 7 of
 // every name byte is cleared first. Returns the buffer.

@@ -31,16 +31,18 @@ bool single_host_name(Fcb fcb, char* name) {
     return fcb_name_is_sound(fcb, false) && fcb_host_name_whole(name, fcb) && is_cpm_host_name(name);
 }
 
-// A host file by name, opened or created on the FCB's drive. The reference
-// goes into bytes 16 to 19; 0 when the host refused.
-bool bind_host_file(Fcb fcb, const char* name, bool (*host_call)(const char*, HostFile*)) {
+// A host file by name, opened or created on the FCB's drive, and kept for
+// the FCB's address and name; false when the host refused.
+OpenFile* bind_host_file(Fcb fcb, const char* name, bool (*host_call)(const char*, HostFile*)) {
     uint8_t remembered = fcb_select_drive(fcb, false);
     OpenFile file;
     file.fcb_address = fcb.address;
+    file.key = fcb_file_key(fcb);
     bool done = remembered != DRIVE_NOT_SELECTED && host_call(name, &file.host);
     fcb_restore_drive(remembered);
-    fcb_set_host_ref(fcb, done ? host_objects_add_file(file) : HOST_REF_NONE);
-    return done;
+    if (!done) return nullptr;
+    host_objects_add_file(file);
+    return host_objects_file_of(fcb.address, file.key);
 }
 
 // An FCB opened or made again lets go of the file it was bound to, and so
@@ -48,10 +50,7 @@ bool bind_host_file(Fcb fcb, const char* name, bool (*host_call)(const char*, Ho
 // open a file only to see whether it is there, again and again, and on CP/M
 // that costs nothing, so it must not use up the host's descriptors. A copy of
 // the FCB still bound to that file opens it again by name.
-void release_binding(Fcb fcb) {
-    host_objects_release(fcb_host_ref(fcb));
-    host_objects_release_files_of(fcb.address);
-}
+void release_binding(Fcb fcb) { host_objects_release_files_of(fcb.address); }
 
 void trace_named_call(const char* call, uint16_t de, Fcb fcb) {
     if (!bdos_trace) return;
@@ -63,15 +62,11 @@ void trace_named_call(const char* call, uint16_t de, Fcb fcb) {
 // a search would show ('?' matches as in search), by its exact host name, so
 // that of names that differ only in case the one that answers to the CP/M
 // name is opened. False when there is none or the host refused.
-bool bind_by_name(uint16_t de, HostDirEntry* found = nullptr) {
-    Fcb fcb{de};
+OpenFile* bind_by_name(uint16_t de, HostDirEntry* found = nullptr) {
     std::vector<HostDirEntry> files = search_files_on_drive(de, false);
-    if (files.empty()) {
-        fcb_set_host_ref(fcb, HOST_REF_NONE);
-        return false;
-    }
+    if (files.empty()) return nullptr;
     if (found != nullptr) *found = files[0];
-    return bind_host_file(fcb, files[0].name.c_str(), host_file_open);
+    return bind_host_file(Fcb{de}, files[0].name.c_str(), host_file_open);
 }
 
 // Whether the file has the directory entry that holds the FCB's extent. Open
@@ -83,14 +78,16 @@ bool has_extent_entry(Fcb fcb, uint64_t size) {
 
 }  // namespace
 
-// After a close, of this FCB or of a copy of it made while the file was
-// open, the next transfer opens the file again by name.
+// The file the FCB names, whatever its bytes 16 to 31 hold: the one opened
+// or made through it (or through a copy of it), or after a close, or after
+// its memory was used for another file, the file of its name opened again.
+// An FCB naming a file that no open or make reached since the warm boot
+// reaches nothing.
 OpenFile* fcb_open_file(uint16_t de) {
-    Fcb fcb{de};
-    uint32_t ref = fcb_host_ref(fcb);
-    bool closed = ref == HOST_REF_CLOSED || (host_objects_file(ref) == nullptr && host_objects_was_closed_file(ref));
-    if (closed && !bind_by_name(de)) fcb_set_host_ref(fcb, HOST_REF_NONE);
-    return host_objects_file(fcb_host_ref(fcb));
+    FileKey key = fcb_file_key(Fcb{de});
+    if (OpenFile* file = host_objects_file_of(de, key)) return file;
+    if (!host_objects_was_opened(key)) return nullptr;
+    return bind_by_name(de);
 }
 
 // 15
@@ -98,17 +95,17 @@ uint16_t bdos_open_file(uint16_t de) {
     Fcb fcb{de};
     release_binding(fcb);
     HostDirEntry entry;
-    if (!bind_by_name(de, &entry)) return FILE_REFUSED;
+    OpenFile* file = bind_by_name(de, &entry);
+    if (file == nullptr) return FILE_REFUSED;
     char name[HOST_NAME_SIZE];
     if (bdos_trace) {
         fcb_host_name(name, fcb);
         err_printf("BDOS: open file %04X: %s [%02X %02X %02X]\n", unsigned(de), name, unsigned(fcb[FCB_S2]), unsigned(fcb[FCB_EX]), unsigned(fcb[FCB_CR]));
     }
     uint64_t size = 0;
-    host_file_size(host_objects_file(fcb_host_ref(fcb))->host, &size);
+    host_file_size(file->host, &size);
     if (!has_extent_entry(fcb, size)) {
-        host_objects_release(fcb_host_ref(fcb));
-        fcb_set_host_ref(fcb, HOST_REF_NONE);
+        release_binding(fcb);
         return FILE_REFUSED;
     }
     // As CP/M's open copies the directory entry, the FCB gets the file's
@@ -132,10 +129,7 @@ uint16_t bdos_close_file(uint16_t de) {
     }
     // The host file is closed, but the FCB stays usable, as on CP/M: a
     // program that closes a file to record it and writes on loses nothing.
-    uint32_t ref = fcb_host_ref(fcb);
-    bool bound = host_objects_file(ref) != nullptr;
-    if (bound) host_objects_release(ref);
-    if (ref != HOST_REF_CLOSED) fcb_set_host_ref(fcb, bound ? HOST_REF_CLOSED : HOST_REF_NONE);
+    host_objects_release_file_of(de, fcb_file_key(fcb));
     // As on CP/M, a close fails when the directory has no file of the FCB's
     // name: it was deleted or renamed meanwhile, or never there.
     return search_files_on_drive(de, false).empty() ? FILE_REFUSED : FILE_DONE;
@@ -170,10 +164,7 @@ uint16_t bdos_make_file(uint16_t de) {
     trace_named_call("make file", de, fcb);
     release_binding(fcb);
     char name[HOST_NAME_SIZE];
-    if (!single_host_name(fcb, name)) {
-        fcb_set_host_ref(fcb, HOST_REF_NONE);
-        return FILE_REFUSED;
-    }
+    if (!single_host_name(fcb, name)) return FILE_REFUSED;
     // Make clears the module byte, as CP/M's does: compilers make their
     // output through FCBs whose s2 still holds a byte of their own image.
     fcb[FCB_S2] = 0;
@@ -183,8 +174,8 @@ uint16_t bdos_make_file(uint16_t de) {
     bool later_extent = (fcb[FCB_EX] & 0x1F) != 0;
     std::vector<HostDirEntry> files;
     if (later_extent) files = search_files_on_drive(de, false);
-    bool made = files.empty() ? bind_host_file(fcb, name, host_file_create)
-                              : bind_host_file(fcb, files[0].name.c_str(), host_file_open);
+    bool made = (files.empty() ? bind_host_file(fcb, name, host_file_create)
+                               : bind_host_file(fcb, files[0].name.c_str(), host_file_open)) != nullptr;
     set_dma(bdos_dma);
     return made ? FILE_DONE : FILE_REFUSED;
 }

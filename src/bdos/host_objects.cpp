@@ -1,13 +1,10 @@
-// The table behind host_ref values: a map from reference to object, so a
-// stale, forged or garbage reference simply finds nothing.
+// The table of host objects: a map from reference to object, and the names
+// files were opened under since the last warm boot.
 #include "bdos/host_objects.h"
 
-#include <algorithm>
-#include <deque>
 #include <map>
+#include <set>
 #include <variant>
-
-#include "bdos/fcb.h"
 
 namespace {
 
@@ -15,19 +12,12 @@ using HostObject = std::variant<OpenFile, Enumeration>;
 
 std::map<uint32_t, HostObject> objects;
 uint32_t last_ref = 0;
-
-// References of files closed lately, newest last: a copy of an FCB made while
-// its file was open still holds one.
-constexpr size_t CLOSED_FILES_REMEMBERED = 256;
-std::deque<uint32_t> closed_files;
+std::set<FileKey> opened_names;
 
 uint32_t fresh_ref() {
-    // References count up, so a closed one is not handed out again until the
-    // count has gone all the way round.
     do {
         ++last_ref;
-    } while (last_ref == HOST_REF_NONE || last_ref == HOST_REF_NOT_FOUND || last_ref == HOST_REF_CLOSED ||
-             objects.count(last_ref) != 0);
+    } while (last_ref == HOST_REF_NONE || last_ref == HOST_REF_NOT_FOUND || objects.count(last_ref) != 0);
     return last_ref;
 }
 
@@ -35,11 +25,31 @@ void release(HostObject& object) {
     if (OpenFile* file = std::get_if<OpenFile>(&object)) host_file_close(&file->host);
 }
 
+// The reference of the file host_objects_file_of finds, or HOST_REF_NONE.
+uint32_t file_ref_of(uint16_t fcb_address, const FileKey& key) {
+    uint32_t elsewhere = HOST_REF_NONE;
+    for (auto& [ref, object] : objects) {
+        const OpenFile* file = std::get_if<OpenFile>(&object);
+        if (file == nullptr || !(file->key == key)) continue;
+        if (file->fcb_address == fcb_address) return ref;
+        if (elsewhere == HOST_REF_NONE) elsewhere = ref;
+    }
+    return elsewhere;
+}
+
+void erase(uint32_t ref) {
+    auto found = objects.find(ref);
+    if (found == objects.end()) return;
+    release(found->second);
+    objects.erase(found);
+}
+
 }  // namespace
 
 uint32_t host_objects_add_file(const OpenFile& file) {
     uint32_t ref = fresh_ref();
     objects.emplace(ref, file);
+    opened_names.insert(file.key);
     return ref;
 }
 
@@ -49,29 +59,27 @@ uint32_t host_objects_add_enumeration(Enumeration&& enumeration) {
     return ref;
 }
 
-OpenFile* host_objects_file(uint32_t ref) {
-    auto found = objects.find(ref);
-    return found == objects.end() ? nullptr : std::get_if<OpenFile>(&found->second);
-}
-
 Enumeration* host_objects_enumeration(uint32_t ref) {
     auto found = objects.find(ref);
     return found == objects.end() ? nullptr : std::get_if<Enumeration>(&found->second);
 }
 
-void host_objects_release(uint32_t ref) {
-    auto found = objects.find(ref);
-    if (found == objects.end()) return;
-    if (std::holds_alternative<OpenFile>(found->second)) {
-        if (closed_files.size() == CLOSED_FILES_REMEMBERED) closed_files.pop_front();
-        closed_files.push_back(ref);
-    }
-    release(found->second);
-    objects.erase(found);
+OpenFile* host_objects_file_of(uint16_t fcb_address, const FileKey& key) {
+    auto found = objects.find(file_ref_of(fcb_address, key));
+    return found == objects.end() ? nullptr : std::get_if<OpenFile>(&found->second);
 }
 
-bool host_objects_was_closed_file(uint32_t ref) {
-    return std::find(closed_files.begin(), closed_files.end(), ref) != closed_files.end();
+bool host_objects_was_opened(const FileKey& key) { return opened_names.count(key) != 0; }
+
+void host_objects_release(uint32_t ref) {
+    auto found = objects.find(ref);
+    if (found != objects.end() && std::holds_alternative<Enumeration>(found->second)) objects.erase(found);
+}
+
+void host_objects_release_file_of(uint16_t fcb_address, const FileKey& key) {
+    uint32_t ref = file_ref_of(fcb_address, key);
+    auto found = objects.find(ref);
+    if (found != objects.end() && std::get<OpenFile>(found->second).fcb_address == fcb_address) erase(ref);
 }
 
 void host_objects_release_files_of(uint16_t fcb_address) {
@@ -80,7 +88,7 @@ void host_objects_release_files_of(uint16_t fcb_address) {
         const OpenFile* file = std::get_if<OpenFile>(&object);
         if (file != nullptr && file->fcb_address == fcb_address) refs.push_back(ref);
     }
-    for (uint32_t ref : refs) host_objects_release(ref);
+    for (uint32_t ref : refs) erase(ref);
 }
 
 void host_objects_end_enumerations() {
@@ -96,7 +104,7 @@ void host_objects_end_enumerations() {
 void host_objects_release_all() {
     for (auto& [ref, object] : objects) release(object);
     objects.clear();
-    closed_files.clear();
+    opened_names.clear();
 }
 
 size_t host_objects_count() { return objects.size(); }

@@ -1,20 +1,23 @@
 // The BDOS's own table of host objects: open host files and directory
-// enumerations. An FCB holds only a reference into this table (bytes 16 to
-// 19), never a host pointer; the program may overwrite those bytes with
-// anything, so every use looks the reference up and checks its kind.
+// enumerations. As on CP/M, bytes 16 to 31 of an FCB are the program's
+// business (block numbers on a real disk; programs write their own data
+// there), so an open file is found by what the FCB names, never by them: the
+// FCB's address and the drive and name it opened or made the file under.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "bdos/fcb.h"
 #include "host/directory.h"
 #include "host/files.h"
 
 struct OpenFile {
     HostFile host;
-    uint32_t position = 0;  // the host file position: where the last transfer ended
+    uint32_t position = 0;     // the host file position: where the last transfer ended
     uint16_t fcb_address = 0;  // where the FCB that opened or made it lies
+    FileKey key;               // what that FCB named
 };
 
 struct Enumeration {
@@ -23,31 +26,35 @@ struct Enumeration {
     size_t next = 0;  // the entry the next step delivers
 };
 
-// New references are never 0 (nothing bound) or 0xFFFFFFFF (search found
-// nothing), and never one that is still live.
+// References name the objects inside the BDOS; they never reach memory.
+// New ones are never these two, and never one that is still live.
+constexpr uint32_t HOST_REF_NONE = 0;
+constexpr uint32_t HOST_REF_NOT_FOUND = 0xFFFFFFFF;  // the search found no entry at all
 uint32_t host_objects_add_file(const OpenFile& file);
 uint32_t host_objects_add_enumeration(Enumeration&& enumeration);
-
-// The live object of that kind, or null for any other value.
-OpenFile* host_objects_file(uint32_t ref);
-// The open file of the FCB at that address: the one bound to it, or after a
-// close (function 16) its file by name, opened again; null when there is none.
-OpenFile* fcb_open_file(uint16_t fcb_address);
 Enumeration* host_objects_enumeration(uint32_t ref);
 
-// Closes a file or ends an enumeration; any other value is ignored.
+// The open file of an FCB at that address naming that file; failing that,
+// one an FCB elsewhere opened under the same name (a copy of the FCB made
+// while it was open); null when there is none.
+OpenFile* host_objects_file_of(uint16_t fcb_address, const FileKey& key);
+// The file a transfer through the FCB at that address reaches, opened again
+// by name when need be (file_functions.cpp); null when there is none.
+OpenFile* fcb_open_file(uint16_t fcb_address);
+// Whether a file of that name was opened or made since the last warm boot:
+// an FCB that names it finds it again by name after a close.
+bool host_objects_was_opened(const FileKey& key);
+
+// Ends an enumeration; any other value is ignored.
 void host_objects_release(uint32_t ref);
-// Whether the reference named an open file that has been closed since (a
-// program closed a copy of the FCB): the recent ones are remembered, until a
-// warm boot or a full restart.
-bool host_objects_was_closed_file(uint32_t ref);
+// Closes the file the FCB at that address opened or made under that name, if any.
+void host_objects_release_file_of(uint16_t fcb_address, const FileKey& key);
 // Closes every file opened or made through an FCB at that address.
 void host_objects_release_files_of(uint16_t fcb_address);
 // Ends every live enumeration.
 void host_objects_end_enumerations();
 
 // Closes every file and ends every enumeration: what a program left bound is
-// released when it ends (warm boot) and at a full restart. References already
-// handed out are not handed out again soon, so a stale one in memory finds nothing.
+// released when it ends (warm boot) and at a full restart.
 void host_objects_release_all();
 size_t host_objects_count();

@@ -134,7 +134,7 @@ uint16_t random_transfer(uint16_t de, uint16_t (*transfer)(uint16_t de)) {
     uint16_t result = transfer(de);
     Fcb fcb{de};
     position_from_random_record(fcb);
-    OpenFile* file = host_objects_file(fcb_host_ref(fcb));
+    OpenFile* file = host_objects_file_of(de, fcb_file_key(fcb));
     if (file != nullptr) {
         file->position = fcb_offset(fcb);
         // rc is that of the record's extent, as CP/M's opens the extent.

@@ -23,8 +23,8 @@ namespace {
 // The program's search is one for the whole BDOS, as on CP/M: function 18
 // goes on from the last function 17 whatever DE holds. Its enumeration is
 // kept here, not in the FCB, so a search writes nothing into the FCB beyond
-// the directory entry it delivers at the DMA address: bytes 16 to 19 keep
-// an open file's binding, and the second default FCB at 006Ch, which they
+// the directory entry it delivers at the DMA address: bytes 16 to 31 keep
+// what the program put there, and the second default FCB at 006Ch, which they
 // overlap for the FCB at 005Ch, keeps its name.
 uint32_t search_ref = HOST_REF_NONE;
 

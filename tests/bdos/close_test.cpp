@@ -53,7 +53,6 @@ TEST_F(FileTest, ATransferAfterACloseFindsNoDeletedFile) {
     for (uint16_t i = 0; i < 16; ++i) saved[i] = ram[uint16_t(FCB_AT + i)];
     ASSERT_EQ(bdos_call(19, FCB_AT), 0);
     for (uint16_t i = 0; i < 16; ++i) ram[uint16_t(FCB_AT + i)] = saved[i];
-    fcb_set_host_ref(Fcb{FCB_AT}, HOST_REF_CLOSED);
     fill_dma('x');
     EXPECT_EQ(bdos_call(21, FCB_AT), 5);
     EXPECT_EQ(bdos_call(20, FCB_AT), 1);

@@ -29,56 +29,42 @@ protected:
     }
 };
 
-// What each function gives for an FCB whose bytes 16 to 19 name no live
-// object of the kind it needs.
-struct BadRefCase {
-    const char* what;
-    uint32_t (*make_ref)();
-};
-
-uint32_t garbage_ref() { return 0x12345678; }
-uint32_t not_found_ref() { return HOST_REF_NOT_FOUND; }
-
-class BadRef : public BadFcbTest, public ::testing::WithParamInterface<BadRefCase> {};
-
-TEST_P(BadRef, TransfersAndCloseUseNothingAndChangeNothing) {
-    uint32_t ref = GetParam().make_ref();
-    size_t objects = host_objects_count();
-    struct Call {
-        uint8_t function;
-        uint16_t result;
-    };
-    for (const Call& call : {Call{20, 1}, Call{21, 5}, Call{33, 1}, Call{34, 5}}) {
-        set_fcb(FCB_AT, "FILE.DAT");
-        fcb_set_host_ref(Fcb{FCB_AT}, ref);
-        ram[FCB_AT + FCB_R0] = 0x21;
-        ram[FCB_AT + FCB_R1] = 0x43;
-        std::memset(&ram[DEFAULT_DMA], 0x66, 128);
-        EXPECT_EQ(bdos_call(call.function, FCB_AT), call.result) << int(call.function);
-        EXPECT_EQ(fcb_host_ref(Fcb{FCB_AT}), ref);
-        EXPECT_EQ(ram[FCB_AT + FCB_R0], 0x21);
-        EXPECT_EQ(ram[FCB_AT + FCB_R1], 0x43);
-        EXPECT_EQ(ram[DEFAULT_DMA], 0x66);
+// An FCB that names a file no open or make reached reads and writes nothing,
+// whatever its bytes 16 to 31 hold; once opened it reaches its file whatever
+// they hold, and no transfer or close writes them.
+TEST_F(BadFcbTest, BytesSixteenToThirtyOneNeitherBindNorUnbind) {
+    for (uint32_t garbage : {0u, 0xFFFFFFFFu, 1u, 0x12345678u}) {
+        struct Call {
+            uint8_t function;
+            uint16_t result;
+        };
+        for (const Call& call : {Call{20, 1}, Call{21, 5}, Call{33, 1}, Call{34, 5}}) {
+            set_fcb(FCB_AT, "FILE.DAT");
+            set_fcb_d0_to_d3(FCB_AT, garbage);
+            ram[FCB_AT + FCB_R0] = 0x21;
+            ram[FCB_AT + FCB_R1] = 0x43;
+            std::memset(&ram[DEFAULT_DMA], 0x66, 128);
+            EXPECT_EQ(bdos_call(call.function, FCB_AT), call.result) << int(call.function);
+            EXPECT_EQ(fcb_d0_to_d3(FCB_AT), garbage);
+            EXPECT_EQ(ram[FCB_AT + FCB_R0], 0x21);
+            EXPECT_EQ(ram[FCB_AT + FCB_R1], 0x43);
+            EXPECT_EQ(ram[DEFAULT_DMA], 0x66);
+        }
+        EXPECT_EQ(host_objects_count(), 0u);
+        streams_capture_start();
+        EXPECT_EQ(bdos_call(16, FCB_AT), 0);
+        streams_capture_stop();
+        EXPECT_EQ(fcb_d0_to_d3(FCB_AT), garbage);
     }
-    EXPECT_EQ(host_objects_count(), objects);
     set_fcb(FCB_AT, "FILE.DAT");
-    fcb_set_host_ref(Fcb{FCB_AT}, ref);
-    streams_capture_start();
+    ASSERT_EQ(bdos_call(15, FCB_AT), 0);
+    for (uint16_t i = FCB_D0; i < FCB_CR; ++i) ram[FCB_AT + i] = uint8_t(0xA5 + i);
+    EXPECT_EQ(bdos_call(20, FCB_AT), 0);
+    EXPECT_EQ(dma_bytes(128), pattern_bytes(128));
     EXPECT_EQ(bdos_call(16, FCB_AT), 0);
-    streams_capture_stop();
-    EXPECT_EQ(fcb_host_ref(Fcb{FCB_AT}), HOST_REF_NONE);
-    EXPECT_EQ(host_objects_count(), objects);  // close ends no enumeration either
+    for (uint16_t i = FCB_D0; i < FCB_CR; ++i) EXPECT_EQ(ram[FCB_AT + i], uint8_t(0xA5 + i));
     EXPECT_EQ(read_host_file(path("FILE.DAT")), pattern_bytes(4 * 128));
 }
-
-INSTANTIATE_TEST_SUITE_P(Refs, BadRef,
-                         ::testing::Values(BadRefCase{"garbage", garbage_ref},
-                                           BadRefCase{"not found", not_found_ref}),
-                         [](const ::testing::TestParamInfo<BadRefCase>& param_info) {
-                             std::string name = param_info.param.what;
-                             for (char& c : name) if (c == ' ') c = '_';
-                             return name;
-                         });
 
 // Search next goes on with the search whatever the FCB's bytes 16 to 19 hold:
 // the search keeps its place in the BDOS, not in the FCB.
@@ -87,11 +73,11 @@ TEST_F(BadFcbTest, SearchNextIgnoresWhatBytesSixteenToNineteenHold) {
     set_fcb(FCB_AT, "*.DAT");
     ASSERT_EQ(bdos_call(17, FCB_AT), 0);
     EXPECT_EQ(fcb_name_bytes(DEFAULT_DMA), "FILE    DAT");
-    fcb_set_host_ref(Fcb{FCB_AT}, 0x12345678);
+    set_fcb_d0_to_d3(FCB_AT, 0x12345678);
     ASSERT_EQ(bdos_call(18, FCB_AT), 0);
     EXPECT_EQ(fcb_name_bytes(DEFAULT_DMA), "GILE    DAT");
     EXPECT_EQ(bdos_call(18, FCB_AT), 0xFF);
-    EXPECT_EQ(fcb_host_ref(Fcb{FCB_AT}), 0x12345678u);
+    EXPECT_EQ(fcb_d0_to_d3(FCB_AT), 0x12345678u);
     EXPECT_EQ(host_objects_count(), 0u);
 }
 
@@ -144,7 +130,7 @@ TEST_F(BadFcbTest, FcbRunningPastTheTopOfMemoryWraps) {
     const uint16_t at = 0xFFF0;  // bytes 16 to 35 lie at 0x0000 to 0x0013
     set_fcb(at, "WRAP.DAT");
     EXPECT_EQ(bdos_call(22, at), 0);
-    EXPECT_NE(host_objects_file(uint32_t(ram[0] | ram[1] << 8 | ram[2] << 16 | uint32_t(ram[3]) << 24)), nullptr);
+    EXPECT_NE(fcb_open_file(at), nullptr);
     ram[0x0011] = 3;  // r0
     ram[0x0012] = 0;  // r1
     std::memset(&ram[DEFAULT_DMA], 'w', 128);
@@ -167,12 +153,11 @@ TEST_F(BadFcbTest, FcbRunningPastTheTopOfMemoryWraps) {
     EXPECT_FALSE(fs::exists(path("WRAP.DAT")));
 }
 
-// Random FCBs, DMA addresses and references through every file function.
+// Random FCBs and DMA addresses through every file function.
 TEST_F(BadFcbTest, RandomFcbsThroughEveryFileFunction) {
     std::mt19937 random(20240517);
     const uint8_t alphabet[] = {'A', 'B', 'a', '?', '*', '.', '/', ' ', 0, 0x01, 0xC1, 0xAE, 0xAF, 0x7F, 'D', '1'};
     const uint8_t functions[] = {15, 16, 17, 18, 19, 20, 21, 22, 33, 34, 35, 36};
-    std::vector<uint32_t> seen_refs = {0, 0xFFFFFFFF, 1, 2, 3};
     for (int round = 0; round < 4000; ++round) {
         uint16_t at = uint16_t(random());
         if (round % 4 == 0) at = uint16_t(0xFFDC + random() % 36);  // straddling the top
@@ -183,8 +168,6 @@ TEST_F(BadFcbTest, RandomFcbsThroughEveryFileFunction) {
             for (uint16_t i = 1; i < 12; ++i) ram[uint16_t(at + i)] = "FILE    DAT"[i - 1];
         }
         ram[uint16_t(at + FCB_R1)] = uint8_t(random() % 2 ? 0xFF : random() % 4);
-        uint32_t ref = seen_refs[random() % seen_refs.size()];
-        if (random() % 2) fcb_set_host_ref(Fcb{at}, ref);
         if (random() % 5 == 0) bdos_call(26, uint16_t(random()));
         uint8_t function = functions[random() % sizeof functions];
         // Each round starts on drive A: in its own directory.
@@ -198,8 +181,6 @@ TEST_F(BadFcbTest, RandomFcbsThroughEveryFileFunction) {
         streams_capture_start();
         bdos_call(function, at);
         streams_capture_stop();
-        uint32_t now = fcb_host_ref(Fcb{at});
-        if (now != 0 && now != 0xFFFFFFFF) seen_refs.push_back(now);
         // The drive and its directory come back after every call, unless the
         // FCB itself lies over the drive byte and the call wrote it; even then
         // the process stays in one of the drive directories.

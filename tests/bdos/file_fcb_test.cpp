@@ -44,11 +44,8 @@ TEST(FcbHostName, FcbAtTheTopOfMemoryWraps) {
     char buffer[HOST_NAME_SIZE];
     EXPECT_STREQ(fcb_host_name(buffer, Fcb{0xFFF8}), "ABCDEFGH.IJK");
     EXPECT_EQ(ram[0x0001], 'I');
-    Fcb fcb{0xFFF8};
-    fcb_set_host_ref(fcb, 0x11223344);
-    EXPECT_EQ(ram[0x0008], 0x44);  // bytes 16 to 19, little-endian
-    EXPECT_EQ(ram[0x000B], 0x11);
-    EXPECT_EQ(fcb_host_ref(fcb), 0x11223344u);
+    FileKey key = fcb_file_key(Fcb{0xFFF8});
+    EXPECT_EQ(std::string(key.name.begin(), key.name.end()), "ABCDEFGHIJK");
 }
 
 TEST(CpmHostName, EightDotThreeFormOfCpmCharacters) {

@@ -56,6 +56,17 @@ inline void set_fcb(uint16_t at, const char* text) {
     for (uint16_t i = 0; i < FCB_SIZE; ++i) ram[uint16_t(at + i)] = i < 12 ? parsed[i] : 0;
 }
 
+// Bytes 16 to 19 of the FCB at `at`, the first of its block numbers, as one
+// little-endian number: the program's own business.
+inline uint32_t fcb_d0_to_d3(uint16_t at) {
+    uint32_t value = 0;
+    for (uint16_t i = 0; i < 4; ++i) value |= uint32_t(ram[uint16_t(at + FCB_D0 + i)]) << (8 * i);
+    return value;
+}
+inline void set_fcb_d0_to_d3(uint16_t at, uint32_t value) {
+    for (uint16_t i = 0; i < 4; ++i) ram[uint16_t(at + FCB_D0 + i)] = uint8_t(value >> (8 * i));
+}
+
 // The first `count` bytes at the default DMA address, where a read puts its record.
 inline std::string dma_bytes(size_t count) { return std::string(reinterpret_cast<char*>(&ram[DEFAULT_DMA]), count); }
 

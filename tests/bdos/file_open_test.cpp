@@ -29,7 +29,8 @@ TEST_F(OpenTest, OpenSetsModuleRecordAndExtentCountAndKeepsTheRest) {
     EXPECT_EQ(ram[FCB_AT + FCB_RC], 3);  // 300 bytes: two whole records and a short one
     EXPECT_EQ(ram[FCB_AT + FCB_R0], 0x44);
     EXPECT_EQ(ram[FCB_AT + 20], 0x99);
-    EXPECT_NE(host_objects_file(fcb_host_ref(Fcb{FCB_AT})), nullptr);
+    EXPECT_EQ(fcb_d0_to_d3(FCB_AT), 0u);  // block numbers are not this BDOS's to write
+    EXPECT_NE(fcb_open_file(FCB_AT), nullptr);
     // Open's lookup writes no directory entry at the DMA address and holds no
     // enumeration: only the file is held.
     EXPECT_EQ(ram[DEFAULT_DMA], 0x33);
@@ -86,7 +87,7 @@ TEST_F(OpenTest, OpenWithWildcardsOpensTheFirstMatch) {
     EXPECT_EQ(bdos_call(16, FCB_AT), 0);
     set_fcb(FCB_AT, "?.DAT");
     EXPECT_EQ(bdos_call(15, FCB_AT), 0xFF);
-    EXPECT_EQ(fcb_host_ref(Fcb{FCB_AT}), HOST_REF_NONE);
+    EXPECT_EQ(fcb_open_file(FCB_AT), nullptr);
     EXPECT_EQ(host_objects_count(), 0u);
 }
 
@@ -132,28 +133,26 @@ TEST_F(OpenTest, CloseWarnsOnlyForAnFcbThatOpenDidNotPrepare) {
     EXPECT_EQ(bdos_call(16, OTHER_FCB), 0);
     streams_capture_stop();
     EXPECT_EQ(streams_captured_err(), "BDOS: Possible read-write request!\n");
-    EXPECT_EQ(fcb_host_ref(Fcb{FCB_AT}), HOST_REF_CLOSED);
-    EXPECT_EQ(fcb_host_ref(Fcb{OTHER_FCB}), HOST_REF_CLOSED);
     EXPECT_EQ(host_objects_count(), 0u);
 }
 
-TEST_F(OpenTest, CloseOfAnUnboundOrForgedFcbClosesNothing) {
+// A close lets go of the file the FCB at its address holds, whatever bytes
+// 16 to 19 of either FCB hold: an FCB elsewhere closes nothing of it.
+TEST_F(OpenTest, CloseOfAnFcbElsewhereClosesNothing) {
     write_host_file(path("A.TXT"), "");
     set_fcb(FCB_AT, "A.TXT");
     ASSERT_EQ(bdos_call(15, FCB_AT), 0);
-    uint32_t ref = fcb_host_ref(Fcb{FCB_AT});
-    for (uint32_t forged : {0u, 0xFFFFFFFFu, ref + 1, ref ^ 0x80000000u}) {
+    for (uint32_t forged : {0u, 0xFFFFFFFFu, 1u, 0x12345678u}) {
         set_fcb(OTHER_FCB, "A.TXT");
         ram[OTHER_FCB + FCB_S2] = 0x80;
-        fcb_set_host_ref(Fcb{OTHER_FCB}, forged);
+        set_fcb_d0_to_d3(OTHER_FCB, forged);
         EXPECT_EQ(bdos_call(16, OTHER_FCB), 0);
-        EXPECT_EQ(fcb_host_ref(Fcb{OTHER_FCB}), HOST_REF_NONE);
+        EXPECT_EQ(fcb_d0_to_d3(OTHER_FCB), forged);
     }
-    EXPECT_NE(host_objects_file(ref), nullptr);
+    EXPECT_EQ(host_objects_count(), 1u);
+    set_fcb_d0_to_d3(FCB_AT, 0x12345678);
     EXPECT_EQ(bdos_call(16, FCB_AT), 0);
-    EXPECT_EQ(host_objects_file(ref), nullptr);
-    // Closing the same FCB twice finds nothing the second time.
-    fcb_set_host_ref(Fcb{FCB_AT}, ref);
+    EXPECT_EQ(host_objects_count(), 0u);
     EXPECT_EQ(bdos_call(16, FCB_AT), 0);
 }
 
@@ -167,7 +166,7 @@ TEST_F(OpenTest, MakeCreatesOrEmptiesAndLeavesThePositionFields) {
     EXPECT_TRUE(fs::exists(path("Fresh.Dat")));  // the name exactly as the FCB gives it
     EXPECT_EQ(ram[FCB_AT + FCB_S2], 0);
     EXPECT_EQ(ram[FCB_AT + FCB_RC], 0x17);
-    EXPECT_NE(host_objects_file(fcb_host_ref(Fcb{FCB_AT})), nullptr);
+    EXPECT_NE(fcb_open_file(FCB_AT), nullptr);
     bdos_call(16, FCB_AT);
 
     write_host_file(path("old.dat"), std::string(1000, 'o'));
@@ -239,9 +238,8 @@ TEST_F(OpenTest, MakeRefusesReadOnlyFilesDirectoriesAndBadNames) {
     fs::create_directory(path("DIR.DAT"));
     for (const char* text : {"RO.DAT", "DIR.DAT", "?.DAT", "*.*"}) {
         set_fcb(FCB_AT, text);
-        fcb_set_host_ref(Fcb{FCB_AT}, 0x12345678);
         EXPECT_EQ(bdos_call(22, FCB_AT), 0xFF) << text;
-        EXPECT_EQ(fcb_host_ref(Fcb{FCB_AT}), HOST_REF_NONE) << text;
+        EXPECT_EQ(host_objects_count(), 0u) << text;
     }
     EXPECT_EQ(read_host_file(path("RO.DAT")), "keep");
     EXPECT_TRUE(fs::is_directory(path("DIR.DAT")));

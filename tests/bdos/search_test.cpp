@@ -26,7 +26,7 @@ TEST_F(SearchTest, AllWildcardsDeliverRegularFilesSortedAndSkipDirectories) {
     set_fcb(FCB_AT, "????????.???");
     EXPECT_EQ(search_all(), (std::vector<std::string>{"ALPHA   TXT", "ZETA    COM"}));
     // The exhausted search leaves nothing bound and holds nothing.
-    EXPECT_EQ(fcb_host_ref(Fcb{FCB_AT}), HOST_REF_NONE);
+    EXPECT_EQ(fcb_d0_to_d3(FCB_AT), 0u);
     EXPECT_EQ(host_objects_count(), 0u);
     // With nothing bound, a further search next starts the listing again.
     EXPECT_EQ(bdos_call(18, FCB_AT), 0);
@@ -105,7 +105,7 @@ TEST_F(SearchTest, SearchNextBeforeAnySearchFirstFindsNothing) {
     write_host_file(path("A.TXT"), "");
     set_fcb(FCB_AT, "*.*");
     EXPECT_EQ(bdos_call(18, FCB_AT), 0xFF);
-    EXPECT_EQ(fcb_host_ref(Fcb{FCB_AT}), HOST_REF_NONE);  // not touched
+    EXPECT_EQ(fcb_d0_to_d3(FCB_AT), 0u);  // not touched
 }
 
 // A search writes nothing into the FCB: for the FCB at 005Ch, bytes 16 to 19

@@ -93,4 +93,27 @@ TEST(CpmDetails, TheWarmBootClearsTheReadOnlyVector) {
     }
 }
 
+// Bytes 16 to 31 of an FCB are the program's: a make followed by clearing
+// them still writes the file made.
+TEST(CpmDetails, AMakeThatClearsTheAllocationBytesThenWrites) {
+    ScratchDisk disk;
+    disk.add_program("MKCLEAR");
+    RunResult run = run_keys(disk, "mkclear\rexit\r");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("M00 W00 W00 C00 "), std::string::npos) << run.out;
+    EXPECT_EQ(disk.read("CLEAR.OUT"), std::string(128, '1') + std::string(128, '2'));
+}
+
+// One FCB work area serves two files in turn: each read reaches the file the
+// FCB names, whatever bytes 16 to 31 were left holding.
+TEST(CpmDetails, AnFcbWorkAreaReusedForTwoFiles) {
+    ScratchDisk disk;
+    disk.add_program("WORKAREA");
+    disk.write("ONE.DAT", std::string(256, '1'));
+    disk.write("TWO.DAT", std::string(256, '2'));
+    RunResult run = run_keys(disk, "workarea\rexit\r");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("O00 O00 R00 B31 R00 B32 R00 B32 "), std::string::npos) << run.out;
+}
+
 }  // namespace

@@ -16,7 +16,7 @@ BDOS    equ     0005h
         call    BDOS            ; no old output file
         ld      de, dirty
         ld      bc, 22 * 256 + 'M'
-        call    bdosrep2
+        call    bdosfn
         ld      a, (dirty + 14)
         ld      b, 'S'
         call    report
@@ -27,29 +27,23 @@ fill:   ld      (hl), 'A'
         djnz    fill
         ld      de, dirty
         ld      bc, 21 * 256 + 'W'
-        call    bdosrep2
+        call    bdosfn
         ld      de, dirty
         ld      bc, 16 * 256 + 'C'
-        call    bdosrep2
+        call    bdosfn
         ld      hl, 0080h
         ld      (hl), 0
         ld      de, clean
         ld      bc, 15 * 256 + 'O'
-        call    bdosrep2
+        call    bdosfn
         ld      de, clean
         ld      bc, 20 * 256 + 'R'
-        call    bdosrep2
+        call    bdosfn
         ld      a, (0080h)
         ld      b, 'B'
         call    report
         jp      crlf
 
-; B the function, C the letter.
-bdosrep2:
-        ld      a, b
-        ld      b, c
-        ld      c, a
-        jp      bdosrep
 
         include "bdosrep.inc"
         include "report.inc"
