@@ -39,6 +39,12 @@ void set_dma(uint16_t address);
 // Files.
 char* make_upper(char* text);
 
+// The program return code of function 108: the command processor clears it
+// before each program and looks at it when the program has ended.
+constexpr uint8_t PROGRAM_RETURN_CODE_FUNCTION = 108;
+extern uint16_t program_return_code;
+bool program_return_code_failed();
+
 // The functions, by number.
 uint16_t bdos_system_reset(uint16_t de);            // 0
 uint16_t bdos_console_input(uint16_t de);           // 1
@@ -80,3 +86,4 @@ uint16_t bdos_set_random_record(uint16_t de);       // 36
 uint16_t bdos_reset_drive(uint16_t de);             // 37
 uint16_t bdos_no_function(uint16_t de);             // 38, 39
 uint16_t bdos_write_random_zero_fill(uint16_t de);  // 40
+uint16_t bdos_program_return_code(uint16_t de);     // 108

@@ -46,8 +46,10 @@ const BdosHandler bdos_handlers[BDOS_FUNCTION_COUNT] = {
 };
 
 uint16_t bdos_call(uint8_t function, uint16_t de) {
-    if (function >= BDOS_FUNCTION_COUNT) return 0;
-    return bdos_handlers[function](de);
+    if (function < BDOS_FUNCTION_COUNT) return bdos_handlers[function](de);
+    // CP/M 3's return code, which programs built for 2.2 and 3 alike set.
+    if (function == PROGRAM_RETURN_CODE_FUNCTION) return bdos_program_return_code(de);
+    return 0;
 }
 
 // 38 and 39 have no meaning in CP/M 2.2.

@@ -7,7 +7,8 @@
 #include "machine/machine.h"
 
 void illegal_call(const char* name) {
-    err_printf("\nIllegal call: %s! System halted.", name);
+    err_printf("\nIllegal call: %s! System halted.\n", name);
+    note_failure(EXIT_STOPPED);
     for (;;) {
         uint8_t key = take_key();
         if (key == CTRL_C || key == CTRL_Q) break;

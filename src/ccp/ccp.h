@@ -2,6 +2,7 @@
 // of a program.
 #pragma once
 #include <cstdint>
+#include <string>
 
 // Command lines skip characters 0x01 to 0x20: blanks and control characters.
 inline bool is_blank_or_control(char c) { return c >= 0x01 && c <= 0x20; }
@@ -15,6 +16,19 @@ constexpr int FCB_DRIVE = 2;
 [[noreturn]] void cold_boot();
 [[noreturn]] void warm_boot();
 [[noreturn]] void ccp_loop();
+
+// Where the command line of the current pass came from.
+enum class LineSource { keyboard, script, batch, shell };
+LineSource command_line_source();
+// The command line given to cpmhost itself: it runs once, after the command
+// script, as if typed at the prompt; when it and any batch it started have
+// ended and the next line would be typed, the process ends.
+constexpr size_t SHELL_COMMAND_MAX = 127;
+void ccp_set_shell_command(bool given, const std::string& line);
+// After a full restart: true when the command script starts again from its
+// first line (the restart was typed), false when it goes on with its next
+// line (the script, a batch or the command asked for the restart).
+bool ccp_restart_rewinds_script();
 // The command processor's drive and user at 0x0004 take the BDOS's, after a
 // drive change or "user" at the prompt.
 void note_drive_user();

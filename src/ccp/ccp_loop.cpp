@@ -44,8 +44,13 @@ const char SCRIPT_LINE_CUT[] = "Script line longer than %zu characters: %zu more
 TextFile* script = nullptr;
 std::string script_path;
 
-// The last command line came from $$$.SUB: a program wrote it.
-bool line_from_batch = false;
+// The command given on cpmhost's own command line: it runs once, after the
+// script, and when it and any batch it started are done the run is over.
+std::string shell_command;
+bool shell_command_given = false;
+bool shell_command_taken = false;
+
+LineSource line_source = LineSource::keyboard;
 
 char* command_text() { return reinterpret_cast<char*>(&ram[CMD_BUFFER + 2]); }
 
@@ -80,6 +85,25 @@ void open_script() {
     script_path = autoexec_path;
     autoexec_path = script_path.c_str();
     err_printf("Executing %c:%s\n", 'A' + current_drive(), autoexec_path);
+}
+
+// The echo after the prompt of a line the keyboard did not type: on the
+// console, as a typed line is, so that a log of standard output shows it.
+void echo_line(const char* line, size_t count) {
+    for (size_t i = 0; i < count; ++i) ccp_put(uint8_t(line[i]));
+}
+
+void take_shell_command() {
+    shell_command_taken = true;
+    size_t count = shell_command.size();
+    std::memcpy(command_text(), shell_command.data(), count);
+    ram[CMD_BUFFER + 1] = uint8_t(count);
+    echo_line(shell_command.data(), count);
+}
+
+// A run with a command of its own ends when the next line would be typed.
+bool shell_run_over() {
+    return shell_command_given && shell_command_taken && script == nullptr && !submit_waiting();
 }
 
 // Returns the number of characters dropped from a line that was too long.
@@ -121,6 +145,7 @@ void run_word(const char* word) {
         print_fcb_name(DEFAULT_FCB, FCB_DRIVE | FCB_COMPACT);
         ccp_put('?');
         console_new_line(0);
+        note_failure(EXIT_NOT_LOADED);
         cancel_submit();
         return;
     }
@@ -132,6 +157,16 @@ void run_word(const char* word) {
 
 void ccp_put(uint8_t c) { bdos_call(2, c); }
 
+void ccp_set_shell_command(bool given, const std::string& line) {
+    shell_command = line;
+    shell_command_given = given;
+    shell_command_taken = false;
+}
+
+LineSource command_line_source() { return line_source; }
+
+bool ccp_restart_rewinds_script() { return line_source == LineSource::keyboard; }
+
 void ccp_print(const char* text) {
     while (*text != '\0') ccp_put(uint8_t(*text++));
 }
@@ -140,13 +175,19 @@ int read_command_line() {
     ram[CMD_BUFFER] = COMMAND_LINE_MAX;
     ram[CMD_BUFFER + 1] = 0;
     size_t dropped = 0;
-    line_from_batch = read_submit_line();
-    if (line_from_batch) {
-        // A batch of SUBMIT goes before the script and the keyboard.
+    if (read_submit_line()) {
+        // A batch of SUBMIT goes before the script, the command and the keyboard;
+        // a program wrote its lines.
+        line_source = LineSource::batch;
     } else if (script != nullptr) {
+        line_source = LineSource::script;
         ram[CMD_BUFFER + 2] = 0;
         dropped = read_script_line();
+    } else if (shell_command_given && !shell_command_taken) {
+        line_source = LineSource::shell;
+        take_shell_command();
     } else {
+        line_source = LineSource::keyboard;
         bdos_call(10, CMD_BUFFER);
     }
     console_new_line(0);
@@ -220,6 +261,7 @@ void ccp_loop() {
 
     for (;;) {
         console_start_line();  // after a program's last output too, whatever wrote it
+        if (shell_run_over()) throw ProcessExit{};
         write_prompt();
         read_command_line();
 
@@ -237,7 +279,7 @@ void ccp_loop() {
                 const char* after_word = start + std::strlen(command.name);
                 size_t offset = size_t(skip_blanks(after_word) - start);
                 CommandArgument argument{start + offset, as_typed.c_str() + offset, after_word};
-                if (line_from_batch && command.host) {
+                if (line_source == LineSource::batch && command.host) {
                     // A batch line is a program's writing, and a program reaches
                     // no host path: it could otherwise take a drive anywhere.
                     err_printf(HOST_COMMAND_IN_BATCH, command.name);

@@ -40,6 +40,8 @@ constexpr const char NOT_A_REGULAR_FILE[] = "Not a regular file!";
 bool read_submit_line();
 // An error in a command line ends the batch: $$$.SUB is removed.
 void cancel_submit();
+// True when $$$.SUB holds a line for the next prompt.
+bool submit_waiting();
 
 // Console output through BDOS function 2.
 void ccp_put(uint8_t c);

@@ -26,7 +26,7 @@ void command_bflg(const CommandArgument& argument) {
 }
 
 // The process ends as at the end of the keyboard input.
-void command_exit(const CommandArgument&) { throw ProcessExit{}; }
+void command_exit(const CommandArgument&) { throw ProcessExit{true}; }
 
 void command_freq(const CommandArgument& argument) {
     if (argument.text[0] != '\0') {

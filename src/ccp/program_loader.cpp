@@ -27,6 +27,7 @@ bool separates_arguments(char c) {
 void load_program(const char* rest) {
     if ((bdos_call(15, DEFAULT_FCB) & 0xFF) > 3) {
         err_printf("Error opening file!\n");
+        note_failure(EXIT_NOT_LOADED);
         cancel_submit();
         return;
     }
@@ -43,6 +44,7 @@ void load_program(const char* rest) {
         start_program(rest);
     }
     err_printf("Program too large!\n");
+    note_failure(EXIT_NOT_LOADED);
     cancel_submit();
 }
 
@@ -68,6 +70,7 @@ void start_program(const char* rest) {
     std::memset(&ram[DEFAULT_FCB + FCB_CR], 0, FCB_SIZE - FCB_CR);
 
     bdos_call(26, DEFAULT_DMA);  // a program always starts with the default buffer
+    program_return_code = 0;     // as CP/M 3's command processor clears it
     // Keys typed ahead of the program are all its own: none is dropped.
     run_program();
 }

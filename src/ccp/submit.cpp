@@ -61,12 +61,19 @@ auto in_drive_a_directory(Work work) -> decltype(work()) {
     return result;
 }
 
+bool remove_submit_file() {
+    return in_drive_a_directory([] { return host_file_remove(SUBMIT_FILE); });
+}
+
 }  // namespace
 
 bool read_submit_line() {
     uint8_t record[RECORD_SIZE];
     Taken taken = in_drive_a_directory([&] { return take_last_record(record); });
-    if (taken == Taken::stuck) err_printf("%s", SUBMIT_STUCK);
+    if (taken == Taken::stuck) {
+        err_printf("%s", SUBMIT_STUCK);
+        note_failure(EXIT_BATCH_ENDED);
+    }
     if (taken != Taken::line) return false;
 
     uint8_t count = record[0] > SUBMIT_LINE_MAX ? SUBMIT_LINE_MAX : record[0];
@@ -77,12 +84,23 @@ bool read_submit_line() {
     // whoever reads the console next.
     if (bdos_call(11, 0) != 0 && lookahead_key == CTRL_C) {
         lookahead_key = 0;
-        cancel_submit();
+        remove_submit_file();
         ram[CMD_BUFFER + 1] = 0;
     }
     return true;
 }
 
 void cancel_submit() {
-    in_drive_a_directory([] { return host_file_remove(SUBMIT_FILE); });
+    if (remove_submit_file()) note_failure(EXIT_BATCH_ENDED);
+}
+
+bool submit_waiting() {
+    return in_drive_a_directory([] {
+        HostFile file;
+        if (!host_file_open(SUBMIT_FILE, &file)) return false;
+        uint64_t size = 0;
+        host_file_size(file, &size);
+        host_file_close(&file);
+        return size > 0;
+    });
 }

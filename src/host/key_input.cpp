@@ -306,4 +306,9 @@ bool host_full_speed_on() {
     return full_speed;
 }
 
+void host_full_speed_set(bool on) {
+    full_speed_known = true;
+    full_speed = on;
+}
+
 void host_full_speed_reset() { full_speed_known = false; }

@@ -38,6 +38,21 @@ extern bool program_running;                 // a program runs: the screen is it
 extern uint8_t bdos_drive;
 extern uint8_t bdos_user;
 
+// The process's exit status: 0 while every command ran and ended normally,
+// else the value of the first failure, so that a script or a Makefile can
+// tell that a build step went wrong.
+enum ExitStatus : int {
+    EXIT_ALL_DONE = 0,
+    EXIT_PROGRAM_FAILED = 1,  // a program's return code (BDOS function 108) says it failed
+    EXIT_USAGE = 2,           // a bad option or argument
+    EXIT_NOT_LOADED = 3,      // a command that is not there or does not fit in memory
+    EXIT_STOPPED = 4,         // an illegal call, or a BDOS or BIOS call the system does not serve
+    EXIT_BATCH_ENDED = 5,     // a batch ended by an error
+};
+extern int exit_status;
+// Records a failure; the first one is the status.
+void note_failure(ExitStatus status);
+
 
 // Little-endian words in emulated memory; addresses wrap at 0x10000.
 inline uint16_t ram_word(uint16_t address) {
@@ -54,7 +69,9 @@ inline uint8_t current_drive() { return bdos_drive; }
 // Restart points. Resuming one throws; the frame that saved it catches.
 struct RestartPoint {};      // full restart: banner, cold boot, script from the top
 struct WarmRestartPoint {};  // warm boot: vectors rebuilt, command processor again
-struct ProcessExit {};       // "exit", or the end of keyboard input: the process ends
+struct ProcessExit {         // "exit", or the end of keyboard input: the process ends
+    bool exit_command = false;  // the "exit" command
+};
 
 [[noreturn]] void resume_restart_point();
 [[noreturn]] void resume_warm_restart_point();

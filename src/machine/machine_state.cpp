@@ -20,6 +20,11 @@ uint64_t run_us = 0;
 bool program_running = false;
 uint8_t bdos_drive = 0;
 uint8_t bdos_user = 0;
+int exit_status = EXIT_ALL_DONE;
+
+void note_failure(ExitStatus status) {
+    if (exit_status == EXIT_ALL_DONE) exit_status = status;
+}
 
 void resume_restart_point() { throw RestartPoint{}; }
 void resume_warm_restart_point() { throw WarmRestartPoint{}; }

@@ -253,40 +253,49 @@ int parse_option(ArgumentCursor& cursor, const OptionSpec& entry, const char* re
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-security"
+template <typename... Value>
+void append_format(std::string& text, const char* format, Value... value) {
+    int needed = std::snprintf(nullptr, 0, format, value...);
+    if (needed <= 0) return;
+    std::vector<char> buffer(size_t(needed) + 1);
+    std::snprintf(buffer.data(), buffer.size(), format, value...);
+    text.append(buffer.data(), size_t(needed));
+}
+
 // The help text is a printf format of the program's own table, given the
 // option's current value.
-void print_help_text(const OptionSpec& entry) {
+void append_help_text(std::string& text, const OptionSpec& entry) {
     switch (entry.type) {
         case OPT_CHOICE:
         case OPT_CHOICE_OPTIONAL:
-            out_printf(entry.help, option_alternative(entry.arg_name, *static_cast<int*>(entry.variable)));
+            append_format(text, entry.help, option_alternative(entry.arg_name, *static_cast<int*>(entry.variable)));
             break;
         case OPT_INT_ARRAY:
         case OPT_INT_OPTIONAL:
-            out_printf(entry.help, *static_cast<int*>(entry.variable));
+            append_format(text, entry.help, *static_cast<int*>(entry.variable));
             break;
         case OPT_FLOAT_ARRAY:
         case OPT_FLOAT_OPTIONAL:
-            out_printf(entry.help, double(*static_cast<float*>(entry.variable)));
+            append_format(text, entry.help, double(*static_cast<float*>(entry.variable)));
             break;
         case OPT_STRING: {
-            const char* text = *static_cast<const char* const*>(entry.variable);
-            out_printf(entry.help, text != nullptr ? text : "");
+            const char* value = *static_cast<const char* const*>(entry.variable);
+            append_format(text, entry.help, value != nullptr ? value : "");
             break;
         }
         case OPT_MACRO:
-            out_printf(entry.help, static_cast<const char*>(entry.variable));
+            append_format(text, entry.help, static_cast<const char*>(entry.variable));
             break;
         default:
-            out_printf(entry.help);
+            append_format(text, entry.help);
             break;
     }
 }
 #pragma GCC diagnostic pop
 
-int print_counted(const std::string& text) {
-    out_write(text.data(), text.size());
-    return int(text.size());
+int append_counted(std::string& text, const std::string& part) {
+    text += part;
+    return int(part.size());
 }
 
 }  // namespace
@@ -318,9 +327,18 @@ const char* option_alternative(const char* alternatives, int k) {
 }
 
 int options_parse(int count, const char* const* vector, const OptionSpec* table, const char* separators) {
+    return options_parse_before_words(count, vector, table, separators, nullptr);
+}
+
+int options_parse_before_words(int count, const char* const* vector, const OptionSpec* table,
+                               const char* separators, int* words_at) {
     ArgumentCursor cursor{count, vector, 1};
     for (; cursor.i < count; ++cursor.i) {
         const char* argument = vector[cursor.i];
+        if (words_at != nullptr && (argument[0] != '-' || std::strcmp(argument, "--") == 0)) {
+            *words_at = argument[0] != '-' ? cursor.i : cursor.i + 1;
+            return 0;
+        }
         const OptionSpec* entry = table;
         while (entry->type != OPT_END && !option_name_matches(argument, entry->name)) ++entry;
         if (entry->type == OPT_END) return 1;
@@ -329,38 +347,46 @@ int options_parse(int count, const char* const* vector, const OptionSpec* table,
         if (*rest != '\0' && std::strchr(separators, *rest) != nullptr) ++rest;
         if (parse_option(cursor, *entry, rest, table, separators) != 0) return 1;
     }
+    if (words_at != nullptr) *words_at = count;
     return 0;
 }
 
-void options_print_help(const OptionSpec* table) {
+std::string options_help_text(const OptionSpec* table) {
+    std::string text;
     int column = 0;
     for (const OptionSpec* entry = table; entry->type != OPT_END; ++entry) {
         if (entry->help == nullptr) continue;
         if (entry->name != nullptr && *entry->name != '\0') {
-            if (column != 0) column += print_counted(", ");
-            column += print_counted(entry->name);
+            if (column != 0) column += append_counted(text, ", ");
+            column += append_counted(text, entry->name);
             if (entry->arg_name != nullptr && *entry->arg_name != '\0') {
                 switch (entry->type) {
                     case OPT_CHOICE_OPTIONAL:
                     case OPT_INT_OPTIONAL:
                     case OPT_FLOAT_OPTIONAL:
-                        column += print_counted(std::string(" [") + entry->arg_name + "]");
+                        column += append_counted(text, std::string(" [") + entry->arg_name + "]");
                         break;
                     case OPT_END:
                     case OPT_SET:
                     case OPT_MACRO:
                         break;
                     default:
-                        column += print_counted(std::string(" ") + entry->arg_name);
+                        column += append_counted(text, std::string(" ") + entry->arg_name);
                         break;
                 }
             }
         }
         if (*entry->help == '\0') continue;  // the next entry's names join this line
-        if (column > 7) out_write("\n", 1);
-        if (column != 0) out_write("\t", 1);
-        print_help_text(*entry);
-        out_write("\n", 1);
+        if (column > 7) text += '\n';
+        if (column != 0) text += '\t';
+        append_help_text(text, *entry);
+        text += '\n';
         column = 0;
     }
+    return text;
+}
+
+void options_print_help(const OptionSpec* table) {
+    std::string text = options_help_text(table);
+    out_write(text.data(), text.size());
 }

@@ -1,6 +1,7 @@
 // A small table-driven command-line option parser.
 #pragma once
 #include <cstdint>
+#include <string>
 
 enum OptionType : int32_t {
     OPT_END = 0,              // ends the table
@@ -29,6 +30,13 @@ struct OptionSpec {
 
 int options_parse(int count, const char* const* vector, const OptionSpec* table,
                   const char* separators);
+// The same, stopping at the first argument that is no option (it does not
+// begin with "-"), or after "--": its index goes to `words_at` (count when
+// every argument was an option). With a null `words_at`, as options_parse.
+int options_parse_before_words(int count, const char* const* vector, const OptionSpec* table,
+                               const char* separators, int* words_at);
+// The help listing of a table; options_print_help writes it to standard output.
+std::string options_help_text(const OptionSpec* table);
 void options_print_help(const OptionSpec* table);
 int option_name_matches(const char* argument, const char* name);
 const char* option_alternative(const char* alternatives, int k);

@@ -53,6 +53,7 @@ void dispatch_stop() {
         return;
     }
     err_printf("Illegal BIOS/BDOS call! (%04X)\n", pc);
+    note_failure(EXIT_STOPPED);
     // A run at 1 kHz gets one instruction per slice; there the report is all.
     if (cpu.budget != 1) resume_warm_restart_point();
 }
@@ -69,6 +70,7 @@ void set_run_time(const Pacer& pacer, uint64_t now) {
 // must act at once), the lead it has is slept off first, so that a program
 // lasts as long as its T-states at the set clock.
 void end_of_run(const Pacer& pacer, bool sleep_off) {
+    if (program_return_code_failed()) note_failure(EXIT_PROGRAM_FAILED);
     if (sleep_off && !host_full_speed_on()) {
         int64_t lead = pacer_lead(pacer, run_tstates, paced_now());
         if (lead > 0) host_sleep_ticks(uint64_t(lead));

@@ -253,7 +253,7 @@ TEST_F(BdosConsole, EchoShowsControlCharactersWithACaret) {
 TEST_F(BdosConsole, IllegalCallWaitsForCtrlCThenRestarts) {
     host_script_keys("ab\x03z");
     EXPECT_THROW(illegal_call("SEC READ"), RestartPoint);
-    EXPECT_EQ(screen.captured_err, "\nIllegal call: SEC READ! System halted.");
+    EXPECT_EQ(screen.captured_err, "\nIllegal call: SEC READ! System halted.\n");
     EXPECT_EQ(console_in(), 'z');  // keys after the Ctrl-C stay
 }
 

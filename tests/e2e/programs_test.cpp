@@ -128,20 +128,21 @@ TEST(ProgramRun, EndsByWarmBoot) {
         const char* out_part;
         const char* err_part;
         bool wboot_note;
+        int status = 0;  // an illegal call is a program stopped
     };
     const Case cases[] = {
         {"TRACE", "version registers ok", "", true},                         // final RET
         {"JPZERO", "leaving by JP 0", "", true},                             // JP 0000h
         {"SYSRESET", "system reset next", "", false},                        // BDOS function 0
-        {"HALTCALL", "before HALT\r\nafter HALT\r\n", "Illegal BIOS/BDOS call! (F101)\n", false},
-        {"HALTTOP", "", "Illegal BIOS/BDOS call! (F000)\n", false},
+        {"HALTCALL", "before HALT\r\nafter HALT\r\n", "Illegal BIOS/BDOS call! (F101)\n", false, 4},
+        {"HALTTOP", "", "Illegal BIOS/BDOS call! (F000)\n", false, 4},
     };
     for (const Case& c : cases) {
         ScratchDisk disk;
         disk.add_program(c.program);
         disk.add_program("ARGS");
         RunResult run = run_script(disk, std::string(c.program) + "\nargs next\n");
-        ASSERT_EQ(run.status, 0) << c.program;
+        ASSERT_EQ(run.status, c.status) << c.program;
         EXPECT_NE(run.out.find(c.out_part), std::string::npos) << c.program << run.out;
         EXPECT_NE(run.err.find(c.err_part), std::string::npos) << c.program << run.err;
         // Only the part of the error stream before the next line's echo.
@@ -159,7 +160,7 @@ TEST(ProgramRun, IllegalCallAtOneKilohertzGoesOn) {
     ScratchDisk disk;
     disk.add_program("HALTCALL");
     RunResult run = run_script(disk, "freq 1\nhaltcall\n");
-    ASSERT_EQ(run.status, 0);
+    ASSERT_EQ(run.status, 4);  // reported as a program stopped, though it went on
     EXPECT_NE(run.err.find("Illegal BIOS/BDOS call! (F101)\n"), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("after HALT\r\nwent on after the illegal call\r\n"), std::string::npos) << run.out;
     EXPECT_NE(run.err.find(WBOOT_NOTE), std::string::npos);
@@ -196,11 +197,11 @@ TEST(ProgramRun, BiosEntriesThatRestart) {
     const Case cases[] = {
         {'B', "\nBIOS BOOT\n", true},
         {'W', "\nBIOS WBOOT\n", false},
-        {'H', "\nIllegal call: HOME! System halted.", true},
-        {'T', "\nIllegal call: SET TRK! System halted.", true},
-        {'S', "\nIllegal call: SET SEC! System halted.", true},
-        {'R', "\nIllegal call: SEC READ! System halted.", true},
-        {'X', "\nIllegal call: SEC WRITE! System halted.", true},
+        {'H', "\nIllegal call: HOME! System halted.\n", true},
+        {'T', "\nIllegal call: SET TRK! System halted.\n", true},
+        {'S', "\nIllegal call: SET SEC! System halted.\n", true},
+        {'R', "\nIllegal call: SEC READ! System halted.\n", true},
+        {'X', "\nIllegal call: SEC WRITE! System halted.\n", true},
     };
     for (const Case& c : cases) {
         ScratchDisk disk;
@@ -209,7 +210,7 @@ TEST(ProgramRun, BiosEntriesThatRestart) {
         // system drops, then Ctrl-C.
         std::string keys = std::string("biosstop ") + c.letter + "\r" + "ab" + "cd" + "\x03";
         RunResult run = run_keys(disk, keys);
-        ASSERT_EQ(run.status, 0) << c.letter;
+        ASSERT_EQ(run.status, c.letter == 'B' || c.letter == 'W' ? 0 : 4) << c.letter;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.letter << run.err;
         int starts = c.full_restart ? 2 : 1;
         EXPECT_EQ(count_of(run.out, SIGN_ON_LINE), starts) << c.letter;
@@ -272,7 +273,7 @@ TEST(ProgramRun, LoaderTakes468RecordsAndRefuses469) {
     ASSERT_EQ(disk.read("BIG468.COM").size(), 468u * 128u);
     ASSERT_EQ(disk.read("BIG469.COM").size(), 469u * 128u);
     RunResult run = run_script(disk, "big469\nbig468\n");
-    ASSERT_EQ(run.status, 0);
+    ASSERT_EQ(run.status, 3);  // a program too large
     EXPECT_NE(run.err.find("big469Program too large!\n"), std::string::npos) << run.err;
     EXPECT_EQ(run.out.find("469 records runs"), std::string::npos);
     EXPECT_NE(run.out.find("big program of 468 records runs"), std::string::npos) << run.out;
@@ -283,19 +284,20 @@ TEST(ProgramRun, WordsThatAreNoProgram) {
         const char* line;
         const char* out;  // standard output after the line's own line end
         const char* err;  // the error stream after the echo
+        int status;       // 3: no such command
     };
     const Case cases[] = {
-        {"nofile", "A>", "Error opening file!\n"},
-        {"foo.com", "FOO.COM?\r\nA>", ""},
-        {"b:x*", "B:X????????\r\nA>", ""},
-        {"b:", "B>", ""},
-        {"e:", "A>", "Drive E: does not exist; the drive stays as it was\n"},
-        {"   ", "A>", ""},
+        {"nofile", "A>", "Error opening file!\n", 3},
+        {"foo.com", "FOO.COM?\r\nA>", "", 3},
+        {"b:x*", "B:X????????\r\nA>", "", 3},
+        {"b:", "B>", "", 0},
+        {"e:", "A>", "Drive E: does not exist; the drive stays as it was\n", 0},
+        {"   ", "A>", "", 0},
     };
     for (const Case& c : cases) {
         ScratchDisk disk;
         RunResult run = run_script(disk, c.line);  // no line end: the keyboard follows
-        ASSERT_EQ(run.status, 0) << c.line;
+        ASSERT_EQ(run.status, c.status) << c.line;
         EXPECT_EQ(after_sign_on(run.out), std::string("A>\r\n") + c.out) << c.line;
         EXPECT_EQ(after_banner(run.err),
                   std::string("Executing A:") + cpmhost_test::SCRIPT_PATH + "\n" + c.line + c.err)

@@ -57,7 +57,7 @@ TEST(Reach, ABatchAProgramWroteRunsNoHostCommand) {
     Layout layout;
     layout.add_program("PLANTSUB");
     RunResult run = run_in_drive(layout, "plantsub\rdir b:\rexit\r", {"-a", "none"});
-    ASSERT_EQ(run.status, 0);
+    ASSERT_EQ(run.status, 5);  // the batch ended by an error
     EXPECT_NE(run.err.find("cd: no host command runs from $$$.SUB; batch stopped\n"), std::string::npos)
         << run.err;
     layout.expect_outside_untouched();
@@ -82,7 +82,7 @@ TEST(Reach, EveryHostCommandIsRefusedInABatch) {
         second.replace(1, 6, "user 5");
         layout.disk.write("drive/$$$.SUB", second + record);  // the first line last
         RunResult run = run_in_drive(layout, "", {"-a", "none"});
-        ASSERT_EQ(run.status, 0) << line;
+        ASSERT_EQ(run.status, 5) << line;  // the batch ended by an error
         std::string word = text.substr(0, text.find(' '));
         for (char& c : word) c = char(std::tolower(uint8_t(c)));
         EXPECT_EQ(after_banner(run.err), word + ": no host command runs from $$$.SUB; batch stopped\n") << line;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "e2e/run_cpmhost.h"
@@ -45,20 +47,68 @@ TEST(ClosedStandardStreams, NoDataFileIsReadAsKeys) {
     EXPECT_EQ(disk.read("DATA.TXT"), "user 7\r");
 }
 
-// The usage text of the real binary reaches standard output whole, for the
-// help options and for a bad argument alike, and nothing runs.
-TEST(Usage, ReachesStandardOutput) {
+// The usage text of the real binary reaches standard output whole for the
+// help options, and the error stream with status 2 for a bad option or
+// argument; nothing runs.
+TEST(Usage, HelpOnStandardOutputABadArgumentOnTheErrorStream) {
     ScratchDisk disk;
-    for (const char* argument : {"-?", "--help", "--no-such-option"}) {
-        SCOPED_TRACE(argument);
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+    };
+    const Case cases[] = {
+        {{"-?"}, 0},
+        {{"--help"}, 0},
+        {{"--help", "dir"}, 0},
+        {{"--no-such-option"}, 2},
+        {{"-afile"}, 2},
+        {{"-a"}, 2},
+        {{"--freq"}, 2},
+        {{"--freq", "0", "dir"}, 2},
+        {{"--freq", "fast", "dir"}, 2},
+        {{"--freq", "100000001"}, 2},
+        {{"-t", "vt100"}, 2},
+        {{"dir", std::string(130, 'x')}, 2},  // longer than a command line may be
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const auto& a : c.arguments) shown += "[" + a + "]";
+        SCOPED_TRACE(shown);
         cpmhost_test::RunOptions options;
-        options.arguments = {argument};
+        options.arguments = c.arguments;
         cpmhost_test::RunResult run = cpmhost_test::run_cpmhost(disk.path(), options);
-        EXPECT_EQ(run.status, 0);
-        EXPECT_NE(run.out.find("Usage: "), std::string::npos) << run.out;
-        EXPECT_NE(run.out.find("--terminal"), std::string::npos) << run.out;
+        EXPECT_EQ(run.status, c.status);
+        const std::string& usage_stream = c.status == 0 ? run.out : run.err;
+        const std::string& other_stream = c.status == 0 ? run.err : run.out;
+        if (c.arguments[0] != "dir") {
+            EXPECT_NE(usage_stream.find("Usage: "), std::string::npos) << usage_stream;
+            EXPECT_NE(usage_stream.find("--terminal"), std::string::npos) << usage_stream;
+        }
+        EXPECT_EQ(other_stream, "");
         EXPECT_EQ(run.out.find("64k CP/M"), std::string::npos) << run.out;
     }
+}
+
+// The README shows the usage text as --help writes it, word for word.
+TEST(Usage, TheReadmeShowsTheHelpVerbatim) {
+    ScratchDisk disk;
+    cpmhost_test::RunOptions options;
+    options.arguments = {"--help"};
+    cpmhost_test::RunResult run = cpmhost_test::run_cpmhost(disk.path(), options);
+    ASSERT_EQ(run.status, 0);
+    std::string help = run.out;
+    std::string binary = CPMHOST_BINARY;
+    help.replace(help.find(binary), binary.size(), "build/cpmhost");
+
+    std::ifstream stream(std::string(SOURCE_DIR) + "/README.md");
+    std::string readme((std::istreambuf_iterator<char>(stream)), {});
+    const std::string intro = "`build/cpmhost --help` prints:\n\n```\n";
+    size_t start = readme.find(intro);
+    ASSERT_NE(start, std::string::npos);
+    start += intro.size();
+    size_t end = readme.find("```", start);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(readme.substr(start, end - start), help);
 }
 
 }  // namespace

@@ -73,6 +73,7 @@ struct BatchCase {
     std::string keys;       // typed at the keyboard (with no script)
     std::string out;        // after the sign-on
     std::string err;        // after the banner
+    int status = 0;         // 3: a line named no command, 5: an error ended the batch
 };
 
 // Planted batches: a name in any case, Ctrl-C typed ahead, an error in a line,
@@ -83,9 +84,9 @@ TEST(Submit, PlantedBatches) {
         // Ctrl-C at the prompt ends the batch before its line runs.
         {"$$$.SUB", {"user 4", "user 5"}, "\x03user 7\r", "A>user 4\r\nA>user 7\r\r\nA7>", "User: 7\n"},
         // An error in a line ends the batch.
-        {"$$$.SUB", {"nosuch", "user 5"}, "", "A>nosuch\r\nA>", "Error opening file!\n"},
-        {"$$$.SUB", {"foo.txt", "user 5"}, "", "A>foo.txt\r\nFOO.TXT?\r\nA>", ""},
-        {"$$$.SUB", {"ren x", "user 5"}, "", "A>ren x\r\nREN?\r\nA>", ""},
+        {"$$$.SUB", {"nosuch", "user 5"}, "", "A>nosuch\r\nA>", "Error opening file!\n", 3},
+        {"$$$.SUB", {"foo.txt", "user 5"}, "", "A>foo.txt\r\nFOO.TXT?\r\nA>", "", 3},
+        {"$$$.SUB", {"ren x", "user 5"}, "", "A>ren x\r\nREN?\r\nA>", "", 5},
         // Lower case is taken as typed: upper-cased for the command.
         {"$$$.SUB", {"UsEr 3"}, "", "A>UsEr 3\r\nA3>", "User: 3\n"},
     };
@@ -93,7 +94,7 @@ TEST(Submit, PlantedBatches) {
         ScratchDisk disk;
         disk.write(c.name, batch_file(c.lines));
         RunResult run = run_keys(disk, c.keys);
-        ASSERT_EQ(run.status, 0) << c.name;
+        ASSERT_EQ(run.status, c.status) << c.lines[0];
         EXPECT_EQ(after_sign_on(run.out), c.out) << c.lines[0];
         EXPECT_EQ(after_banner(run.err), c.err) << c.lines[0];
         EXPECT_EQ(disk.names(), std::vector<std::string>{}) << c.lines[0];
@@ -107,7 +108,7 @@ TEST(Submit, ABatchThatCannotBeShortenedIsNotRun) {
     disk.write("$$$.SUB", batch_file({"user 4"}));
     chmod(disk.file("$$$.SUB").c_str(), 0444);
     RunResult run = run_keys(disk, "user 7\r");
-    ASSERT_EQ(run.status, 0);
+    ASSERT_EQ(run.status, 5);  // the batch ended by an error
     EXPECT_EQ(after_sign_on(run.out), "A>user 7\r\r\nA7>");
     EXPECT_EQ(after_banner(run.err),
               "$$$.SUB cannot be shortened: batch stopped\nUser: 7\n$$$.SUB cannot be shortened: batch stopped\n");

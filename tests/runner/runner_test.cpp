@@ -167,7 +167,7 @@ TEST_F(BiosEntries, SectorEntriesHaltUntilCtrlC) {
         streams_capture_start();
         EXPECT_THROW(bios_call(c.entry), RestartPoint) << c.name;
         streams_capture_stop();
-        EXPECT_EQ(streams_captured_err(), std::string("\nIllegal call: ") + c.name + "! System halted.");
+        EXPECT_EQ(streams_captured_err(), std::string("\nIllegal call: ") + c.name + "! System halted.\n");
         EXPECT_EQ(console_in(), 'z') << c.name;  // keys after the Ctrl-C stay queued
     }
 }

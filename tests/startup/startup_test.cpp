@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
 #include "host/key_map.h"
 #include "console/streams.h"
+#include "host/key_state.h"
+#include "machine/machine.h"
 #include "host/terminal.h"
 #include "console/screen.h"
 
@@ -21,6 +25,9 @@ struct MainRun {
 
 MainRun run_main(const std::vector<std::string>& arguments, const std::string& keys = "") {
     help_requested = 0;
+    bad_option = 0;
+    full_speed_option = 0;
+    freq_option = INT_MIN;
     autoexec_option = "autoexec.cpm";
     terminal_option = 0;
     keys_option = 0;
@@ -36,28 +43,97 @@ MainRun run_main(const std::vector<std::string>& arguments, const std::string& k
 
 const char USAGE[] =
     "cpmhost, a CP/M 2.2 simulator, version 0.1. Copyright (C) 2026 the cpmhost authors\n"
-    "Usage: cpmhost [options]\n"
+    "Usage: cpmhost [options] [COMMAND [WORD]...]\n"
     "-?, --help\n"
     "\tprint this help\n"
     "-a, --autoexec FILE\n"
     "\tset autoexec file\n"
+    "-f, --full-speed\n"
+    "\trun the Z80 as fast as the host allows (also CPMHOST_FULL_SPEED)\n"
+    "--freq KHZ\n"
+    "\tthe emulated clock in kHz, 1 to 100000000 (10000; a COMMAND runs at full speed without it)\n"
     "-t ansi/adm3a/kaypro/vt52/pc, --terminal ansi/adm3a/kaypro/vt52/pc\n"
     "\tthe terminal the console acts as (ansi; also CPMHOST_TERMINAL)\n"
     "-k wordstar/vt100/none, --keys wordstar/vt100/none\n"
     "\twhat cursor, editing and function keys give (wordstar; also CPMHOST_KEYS)\n"
+    "COMMAND and its WORDs, joined by blanks, run as if typed at the first prompt (after the\n"
+    "script that -a names; autoexec.cpm is not run then); cpmhost ends when they and any batch\n"
+    "they started are done. Exit status: 0 all went well, 1 a program reported failure, 2 bad\n"
+    "usage, 3 a command not found or too large, 4 a program stopped, 5 a batch ended by an error.\n"
     "Environment: CPMHOST_TERMINAL and CPMHOST_KEYS as -t and -k; CPMHOST_PRINTER names the file\n"
     "the printer appends to; CPMHOST_FULL_SPEED=1 starts at full speed (Ctrl-^ switches it).\n";
 
+// The help options write the usage text on standard output and end well; a
+// bad option or argument writes it on the error stream and ends with 2.
 TEST(Startup, UsageTextForHelpAndForBadArguments) {
-    const std::vector<std::vector<std::string>> usage_cases = {
-        {"--help"}, {"-?"}, {"stray"}, {"-a"}, {"--autoexec"}, {"-x"}, {"--help", "x"},
-        {"-t", "wyse"}, {"--keys"}};
-    for (const auto& arguments : usage_cases) {
+    const std::vector<std::vector<std::string>> help_cases = {{"--help"}, {"-?"}, {"-?", "stray"}};
+    for (const auto& arguments : help_cases) {
         MainRun run = run_main(arguments);
         EXPECT_EQ(run.status, 0) << arguments[0];
         EXPECT_EQ(run.out, USAGE) << arguments[0];
-        EXPECT_EQ(run.err, "") << arguments[0];  // no message names the wrong argument
+        EXPECT_EQ(run.err, "") << arguments[0];
     }
+    const std::vector<std::vector<std::string>> bad_cases = {
+        {"-a"}, {"--autoexec"}, {"-x"}, {"--helpme"}, {"-t", "wyse"}, {"--keys"}, {"--freq", "-5"},
+        {"--freq"}, {"-x", "dir"}};
+    for (const auto& arguments : bad_cases) {
+        MainRun run = run_main(arguments);
+        EXPECT_EQ(run.status, 2) << arguments[0];
+        EXPECT_EQ(run.out, "") << arguments[0];
+        EXPECT_EQ(run.err, USAGE) << arguments[0];
+    }
+}
+
+// The words after the options are one command line, run at the first prompt
+// without the default script; the run ends when the next line would be read.
+TEST(Startup, WordsAfterTheOptionsAreOneCommandLine) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* prompt_and_line;  // standard output after the sign-on
+        int status;
+    };
+    const Case cases[] = {
+        {{"user", "7"}, "A>user 7\r\n", 0},
+        {{"-t", "ansi", "USER", "3"}, "A>USER 3\r\n", 0},
+        {{"--", "user", "-5"}, "A>user -5\r\n", 0},  // after "--" every word is the command's
+        {{"stray"}, "A>stray\r\n", 3},               // no such program
+    };
+    for (const Case& c : cases) {
+        MainRun run = run_main(c.arguments, "user 9\r");  // keys the run never reads
+        EXPECT_EQ(run.status, c.status) << c.prompt_and_line;
+        size_t prompt = run.out.find("A>");
+        ASSERT_NE(prompt, std::string::npos) << run.out;
+        EXPECT_EQ(run.out.substr(prompt), c.prompt_and_line) << c.prompt_and_line;
+        EXPECT_EQ(run.err.find("Executing"), std::string::npos) << run.err;
+    }
+}
+
+// A command from the shell runs at full speed unless --freq sets a clock;
+// a session without one keeps the paced default.
+TEST(Startup, ACommandRunsAtFullSpeedUnlessAClockIsGiven) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool full_speed;
+        int32_t freq;
+    };
+    const Case cases[] = {
+        {{"user"}, true, 10000},
+        {{"--freq", "2000", "user"}, false, 2000},
+        {{"-f", "--freq", "2000", "user"}, true, 2000},
+        {{"-a", "/nonexistent/script.cpm"}, false, 10000},
+        {{"--full-speed", "-a", "/nonexistent/script.cpm"}, true, 10000},
+    };
+    for (const Case& c : cases) {
+        host_full_speed_reset();
+        unsetenv("CPMHOST_FULL_SPEED");
+        freq_khz = 10000;
+        MainRun run = run_main(c.arguments);
+        EXPECT_EQ(run.status, 0) << c.arguments[0] << run.err;
+        EXPECT_EQ(host_full_speed_on(), c.full_speed) << c.arguments[0];
+        EXPECT_EQ(freq_khz, c.freq) << c.arguments[0];
+    }
+    host_full_speed_reset();
+    freq_khz = 10000;
 }
 
 TEST(Startup, BannerOnTheErrorStreamThenSignOnThenEndOfInput) {
