@@ -3,7 +3,7 @@
 # Costs nothing when everything is present: it only asks dpkg.
 set -e
 
-PACKAGES="g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev pasmo tmux"
+PACKAGES="g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev pasmo tmux libdsk4-dev cpmtools"
 if [ "$1" = "--fuzz" ]; then
   PACKAGES="$PACKAGES clang libclang-rt-14-dev"
 fi

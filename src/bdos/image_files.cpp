@@ -1,0 +1,409 @@
+#include "bdos/image_files.h"
+
+#include <cstring>
+
+#include "bdos/fcb.h"
+
+namespace {
+
+constexpr uint8_t WILDCARD = '?';
+constexpr uint8_t EXTENT_BITS = 0x1F;
+constexpr uint8_t MODULE_BITS = 0x3F;
+constexpr uint8_t UNWRITTEN = 0x80;     // s2: not written since open or make
+constexpr uint8_t RECORDS_PER_EXTENT = 128;
+constexpr uint32_t MODULES = 16;        // 16 × 32 extents × 16 KB: the 8 MB of the largest file
+constexpr int NOT_FOUND = -1;
+constexpr uint8_t RESULT_NOT_FOUND = 0xFF;
+constexpr uint8_t READ_END = 1, WRITE_DIRECTORY_FULL = 1, DISK_FULL = 2, UNWRITTEN_EXTENT = 4,
+                  RANDOM_DIRECTORY_FULL = 5, NOTHING_WRITTEN = 5, PAST_END = 6;
+
+enum class Compare { name, name_and_extent };
+
+bool entry_matches(const CpmDisk& disk, const uint8_t* entry, const uint8_t* pattern, uint8_t user, Compare compare) {
+    if (entry[ENTRY_USER] != user) return false;
+    for (int i = ENTRY_NAME; i < ENTRY_NAME + ENTRY_NAME_BYTES; ++i) {
+        uint8_t p = pattern[i] & 0x7F;
+        if (p != WILDCARD && p != (entry[i] & 0x7F)) return false;
+    }
+    if (compare == Compare::name) return true;
+    uint8_t ex = pattern[ENTRY_EX];
+    uint8_t group = uint8_t(EXTENT_BITS & ~disk.dpb.exm);
+    if (ex != WILDCARD && ((ex ^ entry[ENTRY_EX]) & group) != 0) return false;
+    uint8_t s2 = pattern[ENTRY_S2];
+    return s2 == WILDCARD || ((s2 ^ entry[ENTRY_S2]) & MODULE_BITS) == 0;
+}
+
+int find_entry(CpmDisk& disk, const uint8_t* pattern, uint8_t user, Compare compare, uint32_t from = 0) {
+    for (uint32_t i = from; i < cpm_disk_entries(disk); ++i) {
+        if (entry_matches(disk, cpm_entry(disk, i), pattern, user, compare)) return int(i);
+    }
+    return NOT_FOUND;
+}
+
+int find_free_entry(CpmDisk& disk) {
+    for (uint32_t i = 0; i < cpm_disk_entries(disk); ++i) {
+        if (cpm_entry(disk, i)[ENTRY_USER] == CPM_DELETED) return int(i);
+    }
+    return NOT_FOUND;
+}
+
+// The records of logical extent `ex` that its directory entry holds: all 128
+// for an extent before the entry's last one, the entry's count for the last.
+uint8_t extent_records(uint8_t ex, const uint8_t* entry) {
+    uint8_t wanted = ex & EXTENT_BITS, last = entry[ENTRY_EX] & EXTENT_BITS;
+    if (wanted < last) return RECORDS_PER_EXTENT;
+    return wanted == last ? entry[ENTRY_RC] : 0;
+}
+
+void load_extent(uint8_t* fcb, const uint8_t* entry) {
+    std::memcpy(fcb + ENTRY_BLOCKS, entry + ENTRY_BLOCKS, CPM_ENTRY - ENTRY_BLOCKS);
+    fcb[FCB_RC] = extent_records(fcb[FCB_EX], entry);
+}
+
+// What close does: the FCB's blocks and record count go into its extent's
+// entry. False when the entry is gone or names other blocks.
+bool commit_extent(CpmDisk& disk, uint8_t* fcb, uint8_t user) {
+    int index = find_entry(disk, fcb, user, Compare::name_and_extent);
+    if (index == NOT_FOUND) return false;
+    uint8_t* entry = cpm_entry(disk, uint32_t(index));
+    for (uint32_t slot = 0; slot < cpm_disk_blocks_per_entry(disk); ++slot) {
+        uint16_t on_disk = cpm_block(disk, entry + ENTRY_BLOCKS, slot);
+        uint16_t in_fcb = cpm_block(disk, fcb + FCB_HOST_REF, slot);
+        if (on_disk == 0) cpm_set_block(disk, entry + ENTRY_BLOCKS, slot, in_fcb);
+        else if (in_fcb == 0) cpm_set_block(disk, fcb + FCB_HOST_REF, slot, on_disk);
+        else if (on_disk != in_fcb) return false;
+    }
+    if ((fcb[FCB_EX] & EXTENT_BITS) >= (entry[ENTRY_EX] & EXTENT_BITS)) {
+        entry[ENTRY_EX] = fcb[FCB_EX] & EXTENT_BITS;
+        entry[ENTRY_RC] = fcb[FCB_RC];
+    }
+    return cpm_disk_write_entry(disk, uint32_t(index));
+}
+
+uint32_t record_in_entry(const CpmDisk& disk, const uint8_t* fcb) {
+    return uint32_t(fcb[FCB_EX] & disk.dpb.exm) * RECORDS_PER_EXTENT + fcb[FCB_CR];
+}
+
+// The data-area record of the FCB's current record, or false when no block holds it.
+bool current_record(const CpmDisk& disk, const uint8_t* fcb, uint32_t* record) {
+    uint32_t in_entry = record_in_entry(disk, fcb);
+    uint32_t per_block = cpm_disk_records_per_block(disk);
+    uint16_t block = cpm_block(disk, fcb + FCB_HOST_REF, in_entry / per_block);
+    if (block == 0 || block >= cpm_disk_blocks(disk)) return false;
+    *record = block * per_block + in_entry % per_block;
+    return true;
+}
+
+// Moves the FCB's extent and module to `ex` and `s2` and takes that extent's
+// blocks from its directory entry; false when it has none yet (its blocks
+// and record count are then empty).
+bool seek_extent(CpmDisk& disk, uint8_t* fcb, uint8_t user, uint8_t ex, uint8_t s2) {
+    fcb[FCB_EX] = ex;
+    fcb[FCB_S2] = uint8_t((fcb[FCB_S2] & UNWRITTEN) | s2);
+    int index = find_entry(disk, fcb, user, Compare::name_and_extent);
+    if (index == NOT_FOUND) {
+        std::memset(fcb + FCB_HOST_REF, 0, CPM_ENTRY - ENTRY_BLOCKS);
+        fcb[FCB_RC] = 0;
+        return false;
+    }
+    load_extent(fcb, cpm_entry(disk, uint32_t(index)));
+    return true;
+}
+
+// The extent after the FCB's, or false past the largest file.
+bool next_extent(const uint8_t* fcb, uint8_t* ex, uint8_t* s2) {
+    *ex = uint8_t((fcb[FCB_EX] & EXTENT_BITS) + 1);
+    *s2 = fcb[FCB_S2] & MODULE_BITS;
+    if (*ex > EXTENT_BITS) {
+        *ex = 0;
+        ++*s2;
+    }
+    return *s2 < MODULES;
+}
+
+bool is_read_only_file(const uint8_t* fcb) { return (fcb[ATTRIBUTE_READ_ONLY] & ATTRIBUTE_BIT) != 0; }
+
+// Writes the DMA record at the FCB's current record: a block is taken for it
+// when its place has none, and its extent's entry is made when it has none.
+// Every check comes first, so a failure writes nothing.
+uint8_t write_current(CpmDisk& disk, uint8_t* fcb, uint8_t user, const uint8_t* dma, bool zero_fill,
+                      uint8_t directory_full) {
+    int index = find_entry(disk, fcb, user, Compare::name_and_extent);
+    int new_entry = NOT_FOUND;
+    if (index == NOT_FOUND) {
+        new_entry = find_free_entry(disk);
+        if (new_entry == NOT_FOUND) return directory_full;
+        std::memset(fcb + FCB_HOST_REF, 0, CPM_ENTRY - ENTRY_BLOCKS);
+        fcb[FCB_RC] = 0;
+    }
+    uint32_t per_block = cpm_disk_records_per_block(disk);
+    uint32_t in_entry = record_in_entry(disk, fcb);
+    uint32_t slot = in_entry / per_block;
+    uint16_t block = cpm_block(disk, fcb + FCB_HOST_REF, slot);
+    bool new_block = block == 0;
+    if (new_block) {
+        uint16_t previous = 0;
+        for (uint32_t s = 0; s < slot; ++s) {
+            uint16_t b = cpm_block(disk, fcb + FCB_HOST_REF, s);
+            if (b != 0) previous = b;
+        }
+        block = cpm_free_block(disk, previous);
+        if (block == 0) return DISK_FULL;
+        if (zero_fill) {
+            uint8_t zeros[CPM_RECORD] = {};
+            for (uint32_t r = 0; r < per_block; ++r) {
+                if (!cpm_disk_write_record(disk, block * per_block + r, zeros)) return NOTHING_WRITTEN;
+            }
+        }
+    }
+    if (!cpm_disk_write_record(disk, block * per_block + in_entry % per_block, dma)) return NOTHING_WRITTEN;
+    if (new_block) {
+        cpm_mark_block(disk, block, true);
+        cpm_set_block(disk, fcb + FCB_HOST_REF, slot, block);
+    }
+    if (fcb[FCB_CR] >= fcb[FCB_RC]) fcb[FCB_RC] = uint8_t(fcb[FCB_CR] + 1);
+    fcb[FCB_S2] &= uint8_t(~UNWRITTEN);
+    if (new_entry != NOT_FOUND) {
+        uint8_t* entry = cpm_entry(disk, uint32_t(new_entry));
+        entry[ENTRY_USER] = user;
+        std::memcpy(entry + ENTRY_NAME, fcb + FCB_NAME, ENTRY_NAME_BYTES);
+        entry[ENTRY_EX] = fcb[FCB_EX] & EXTENT_BITS;
+        entry[ENTRY_S1] = 0;
+        entry[ENTRY_S2] = fcb[FCB_S2] & MODULE_BITS;
+        entry[ENTRY_RC] = fcb[FCB_RC];
+        std::memcpy(entry + ENTRY_BLOCKS, fcb + FCB_HOST_REF, CPM_ENTRY - ENTRY_BLOCKS);
+        return cpm_disk_write_entry(disk, uint32_t(new_entry)) ? 0 : NOTHING_WRITTEN;
+    }
+    return commit_extent(disk, fcb, user) ? 0 : NOTHING_WRITTEN;
+}
+
+uint8_t deliver_entry(CpmDisk& disk, uint32_t index, uint8_t* dma) {
+    uint32_t first = index & ~3u;
+    std::memcpy(dma, cpm_entry(disk, first), CPM_RECORD);
+    return uint8_t(index & 3);
+}
+
+// Visits every entry of the file named by the FCB's bytes 1 to 11 (all its
+// extents); true when there was one.
+template <typename Visit>
+bool each_entry_of(CpmDisk& disk, const uint8_t* fcb, uint8_t user, Visit visit) {
+    bool any = false;
+    for (uint32_t i = 0; i < cpm_disk_entries(disk); ++i) {
+        uint8_t* entry = cpm_entry(disk, i);
+        if (!entry_matches(disk, entry, fcb, user, Compare::name)) continue;
+        any = true;
+        visit(i, entry);
+    }
+    return any;
+}
+
+}  // namespace
+
+uint8_t image_search_first(CpmDisk& disk, const uint8_t* fcb, uint8_t user, ImageSearch* search, uint8_t* dma) {
+    *search = ImageSearch{};
+    std::memcpy(search->pattern, fcb, IMAGE_SEARCH_PATTERN);
+    search->every_entry = fcb[FCB_DR] == WILDCARD;
+    // Unless every extent is asked for, a search sees the first module only.
+    if (fcb[FCB_EX] != WILDCARD) search->pattern[FCB_S2] = 0;
+    search->user = user;
+    search->active = true;
+    return image_search_next(disk, search, dma);
+}
+
+uint8_t image_search_next(CpmDisk& disk, ImageSearch* search, uint8_t* dma) {
+    if (!search->active) return RESULT_NOT_FOUND;
+    for (uint32_t i = search->next; i < cpm_disk_entries(disk); ++i) {
+        if (search->every_entry ||
+            entry_matches(disk, cpm_entry(disk, i), search->pattern, search->user, Compare::name_and_extent)) {
+            search->next = i + 1;
+            return deliver_entry(disk, i, dma);
+        }
+    }
+    search->active = false;
+    return RESULT_NOT_FOUND;
+}
+
+uint8_t image_open(CpmDisk& disk, uint8_t* fcb, uint8_t user) {
+    fcb[FCB_S2] = 0;
+    int index = find_entry(disk, fcb, user, Compare::name_and_extent);
+    if (index == NOT_FOUND) return RESULT_NOT_FOUND;
+    const uint8_t* entry = cpm_entry(disk, uint32_t(index));
+    uint8_t ex = fcb[FCB_EX];
+    std::memcpy(fcb + FCB_NAME, entry + ENTRY_NAME, CPM_ENTRY - ENTRY_NAME);
+    fcb[FCB_EX] = ex;
+    fcb[FCB_RC] = extent_records(ex, entry);
+    fcb[FCB_S2] = uint8_t(entry[ENTRY_S2] | UNWRITTEN);
+    return uint8_t(index & 3);
+}
+
+uint8_t image_close(CpmDisk& disk, uint8_t* fcb, uint8_t user) {
+    int index = find_entry(disk, fcb, user, Compare::name_and_extent);
+    if (index == NOT_FOUND) return RESULT_NOT_FOUND;
+    if ((fcb[FCB_S2] & UNWRITTEN) != 0 || cpm_disk_read_only(disk)) return uint8_t(index & 3);
+    return commit_extent(disk, fcb, user) ? uint8_t(index & 3) : RESULT_NOT_FOUND;
+}
+
+uint8_t image_delete(CpmDisk& disk, const uint8_t* fcb, uint8_t user) {
+    bool refused = cpm_disk_read_only(disk);
+    bool any = each_entry_of(disk, fcb, user, [&](uint32_t, uint8_t* entry) {
+        if (is_read_only_file(entry)) refused = true;
+    });
+    if (!any || refused) return RESULT_NOT_FOUND;
+    each_entry_of(disk, fcb, user, [&](uint32_t i, uint8_t* entry) {
+        for (uint32_t slot = 0; slot < cpm_disk_blocks_per_entry(disk); ++slot) {
+            uint16_t block = cpm_block(disk, entry + ENTRY_BLOCKS, slot);
+            if (block != 0) cpm_mark_block(disk, block, false);
+        }
+        entry[ENTRY_USER] = CPM_DELETED;
+        cpm_disk_write_entry(disk, i);
+    });
+    // A block two files both claimed stays in use for the one left.
+    cpm_disk_build_allocation(disk);
+    return 0;
+}
+
+uint8_t image_read_sequential(CpmDisk& disk, uint8_t* fcb, uint8_t user, uint8_t* dma) {
+    uint8_t work[FCB_SIZE];
+    std::memcpy(work, fcb, FCB_SIZE);
+    if (work[FCB_CR] >= RECORDS_PER_EXTENT) {
+        uint8_t ex, s2;
+        if (!next_extent(work, &ex, &s2) || !seek_extent(disk, work, user, ex, s2)) return READ_END;
+        work[FCB_CR] = 0;
+    }
+    uint32_t record = 0;
+    if (work[FCB_CR] >= work[FCB_RC] || !current_record(disk, work, &record)) return READ_END;
+    if (!cpm_disk_read_record(disk, record, dma)) return READ_END;
+    ++work[FCB_CR];
+    std::memcpy(fcb, work, FCB_SIZE);
+    return 0;
+}
+
+uint8_t image_write_sequential(CpmDisk& disk, uint8_t* fcb, uint8_t user, const uint8_t* dma) {
+    if (cpm_disk_read_only(disk) || is_read_only_file(fcb)) return NOTHING_WRITTEN;
+    uint8_t work[FCB_SIZE];
+    std::memcpy(work, fcb, FCB_SIZE);
+    if (work[FCB_CR] >= RECORDS_PER_EXTENT) {
+        uint8_t ex, s2;
+        if (!next_extent(work, &ex, &s2)) return DISK_FULL;
+        seek_extent(disk, work, user, ex, s2);
+        work[FCB_CR] = 0;
+    }
+    uint8_t result = write_current(disk, work, user, dma, false, WRITE_DIRECTORY_FULL);
+    if (result != 0) return result;
+    ++work[FCB_CR];
+    std::memcpy(fcb, work, FCB_SIZE);
+    return 0;
+}
+
+uint8_t image_make(CpmDisk& disk, uint8_t* fcb, uint8_t user) {
+    if (cpm_disk_read_only(disk)) return RESULT_NOT_FOUND;
+    int index = find_free_entry(disk);
+    if (index == NOT_FOUND) return RESULT_NOT_FOUND;
+    fcb[FCB_EX] &= EXTENT_BITS;
+    fcb[FCB_S1] = 0;
+    fcb[FCB_S2] = 0;
+    std::memset(fcb + FCB_RC, 0, CPM_ENTRY - FCB_RC);
+    uint8_t* entry = cpm_entry(disk, uint32_t(index));
+    std::memcpy(entry, fcb, CPM_ENTRY);
+    entry[ENTRY_USER] = user;
+    if (!cpm_disk_write_entry(disk, uint32_t(index))) {
+        entry[ENTRY_USER] = CPM_DELETED;
+        return RESULT_NOT_FOUND;
+    }
+    fcb[FCB_S2] = UNWRITTEN;
+    return uint8_t(index & 3);
+}
+
+uint8_t image_rename(CpmDisk& disk, const uint8_t* fcb, uint8_t user) {
+    const uint8_t* new_name = fcb + 16;
+    bool refused = cpm_disk_read_only(disk);
+    bool any = each_entry_of(disk, fcb, user, [&](uint32_t, uint8_t* entry) {
+        if (is_read_only_file(entry)) refused = true;
+    });
+    // CP/M 2.2 would make two files of one name here; the disk stays sound instead.
+    each_entry_of(disk, new_name, user, [&](uint32_t, uint8_t* entry) {
+        if (!entry_matches(disk, entry, fcb, user, Compare::name)) refused = true;
+    });
+    if (!any || refused) return RESULT_NOT_FOUND;
+    each_entry_of(disk, fcb, user, [&](uint32_t i, uint8_t* entry) {
+        for (int b = ENTRY_NAME; b < ENTRY_NAME + ENTRY_NAME_BYTES; ++b) {
+            entry[b] = uint8_t((new_name[b] & 0x7F) | (entry[b] & ATTRIBUTE_BIT));
+        }
+        cpm_disk_write_entry(disk, i);
+    });
+    return 0;
+}
+
+uint8_t image_set_attributes(CpmDisk& disk, const uint8_t* fcb, uint8_t user) {
+    if (cpm_disk_read_only(disk)) return RESULT_NOT_FOUND;
+    bool any = each_entry_of(disk, fcb, user, [&](uint32_t i, uint8_t* entry) {
+        for (int b = ENTRY_NAME; b < ENTRY_NAME + ENTRY_NAME_BYTES; ++b) {
+            entry[b] = uint8_t((entry[b] & 0x7F) | (fcb[b] & ATTRIBUTE_BIT));
+        }
+        cpm_disk_write_entry(disk, i);
+    });
+    return any ? 0 : RESULT_NOT_FOUND;
+}
+
+namespace {
+
+// Points the FCB at its random record; false past the largest file, or when
+// the record's extent has no entry and `must_exist`.
+uint8_t seek_random(CpmDisk& disk, uint8_t* fcb, uint8_t user, bool must_exist) {
+    uint32_t record = fcb[FCB_R0] | fcb[FCB_R1] << 8 | fcb[FCB_R2] << 16;
+    if (record >= RECORD_LIMIT) return PAST_END;
+    uint8_t ex = uint8_t((record >> 7) & EXTENT_BITS), s2 = uint8_t(record >> 12);
+    if (ex != (fcb[FCB_EX] & EXTENT_BITS) || s2 != (fcb[FCB_S2] & MODULE_BITS) ||
+        find_entry(disk, fcb, user, Compare::name_and_extent) == NOT_FOUND) {
+        if (!seek_extent(disk, fcb, user, ex, s2) && must_exist) return UNWRITTEN_EXTENT;
+    }
+    fcb[FCB_CR] = uint8_t(record & 0x7F);
+    return 0;
+}
+
+}  // namespace
+
+uint8_t image_read_random(CpmDisk& disk, uint8_t* fcb, uint8_t user, uint8_t* dma) {
+    uint8_t work[FCB_SIZE];
+    std::memcpy(work, fcb, FCB_SIZE);
+    uint8_t result = seek_random(disk, work, user, true);
+    if (result != 0) return result;
+    // Positioned at the record whether it is there or not, as sequential
+    // transfers then go on from it.
+    std::memcpy(fcb, work, FCB_SIZE);
+    uint32_t record = 0;
+    if (fcb[FCB_CR] >= fcb[FCB_RC] || !current_record(disk, fcb, &record)) return READ_END;
+    return cpm_disk_read_record(disk, record, dma) ? 0 : READ_END;
+}
+
+uint8_t image_write_random(CpmDisk& disk, uint8_t* fcb, uint8_t user, const uint8_t* dma, bool zero_fill) {
+    if (cpm_disk_read_only(disk) || is_read_only_file(fcb)) return NOTHING_WRITTEN;
+    uint8_t work[FCB_SIZE];
+    std::memcpy(work, fcb, FCB_SIZE);
+    uint8_t result = seek_random(disk, work, user, false);
+    if (result != 0) return result;
+    result = write_current(disk, work, user, dma, zero_fill, RANDOM_DIRECTORY_FULL);
+    if (result != 0) return result;
+    std::memcpy(fcb, work, FCB_SIZE);
+    return 0;
+}
+
+uint8_t image_file_size(CpmDisk& disk, uint8_t* fcb, uint8_t user) {
+    uint32_t size = 0;
+    bool any = each_entry_of(disk, fcb, user, [&](uint32_t, uint8_t* entry) {
+        uint32_t extent = uint32_t(entry[ENTRY_S2] & MODULE_BITS) * 32 + (entry[ENTRY_EX] & EXTENT_BITS);
+        uint32_t end = extent * RECORDS_PER_EXTENT + entry[ENTRY_RC];
+        if (end > size) size = end;
+    });
+    fcb[FCB_R0] = uint8_t(size);
+    fcb[FCB_R1] = uint8_t(size >> 8);
+    fcb[FCB_R2] = uint8_t(size >> 16);
+    return any ? 0 : RESULT_NOT_FOUND;
+}
+
+void image_set_random_record(uint8_t* fcb) {
+    uint32_t record = uint32_t(fcb[FCB_S2] & MODULE_BITS) * 4096 + uint32_t(fcb[FCB_EX] & EXTENT_BITS) * 128 + fcb[FCB_CR];
+    fcb[FCB_R0] = uint8_t(record);
+    fcb[FCB_R1] = uint8_t(record >> 8);
+    fcb[FCB_R2] = uint8_t(record >> 16);
+}
