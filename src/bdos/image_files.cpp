@@ -68,9 +68,9 @@ bool commit_extent(CpmDisk& disk, uint8_t* fcb, uint8_t user) {
     uint8_t* entry = cpm_entry(disk, uint32_t(index));
     for (uint32_t slot = 0; slot < cpm_disk_blocks_per_entry(disk); ++slot) {
         uint16_t on_disk = cpm_block(disk, entry + ENTRY_BLOCKS, slot);
-        uint16_t in_fcb = cpm_block(disk, fcb + FCB_HOST_REF, slot);
+        uint16_t in_fcb = cpm_block(disk, fcb + FCB_D0, slot);
         if (on_disk == 0) cpm_set_block(disk, entry + ENTRY_BLOCKS, slot, in_fcb);
-        else if (in_fcb == 0) cpm_set_block(disk, fcb + FCB_HOST_REF, slot, on_disk);
+        else if (in_fcb == 0) cpm_set_block(disk, fcb + FCB_D0, slot, on_disk);
         else if (on_disk != in_fcb) return false;
     }
     if ((fcb[FCB_EX] & EXTENT_BITS) >= (entry[ENTRY_EX] & EXTENT_BITS)) {
@@ -88,7 +88,7 @@ uint32_t record_in_entry(const CpmDisk& disk, const uint8_t* fcb) {
 bool current_record(const CpmDisk& disk, const uint8_t* fcb, uint32_t* record) {
     uint32_t in_entry = record_in_entry(disk, fcb);
     uint32_t per_block = cpm_disk_records_per_block(disk);
-    uint16_t block = cpm_block(disk, fcb + FCB_HOST_REF, in_entry / per_block);
+    uint16_t block = cpm_block(disk, fcb + FCB_D0, in_entry / per_block);
     if (block == 0 || block >= cpm_disk_blocks(disk)) return false;
     *record = block * per_block + in_entry % per_block;
     return true;
@@ -102,7 +102,7 @@ bool seek_extent(CpmDisk& disk, uint8_t* fcb, uint8_t user, uint8_t ex, uint8_t 
     fcb[FCB_S2] = uint8_t((fcb[FCB_S2] & UNWRITTEN) | s2);
     int index = find_entry(disk, fcb, user, Compare::name_and_extent);
     if (index == NOT_FOUND) {
-        std::memset(fcb + FCB_HOST_REF, 0, CPM_ENTRY - ENTRY_BLOCKS);
+        std::memset(fcb + FCB_D0, 0, CPM_ENTRY - ENTRY_BLOCKS);
         fcb[FCB_RC] = 0;
         return false;
     }
@@ -133,18 +133,18 @@ uint8_t write_current(CpmDisk& disk, uint8_t* fcb, uint8_t user, const uint8_t* 
     if (index == NOT_FOUND) {
         new_entry = find_free_entry(disk);
         if (new_entry == NOT_FOUND) return directory_full;
-        std::memset(fcb + FCB_HOST_REF, 0, CPM_ENTRY - ENTRY_BLOCKS);
+        std::memset(fcb + FCB_D0, 0, CPM_ENTRY - ENTRY_BLOCKS);
         fcb[FCB_RC] = 0;
     }
     uint32_t per_block = cpm_disk_records_per_block(disk);
     uint32_t in_entry = record_in_entry(disk, fcb);
     uint32_t slot = in_entry / per_block;
-    uint16_t block = cpm_block(disk, fcb + FCB_HOST_REF, slot);
+    uint16_t block = cpm_block(disk, fcb + FCB_D0, slot);
     bool new_block = block == 0;
     if (new_block) {
         uint16_t previous = 0;
         for (uint32_t s = 0; s < slot; ++s) {
-            uint16_t b = cpm_block(disk, fcb + FCB_HOST_REF, s);
+            uint16_t b = cpm_block(disk, fcb + FCB_D0, s);
             if (b != 0) previous = b;
         }
         block = cpm_free_block(disk, previous);
@@ -159,7 +159,7 @@ uint8_t write_current(CpmDisk& disk, uint8_t* fcb, uint8_t user, const uint8_t* 
     if (!cpm_disk_write_record(disk, block * per_block + in_entry % per_block, dma)) return NOTHING_WRITTEN;
     if (new_block) {
         cpm_mark_block(disk, block, true);
-        cpm_set_block(disk, fcb + FCB_HOST_REF, slot, block);
+        cpm_set_block(disk, fcb + FCB_D0, slot, block);
     }
     if (fcb[FCB_CR] >= fcb[FCB_RC]) fcb[FCB_RC] = uint8_t(fcb[FCB_CR] + 1);
     fcb[FCB_S2] &= uint8_t(~UNWRITTEN);
@@ -171,7 +171,7 @@ uint8_t write_current(CpmDisk& disk, uint8_t* fcb, uint8_t user, const uint8_t* 
         entry[ENTRY_S1] = 0;
         entry[ENTRY_S2] = fcb[FCB_S2] & MODULE_BITS;
         entry[ENTRY_RC] = fcb[FCB_RC];
-        std::memcpy(entry + ENTRY_BLOCKS, fcb + FCB_HOST_REF, CPM_ENTRY - ENTRY_BLOCKS);
+        std::memcpy(entry + ENTRY_BLOCKS, fcb + FCB_D0, CPM_ENTRY - ENTRY_BLOCKS);
         return cpm_disk_write_entry(disk, uint32_t(new_entry)) ? 0 : NOTHING_WRITTEN;
     }
     return commit_extent(disk, fcb, user) ? 0 : NOTHING_WRITTEN;
