@@ -147,15 +147,16 @@ uint16_t bdos_delete_file(uint16_t de) {
     // A read-only file among the matches refuses the whole delete before any
     // file goes, so a refused delete leaves every file as it was.
     for (const HostDirEntry& file : files) refused = refused || file.read_only;
+    // Every match goes that can: the result tells whether any file went, as
+    // on CP/M, not whether one of them stayed.
     bool removed = false;
     for (size_t i = 0; i < files.size() && !refused; ++i) {
         // CP/M has no open-file state, so a delete never waits for a close: an
         // FCB still bound to the file goes on reading and writing it until closed.
-        refused = !host_file_remove(files[i].name.c_str());
-        removed = !refused;
+        if (host_file_remove(files[i].name.c_str())) removed = true;
     }
     fcb_restore_drive(remembered);
-    return removed && !refused ? FILE_DONE : FILE_REFUSED;
+    return removed ? FILE_DONE : FILE_REFUSED;
 }
 
 // 22

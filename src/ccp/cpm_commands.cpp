@@ -28,6 +28,7 @@ const char NO_SPACE[] = "NO SPACE";
 const char FILE_READ_ONLY[] = "FILE R/O";
 const char NOT_ERASED[] = "NOT ERASED";
 const char ERASE_ALL_QUESTION[] = "ALL (Y/N)?";
+const uint8_t TEMPORARY_TYPE[] = {'$', '$', '$'};  // where "save" writes before the file takes its name
 
 uint8_t* default_fcb() { return &ram[DEFAULT_FCB]; }
 
@@ -265,8 +266,13 @@ void command_save(const CommandArgument& argument) {
         ccp_print(FILE_READ_ONLY);
         return;
     }
-    bdos_call(19, DEFAULT_FCB);
-    fcb[FCB_CR] = 0;
+    // The memory goes into NAME.$$$ first and takes the file's name only once
+    // it is whole, so a full disk never costs the file it was to replace.
+    uint8_t target[NAME_AND_TYPE + 1];
+    std::memcpy(target, fcb, sizeof target);
+    bool temporary_itself = std::memcmp(&fcb[9], TEMPORARY_TYPE, 3) == 0;
+    std::memcpy(&fcb[9], TEMPORARY_TYPE, 3);
+    std::memset(&fcb[12], 0, FCB_SIZE - 12);
     if ((bdos_call(22, DEFAULT_FCB) & 0xFF) == SEARCH_FAILED) {
         ccp_print(NO_SPACE);
         return;
@@ -280,9 +286,25 @@ void command_save(const CommandArgument& argument) {
     fcb[FCB_S2] |= 0x80;
     bdos_call(16, DEFAULT_FCB);
     bdos_call(26, DEFAULT_DMA);
+    uint8_t temporary[NAME_AND_TYPE + 1];
+    std::memcpy(temporary, fcb, sizeof temporary);
+    if (written && !temporary_itself) {
+        std::memset(fcb, 0, FCB_SIZE);
+        std::memcpy(fcb, target, sizeof target);
+        bdos_call(19, DEFAULT_FCB);  // the old file, when there is one
+        // Function 23 takes the old name in bytes 0 to 15 and the new one in 16 to 31.
+        std::memset(fcb, 0, FCB_SIZE);
+        std::memcpy(fcb, temporary, sizeof temporary);
+        std::memcpy(fcb + 16, target, sizeof target);
+        written = (bdos_call(23, DEFAULT_FCB) & 0xFF) != SEARCH_FAILED;
+    }
     if (!written) {
         // What a full disk stopped is no copy of memory: it is removed.
+        std::memset(fcb, 0, FCB_SIZE);
+        std::memcpy(fcb, temporary, sizeof temporary);
         bdos_call(19, DEFAULT_FCB);
         ccp_print(NO_SPACE);
     }
+    std::memset(fcb, 0, FCB_SIZE);
+    std::memcpy(fcb, target, sizeof target);
 }

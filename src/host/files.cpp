@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +49,8 @@ bool resolve_reachable(const char* name, std::string* entry) {
 }
 
 }  // namespace
+
+void host_files_prepare() { signal(SIGXFSZ, SIG_IGN); }
 
 int host_compare_names(const std::string& a, const std::string& b) {
     size_t n = a.size() < b.size() ? a.size() : b.size();
@@ -166,12 +169,19 @@ namespace {
 
 bool is_no_space(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
 
-// Puts the file back as it was before a write that stopped part way.
-void undo_write(const HostFile& file, uint32_t offset, const uint8_t* old_bytes, size_t old_count,
+// Takes back what a write that stopped part way did itself: the bytes it
+// overwrote get their old values, and what it added past the old end of the
+// file goes again, but only while its end is still the end of the file.
+// Another process (a second cpmhost on the same directory) may have written
+// the file meanwhile, and the records it wrote stay.
+void undo_write(const HostFile& file, uint32_t offset, size_t done, const std::vector<uint8_t>& old_bytes,
                 uint64_t old_size) {
-    if (old_count > 0) host_file_write_at(file, offset, old_bytes, old_count);
+    size_t overwritten = std::min(done, old_bytes.size());
+    if (overwritten > 0) host_file_write_at(file, offset, old_bytes.data(), overwritten);
+    uint64_t end = uint64_t(offset) + done;
+    if (end <= old_size) return;  // it added nothing
     struct stat st;
-    if (fstat(file.descriptor, &st) == 0 && uint64_t(st.st_size) > old_size) {
+    if (fstat(file.descriptor, &st) == 0 && uint64_t(st.st_size) == end) {
         if (ftruncate(file.descriptor, off_t(old_size)) != 0) {
             // Nothing more can be done: the host refuses to shorten the file.
         }
@@ -205,7 +215,7 @@ HostWrite host_file_write_whole(const HostFile& file, uint32_t offset, const uin
         done += size_t(n);
     }
     if (done == size) return HostWrite::done;
-    undo_write(file, offset, old_bytes.data(), old_bytes.size(), old_size);
+    undo_write(file, offset, done, old_bytes, old_size);
     return is_no_space(error) ? HostWrite::no_space : HostWrite::refused;
 }
 
@@ -219,10 +229,15 @@ bool host_file_size(const HostFile& file, uint64_t* size) {
 bool host_file_remove(const char* name) {
     std::string entry;
     if (!resolve_reachable(name, &entry)) return false;
+    struct stat own;
+    if (lstat(entry.c_str(), &own) != 0) return false;
     struct stat st;
-    if (stat(entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    bool leads_somewhere = stat(entry.c_str(), &st) == 0;
+    // A link that leads nowhere (its file went first in the same delete) goes.
+    if (S_ISLNK(own.st_mode) && !leads_somewhere) return unlink(entry.c_str()) == 0;
+    if (!leads_somewhere || !S_ISREG(st.st_mode)) return false;
     if (mode_is_read_only(entry.c_str(), st)) return false;
-    return unlink(entry.c_str()) == 0;
+    return unlink(entry.c_str()) == 0;  // a link goes itself, never the file it leads to
 }
 
 bool host_rename_file(const char* old_name, const char* new_name) {

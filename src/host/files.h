@@ -18,6 +18,11 @@
 #include <cstdint>
 #include <string>
 
+// A file size limit (ulimit -f) is a full disk to programs: the write that
+// meets it reports so, instead of the signal ending the process with console
+// output unwritten and a record in part. Called once at start.
+void host_files_prepare();
+
 struct HostFile {
     int descriptor = -1;
     bool read_only = false;  // opened for reading only: every write fails
@@ -51,7 +56,8 @@ enum class HostWrite { done, no_space, refused };
 HostWrite host_file_write_whole(const HostFile& file, uint32_t offset, const uint8_t* buffer, size_t size);
 bool host_file_size(const HostFile& file, uint64_t* size);
 
-// Removes a regular file; refuses a read-only one.
+// Removes a regular file; refuses a read-only one. A symbolic link is removed
+// itself, never the file it leads to, also when it leads nowhere.
 bool host_file_remove(const char* name);
 // Renames a regular file, both names resolved as above. Refuses when the new
 // name already resolves to another entry (nothing is ever replaced, not even

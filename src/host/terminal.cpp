@@ -39,10 +39,11 @@ volatile sig_atomic_t display_modes_changed = 0;
 const char DISPLAY_DEFAULTS[] = "\x1b[0m\x1b[?25h\x1b[4l\x1b" "7\x1b[r\x1b" "8";
 
 // Signals whose default action ends the process: the terminal is restored,
-// then the process dies by the same signal.
+// then the process dies by the same signal. SIGXFSZ is not among them: it is
+// ignored, and a write past the file size limit reports a full disk.
 const int FATAL_SIGNALS[] = {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS,
                              SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
-                             SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS};
+                             SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS};
 
 void write_raw(const char* data, size_t length) {
     while (length > 0) {

@@ -234,5 +234,23 @@ TEST_F(NamesTest, DeleteOfAFileOpenThroughItsOwnFcb) {
     EXPECT_TRUE(fs::is_empty(drive_dir(0)));
 }
 
+// A delete removes links themselves, never the files they lead to, also a
+// link whose file went first in the same wildcard delete; it reports 0 when
+// it deleted anything.
+TEST_F(NamesTest, DeleteRemovesLinksNeverTheirFiles) {
+    write_host_file(path("BAR.TXT"), "bar");
+    write_host_file(path("FOO.TXT"), "foo");
+    fs::create_symlink("FOO.TXT", path("LINK.TXT"));  // after FOO.TXT in the listing
+    fs::create_symlink("../b/FAR.TXT", path("OUT.TXT"));
+    write_host_file(path("FAR.TXT", 1), "far");
+    write_host_file(path("KEEP.COM"), "keep");
+    set_fcb(FCB_AT, "*.TXT");
+    EXPECT_EQ(bdos_call(19, FCB_AT), 0);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"KEEP.COM=keep"}));
+    EXPECT_EQ(read_host_file(path("FAR.TXT", 1)), "far");
+    set_fcb(FCB_AT, "*.TXT");
+    EXPECT_EQ(bdos_call(19, FCB_AT), 0xFF);  // nothing left to delete
+}
+
 }  // namespace
 }  // namespace files_test

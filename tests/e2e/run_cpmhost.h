@@ -38,6 +38,8 @@ struct RunOptions {
     int timeout_seconds = 60;
     bool full_speed = false;             // CPMHOST_FULL_SPEED for the child
     bool ignore_sigpipe = false;         // the child starts with SIGPIPE ignored, as a parent may leave it
+    rlim_t file_size_limit = RLIM_INFINITY;  // ulimit -f for the child, in bytes
+    std::vector<std::pair<std::string, std::string>> environment;  // more variables for the child
 };
 
 // A scratch directory that serves as all four drives, removed afterwards.
@@ -65,8 +67,9 @@ public:
         std::ofstream stream(file(name), std::ios::binary);
         stream << bytes;
     }
-    std::string read(const std::string& name) const {
-        std::ifstream stream(file(name), std::ios::binary);
+    std::string read(const std::string& name) const { return read_path(file(name)); }
+    static std::string read_path(const std::string& path) {
+        std::ifstream stream(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(stream), {});
     }
     bool exists(const std::string& name) const { return std::filesystem::exists(file(name)); }
@@ -100,15 +103,17 @@ inline void drain(int fd, std::string* into, bool* open) {
     }
 }
 
-// Starts cpmhost in `directory` with the options' arguments, speed and
-// SIGPIPE setting (not its input), and `in`, `out` and `err` as its standard
-// input, output and error stream (-1: this process's own). Descriptors the
-// child must not keep, such as the other ends of its pipes, are to be made
-// close-on-exec (pipe2 with O_CLOEXEC). Returns the child's id, or -1.
-inline pid_t start_cpmhost(const std::string& directory, const RunOptions& options, int in, int out, int err) {
-    pid_t child = fork();
-    if (child != 0) return child;
+// In a child process: becomes cpmhost, as start_cpmhost describes.
+[[noreturn]] inline void exec_cpmhost(const std::string& directory, const RunOptions& options, int in, int out,
+                                      int err) {
     if (options.ignore_sigpipe) signal(SIGPIPE, SIG_IGN);  // inherited through exec
+    // A file size limit comes with the signal's default action, as a shell's ulimit leaves it.
+    signal(SIGXFSZ, SIG_DFL);
+    if (options.file_size_limit != RLIM_INFINITY) {
+        rlimit limit{options.file_size_limit, options.file_size_limit};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
+    for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
     if (chdir(directory.c_str()) != 0) _exit(127);
     const int streams[] = {in, out, err};
     for (int stream = 0; stream < 3; ++stream) {
@@ -130,10 +135,25 @@ inline pid_t start_cpmhost(const std::string& directory, const RunOptions& optio
     _exit(127);
 }
 
+// Starts cpmhost in `directory` with the options' arguments, speed, SIGPIPE
+// setting, file size limit and environment (not its input), and `in`, `out` and `err` as its standard
+// input, output and error stream (-1: this process's own). Descriptors the
+// child must not keep, such as the other ends of its pipes, are to be made
+// close-on-exec (pipe2 with O_CLOEXEC). Returns the child's id, or -1.
+inline pid_t start_cpmhost(const std::string& directory, const RunOptions& options, int in, int out, int err) {
+    pid_t child = fork();
+    if (child != 0) return child;
+    exec_cpmhost(directory, options, in, out, err);
+}
+
 // Runs cpmhost with the scratch directory as its current directory.
 inline RunResult run_cpmhost(const std::string& directory, const RunOptions& options) {
     RunResult result;
-    std::string input_path = directory + "/.keys";
+    // Beside the directory, not in it: the directory may be a full disk.
+    std::string input_path = (std::filesystem::temp_directory_path() / "cpmhost-keys-XXXXXX").string();
+    int made = mkstemp(input_path.data());
+    if (made < 0) return result;
+    close(made);
     {
         std::ofstream keys(input_path, std::ios::binary);
         keys << options.input;

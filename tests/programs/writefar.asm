@@ -1,0 +1,29 @@
+; WRITEFAR.COM: opens SHARED.DAT and writes record 40 (bytes 5120 to 5247) by
+; random record, past what a small disk or a file size limit allows; reports
+; "O00" for the open and "W02" when the write finds no room.
+BDOS    equ     0005h
+
+        org     0100h
+        ld      c, 15           ; open
+        call    fcbcall
+        ld      b, 'O'
+        call    report
+        ld      a, 40
+        ld      (fcb + 33), a   ; r0
+        ld      hl, 0080h
+        ld      b, 128
+fill:   ld      (hl), 'F'
+        inc     hl
+        djnz    fill
+        ld      c, 34           ; write random
+        call    fcbcall
+        ld      b, 'W'
+        call    report
+        jp      crlf
+
+        include "fcbcall.inc"
+        include "report.inc"
+        include "hexout.inc"
+
+fcb:    db      0, 'SHARED  DAT'
+        ds      24, 0
