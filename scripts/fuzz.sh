@@ -11,7 +11,7 @@ for target in "$build"/tests/fuzz/fuzz_*; do
   mkdir -p "$corpus"
   cp -n tests/fuzz/"$name"/* "$corpus"/ 2>/dev/null || true
   # A target's .options file holds extra libFuzzer flags, its .env file
-  # sanitizer settings (for example a parser that by design keeps replaced strings).
+  # sanitizer settings.
   options=""
   [ -f tests/fuzz/"$name".options ] && options=$(cat tests/fuzz/"$name".options)
   settings=""

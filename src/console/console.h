@@ -3,9 +3,8 @@
 #include <cstdint>
 
 // The terminal personalities, by index: ansi (the default), adm3a, kaypro,
-// vt52, pc. TERMINAL_NAMES lists them for the option table, in that order.
+// vt52, pc.
 constexpr int TERMINAL_COUNT = 5;
-constexpr const char* TERMINAL_NAMES = "ansi/adm3a/kaypro/vt52/pc";
 
 // The console's state: the personality that reads a program's bytes, the
 // escape sequence being collected, and where the console's line stands.

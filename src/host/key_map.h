@@ -17,7 +17,6 @@ SpecialKey special_key_of(const char* sequence, size_t length);
 
 // The maps by index: wordstar (the default), vt100, none.
 constexpr int KEY_MAP_COUNT = 3;
-constexpr const char* KEY_MAP_NAMES = "wordstar/vt100/none";
 const char* key_map_name(int index);
 int host_key_map();
 void host_set_key_map(int index);

@@ -2,9 +2,9 @@
 // usage text or runs the machine, restarting it whenever a full restart is resumed.
 #include "startup/startup.h"
 
-#include <climits>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "bdos/bdos.h"
 #include "ccp/ccp.h"
@@ -22,40 +22,6 @@
 namespace {
 
 const char DEFAULT_SCRIPT[] = "autoexec.cpm";
-constexpr int FREQ_NOT_GIVEN = INT_MIN;
-
-}  // namespace
-
-int help_requested = 0;
-int bad_option = 0;
-const char* autoexec_option = DEFAULT_SCRIPT;
-int full_speed_option = 0;
-int freq_option = FREQ_NOT_GIVEN;
-int terminal_option = 0;
-int keys_option = 0;
-
-const OptionSpec option_table[] = {
-    {OPT_INT_OPTIONAL, "-?", nullptr, &help_requested, 1.0f, ""},
-    {OPT_INT_OPTIONAL, "--help", nullptr, &help_requested, 1.0f, "print this help"},
-    {OPT_STRING, "-a", nullptr, &autoexec_option, 0.0f, ""},
-    {OPT_STRING, "--autoexec", "FILE", &autoexec_option, 0.0f, "set autoexec file"},
-    {OPT_SET, "-f", nullptr, &full_speed_option, 1.0f, ""},
-    {OPT_SET, "--full-speed", nullptr, &full_speed_option, 1.0f,
-     "run the Z80 as fast as the host allows (also CPMHOST_FULL_SPEED)"},
-    {OPT_INT_ARRAY, "--freq", "KHZ", &freq_option, 1.0f,
-     "the emulated clock in kHz, 1 to 100000000 (10000; a COMMAND runs at full speed without it)"},
-    {OPT_CHOICE, "-t", TERMINAL_NAMES, &terminal_option, 0.0f, ""},
-    {OPT_CHOICE, "--terminal", TERMINAL_NAMES, &terminal_option, 0.0f,
-     "the terminal the console acts as (%s; also CPMHOST_TERMINAL)"},
-    {OPT_CHOICE, "-k", KEY_MAP_NAMES, &keys_option, 0.0f, ""},
-    {OPT_CHOICE, "--keys", KEY_MAP_NAMES, &keys_option, 0.0f,
-     "what cursor, editing and function keys give (%s; also CPMHOST_KEYS)"},
-    {OPT_SET, "-", nullptr, &bad_option, 1.0f, nullptr},
-    {OPT_END, nullptr, nullptr, nullptr, 0.0f, nullptr},
-};
-
-namespace {
-
 const char PRINTER_VARIABLE[] = "CPMHOST_PRINTER";
 const char TITLE[] = "cpmhost, a CP/M 2.2 simulator, version 0.1";
 const char RIGHTS[] = "Copyright (C) 2026 the cpmhost authors";
@@ -70,10 +36,10 @@ const char ENVIRONMENT_HELP[] =
     "the printer appends to; CPMHOST_FULL_SPEED=1 starts at full speed (Ctrl-^ switches it).\n";
 const char COMMAND_TOO_LONG[] = "The command is longer than %zu characters\n";
 
-std::string usage_text(const char* program_name) {
+std::string usage_text(const char* program_name, StartupSettings& settings) {
     std::string text = std::string(TITLE) + ". " + RIGHTS + "\n";
     text += std::string("Usage: ") + program_name + " [options] [COMMAND [WORD]...]\n";
-    text += options_help_text(option_table);
+    text += options_help(program_options(settings));
     text += COMMAND_HELP;
     text += ENVIRONMENT_HELP;
     return text;
@@ -89,15 +55,30 @@ std::string command_from_words(int argc, const char* const* argv, int first) {
     return line;
 }
 
-// The options that decide how the run goes, once the words are known.
-bool options_fit(bool command_given) {
-    if (freq_option != FREQ_NOT_GIVEN) {
-        if (freq_option < MIN_FREQ_KHZ || freq_option > MAX_FREQ_KHZ) return false;
-        freq_khz = freq_option;
-    }
+// The clock and the pace of the run, once the words are known.
+void apply_speed(const StartupSettings& settings, bool command_given) {
+    if (settings.freq_khz != 0) freq_khz = settings.freq_khz;
     // A command from a shell script or a Makefile wants its result, not the
     // pace of a 10 MHz machine.
-    if (full_speed_option != 0 || (command_given && freq_option == FREQ_NOT_GIVEN)) host_full_speed_set(true);
+    if (settings.full_speed || (command_given && settings.freq_khz == 0)) host_full_speed_set(true);
+}
+
+// An option that picks one of a table's entries by its name, in any case.
+Option choice_option(const char* short_name, const char* long_name, int count, const char* (*name)(int),
+                     int (*find)(const char*), int& choice, const std::string& help) {
+    return {short_name, long_name, option_choices(count, name), help, [find, &choice](const char* value) {
+                int found = find(value);
+                if (found >= 0) choice = found;
+                return found >= 0;
+            }};
+}
+
+// A whole decimal number from MIN_FREQ_KHZ to MAX_FREQ_KHZ.
+bool take_freq(const char* value, int32_t* khz) {
+    char* end = nullptr;
+    long number = std::strtol(value, &end, 10);
+    if (end == value || *end != '\0' || number < MIN_FREQ_KHZ || number > MAX_FREQ_KHZ) return false;
+    *khz = int32_t(number);
     return true;
 }
 
@@ -114,11 +95,9 @@ void choice_from_environment(const char* variable, int (*find)(const char* name)
     *choice = found;
 }
 
-// The option table stores the choices' indexes; the terminal and the key map
-// take them by the same order.
-void apply_console_choices() {
-    console_set_terminal(terminal_option);
-    host_set_key_map(keys_option);
+void apply_console_choices(const StartupSettings& settings) {
+    console_set_terminal(settings.terminal);
+    host_set_key_map(settings.keys);
     const char* printer = std::getenv(PRINTER_VARIABLE);
     if (printer != nullptr && printer[0] != '\0' && !host_printer_open(printer)) {
         err_printf("The printer file %s cannot be opened; printed output is dropped\n", printer);
@@ -127,38 +106,70 @@ void apply_console_choices() {
 
 }  // namespace
 
+std::vector<Option> program_options(StartupSettings& settings) {
+    return {
+        {"-?", "--help", "", "print this help",
+         [&settings](const char*) {
+             settings.help = true;
+             return true;
+         }},
+        {"-a", "--autoexec", "FILE",
+         "the command script run at start (" + settings.script.value_or(DEFAULT_SCRIPT) + ")",
+         [&settings](const char* value) {
+             settings.script = value;
+             return true;
+         }},
+        {"-f", "--full-speed", "", "run the Z80 as fast as the host allows (also CPMHOST_FULL_SPEED)",
+         [&settings](const char*) {
+             settings.full_speed = true;
+             return true;
+         }},
+        {nullptr, "--freq", "KHZ",
+         "the emulated clock in kHz, 1 to 100000000 (10000; a COMMAND runs at full speed without it)",
+         [&settings](const char* value) { return take_freq(value, &settings.freq_khz); }},
+        choice_option("-t", "--terminal", TERMINAL_COUNT, terminal_name, find_terminal, settings.terminal,
+                      std::string("the terminal the console acts as (") + terminal_name(settings.terminal) +
+                          "; also CPMHOST_TERMINAL)"),
+        choice_option("-k", "--keys", KEY_MAP_COUNT, key_map_name, find_key_map, settings.keys,
+                      std::string("what cursor, editing and function keys give (") + key_map_name(settings.keys) +
+                          "; also CPMHOST_KEYS)"),
+    };
+}
+
 int cpmhost_main(int argc, const char* const* argv) {
-    choice_from_environment("CPMHOST_TERMINAL", find_terminal, &terminal_option);
-    choice_from_environment("CPMHOST_KEYS", find_key_map, &keys_option);
+    StartupSettings settings;
+    choice_from_environment("CPMHOST_TERMINAL", find_terminal, &settings.terminal);
+    choice_from_environment("CPMHOST_KEYS", find_key_map, &settings.keys);
     const char* program_name = argc > 0 ? argv[0] : "cpmhost";
-    int words_at = argc;
-    bool parsed = options_parse_before_words(argc, argv, option_table, ":=#", &words_at) == 0;
-    if (parsed && help_requested != 0) {
-        std::string usage = usage_text(program_name);
+    int words_at = options_parse(argc, argv, program_options(settings));
+    if (words_at >= 0 && settings.help) {
+        std::string usage = usage_text(program_name, settings);
         out_write(usage.data(), usage.size());
         return EXIT_ALL_DONE;
     }
-    bool command_given = words_at < argc;
-    std::string command = command_from_words(argc, argv, words_at);
-    if (!parsed || bad_option != 0 || !options_fit(command_given)) {
-        std::string usage = usage_text(program_name);
+    if (words_at < 0) {
+        std::string usage = usage_text(program_name, settings);
         err_write(usage.data(), usage.size());
         return EXIT_USAGE;
     }
+    bool command_given = words_at < argc;
+    std::string command = command_from_words(argc, argv, words_at);
     if (command.size() > SHELL_COMMAND_MAX) {
         err_printf(COMMAND_TOO_LONG, SHELL_COMMAND_MAX);
         return EXIT_USAGE;
     }
+    apply_speed(settings, command_given);
     // With a command of its own, the run is the command: the default script
     // would add lines nobody asked for.
-    const char* script = command_given && autoexec_option == DEFAULT_SCRIPT ? nullptr : autoexec_option;
+    std::string script_name = settings.script.value_or(DEFAULT_SCRIPT);
+    const char* script = command_given && !settings.script ? nullptr : script_name.c_str();
     ccp_set_shell_command(command_given, command);
     exit_status = EXIT_ALL_DONE;
     host_get_current_directory(&start_directory);
     // Programs never reach the script, also before it exists: one that made
     // it would have its lines run as the user's at the next restart.
     host_guard_file(script);
-    apply_console_choices();
+    apply_console_choices(settings);
 
     bool rewind_script = true;
     bool typed_exit = false;

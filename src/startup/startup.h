@@ -1,15 +1,27 @@
 // Program entry: the start-up and restart sequence.
 #pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "options/options.h"
 
-extern int help_requested;
-extern int bad_option;  // an argument beginning with "-" that no option knows
-extern const char* autoexec_option;
-extern int full_speed_option;
-extern int freq_option;
-extern int terminal_option;  // index of the terminal personality
-extern int keys_option;      // index of the key map
-extern const OptionSpec option_table[];
+// What the environment and the command line chose.
+struct StartupSettings {
+    bool help = false;
+    std::optional<std::string> script;  // -a FILE; without it autoexec.cpm, or none with a COMMAND
+    bool full_speed = false;
+    int32_t freq_khz = 0;  // --freq; 0 when not given
+    int terminal = 0;      // index of the terminal personality
+    int keys = 0;          // index of the key map
+
+    void reset() { *this = StartupSettings{}; }
+};
+
+// The program's options, storing into `settings`; their help names its
+// current choices.
+std::vector<Option> program_options(StartupSettings& settings);
 
 // The whole program: parses the options, then runs the machine until "exit".
 int cpmhost_main(int argc, const char* const* argv);

@@ -1,127 +1,98 @@
-// The program's own option table: each form of each option, and the help.
+// The program's own options: what each form stores in the settings, where the
+// command's words begin, and which command lines are refused (main then shows
+// the usage text).
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
 #include "host/key_map.h"
-#include "console/streams.h"
 #include "options/option_arguments.h"
 #include "startup/startup.h"
 
 namespace {
 
-struct ProgramCase {
-    std::vector<std::string> arguments;
-    int result;
-    int help;
-    std::string autoexec;
-};
-
-TEST(OptionsProgramTable, ParsesEachForm) {
-    const ProgramCase cases[] = {
-        {{}, 0, 0, "autoexec.cpm"},
-        {{"--help"}, 0, 1, "autoexec.cpm"},
-        {{"--help", "5"}, 0, 5, "autoexec.cpm"},
-        {{"--help", "x"}, 1, 1, "autoexec.cpm"},  // x is an option of its own and matches nothing
-        {{"-?"}, 0, 1, "autoexec.cpm"},
-        {{"-?x"}, 0, 1, "autoexec.cpm"},
-        {{"--helpme"}, 0, 0, "autoexec.cpm"},     // falls to the catch-all "-": a bad option
-        {{"-afile"}, 0, 0, "autoexec.cpm"},       // "-a" needs a non-letter after it
-        {{"-a5.cpm"}, 0, 0, "5.cpm"},
-        {{"-a==x"}, 0, 0, "=x"},                  // only one separator is skipped
-        {{"-a:x"}, 0, 0, "x"},
-        {{"-a#x"}, 0, 0, "x"},
-        {{"--autoexec=s.cpm"}, 0, 0, "s.cpm"},
-        {{"-a", "s.cpm"}, 0, 0, "s.cpm"},
-        {{"-a", ""}, 0, 0, ""},
-        {{"-a", "one", "-a", "two"}, 0, 0, "two"},  // the last one wins
-        {{"-a"}, 1, 0, "autoexec.cpm"},
-        {{"--autoexec"}, 1, 0, "autoexec.cpm"},
-        {{"script.cpm"}, 1, 0, "autoexec.cpm"},
-        {{"-x", "stray"}, 1, 0, "autoexec.cpm"},  // a bad option, then a word no option takes
-    };
-    for (const auto& c : cases) {
-        help_requested = 0;
-        autoexec_option = "autoexec.cpm";
-        std::string shown;
-        for (const auto& a : c.arguments) shown += "[" + a + "]";
-        EXPECT_EQ(parse(c.arguments, option_table), c.result) << shown;
-        EXPECT_EQ(help_requested, c.help) << shown;
-        EXPECT_EQ(std::string(autoexec_option), c.autoexec) << shown;
-    }
-    help_requested = 0;
-    autoexec_option = "autoexec.cpm";
+const Option& option_named(const std::vector<Option>& options, const std::string& long_name) {
+    for (const Option& option : options)
+        if (option.long_name != nullptr && long_name == option.long_name) return option;
+    ADD_FAILURE() << "no option " << long_name;
+    return options.front();
 }
 
-// The options end at the first word that is no option, or after "--"; the
-// value of an option is no such word.
-TEST(OptionsProgramTable, OptionsEndWhereTheWordsBegin) {
+TEST(ProgramOptions, EachFormStoresItsSetting) {
     struct Case {
         std::vector<std::string> arguments;
-        int result;
-        int words_at;
-        std::string autoexec;
+        int words_at;            // -1: refused
+        std::string stored;      // the settings after the parse
     };
     const Case cases[] = {
-        {{}, 0, 1, "autoexec.cpm"},
-        {{"dir"}, 0, 1, "autoexec.cpm"},
-        {{"-a", "s.cpm", "m80", "=x/l"}, 0, 3, "s.cpm"},
-        {{"-a", "s.cpm"}, 0, 3, "s.cpm"},
-        {{"--", "-a", "x"}, 0, 2, "autoexec.cpm"},
-        {{"pip", "-a", "x"}, 0, 1, "autoexec.cpm"},  // words after the command are its own
-        {{"-a"}, 1, -1, "autoexec.cpm"},
+        {{}, 1, "help=0 script=- fast=0 freq=0 ansi wordstar"},
+        {{"--help"}, 2, "help=1 script=- fast=0 freq=0 ansi wordstar"},
+        {{"-?"}, 2, "help=1 script=- fast=0 freq=0 ansi wordstar"},
+        {{"--help", "x"}, 2, "help=1 script=- fast=0 freq=0 ansi wordstar"},  // x is the command
+        {{"-?x"}, -1, "help=0 script=- fast=0 freq=0 ansi wordstar"},
+        {{"--helpme"}, -1, "help=0 script=- fast=0 freq=0 ansi wordstar"},
+        {{"-afile"}, -1, "help=0 script=- fast=0 freq=0 ansi wordstar"},
+        {{"--autoexec=s.cpm"}, 2, "help=0 script=s.cpm fast=0 freq=0 ansi wordstar"},
+        {{"--autoexec", "s.cpm"}, 3, "help=0 script=s.cpm fast=0 freq=0 ansi wordstar"},
+        {{"-a", "s.cpm", "m80", "=x/l"}, 3, "help=0 script=s.cpm fast=0 freq=0 ansi wordstar"},
+        {{"-a", ""}, 3, "help=0 script= fast=0 freq=0 ansi wordstar"},
+        {{"-a", "one", "-a", "two"}, 5, "help=0 script=two fast=0 freq=0 ansi wordstar"},  // the last one wins
+        {{"-a"}, -1, "help=0 script=- fast=0 freq=0 ansi wordstar"},
+        {{"--autoexec"}, -1, "help=0 script=- fast=0 freq=0 ansi wordstar"},
+        {{"pip", "-a", "x"}, 1, "help=0 script=- fast=0 freq=0 ansi wordstar"},  // the command's own words
+        {{"--", "-a", "x"}, 2, "help=0 script=- fast=0 freq=0 ansi wordstar"},
+        {{"-f"}, 2, "help=0 script=- fast=1 freq=0 ansi wordstar"},
+        {{"--full-speed", "--freq", "2000"}, 4, "help=0 script=- fast=1 freq=2000 ansi wordstar"},
+        {{"--freq=1"}, 2, "help=0 script=- fast=0 freq=1 ansi wordstar"},
+        {{"--freq", "100000000"}, 3, "help=0 script=- fast=0 freq=100000000 ansi wordstar"},
+        {{"--freq", "0"}, -1, "help=0 script=- fast=0 freq=0 ansi wordstar"},
+        {{"--freq", "100000001"}, -1, "help=0 script=- fast=0 freq=0 ansi wordstar"},
+        {{"--freq", "fast"}, -1, "help=0 script=- fast=0 freq=0 ansi wordstar"},
+        {{"--freq", "20k"}, -1, "help=0 script=- fast=0 freq=0 ansi wordstar"},
+        {{"--freq", "-5"}, -1, "help=0 script=- fast=0 freq=0 ansi wordstar"},
+        {{"--freq"}, -1, "help=0 script=- fast=0 freq=0 ansi wordstar"},
+        {{"-t", "vt52", "--keys=none"}, 4, "help=0 script=- fast=0 freq=0 vt52 none"},
+        {{"--terminal", "KAYPRO", "-k", "Vt100"}, 5, "help=0 script=- fast=0 freq=0 kaypro vt100"},  // any case
+        {{"--terminal=pc"}, 2, "help=0 script=- fast=0 freq=0 pc wordstar"},
+        {{"-t", "wyse"}, -1, "help=0 script=- fast=0 freq=0 ansi wordstar"},
+        {{"-k", "3"}, -1, "help=0 script=- fast=0 freq=0 ansi wordstar"},  // a name, not an index
+        {{"-t", "adm3a", "-x", "dir"}, -1, "help=0 script=- fast=0 freq=0 adm3a wordstar"},  // stored before the error
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         std::string shown;
         for (const auto& a : c.arguments) shown += "[" + a + "]";
-        autoexec_option = "autoexec.cpm";
-        std::vector<const char*> vector{"cpmhost"};
-        for (const auto& argument : c.arguments) vector.push_back(argument.c_str());
-        vector.push_back(nullptr);
-        int words_at = -1;
-#if defined(__SANITIZE_ADDRESS__)
-        __lsan_disable();
-#endif
-        int result = options_parse_before_words(int(vector.size() - 1), vector.data(), option_table, ":=#",
-                                                &words_at);
-#if defined(__SANITIZE_ADDRESS__)
-        __lsan_enable();
-#endif
-        EXPECT_EQ(result, c.result) << shown;
-        EXPECT_EQ(words_at, c.words_at) << shown;
-        EXPECT_EQ(std::string(autoexec_option), c.autoexec) << shown;
+        StartupSettings settings;
+        EXPECT_EQ(parse(c.arguments, program_options(settings)), c.words_at) << shown;
+        std::string stored = "help=" + std::to_string(settings.help) + " script=" + settings.script.value_or("-") +
+                             " fast=" + std::to_string(settings.full_speed) +
+                             " freq=" + std::to_string(settings.freq_khz) + " " + terminal_name(settings.terminal) +
+                             " " + key_map_name(settings.keys);
+        EXPECT_EQ(stored, c.stored) << shown;
     }
-    autoexec_option = "autoexec.cpm";
 }
 
-TEST(OptionsProgramTable, HelpListing) {
-    streams_capture_start();
-    options_print_help(option_table);
-    streams_capture_stop();
-    EXPECT_EQ(streams_captured_out(),
-              "-?, --help\n"
-              "\tprint this help\n"
-              "-a, --autoexec FILE\n"
-              "\tset autoexec file\n"
-              "-f, --full-speed\n"
-              "\trun the Z80 as fast as the host allows (also CPMHOST_FULL_SPEED)\n"
-              "--freq KHZ\n"
-              "\tthe emulated clock in kHz, 1 to 100000000 (10000; a COMMAND runs at full speed without it)\n"
-              "-t ansi/adm3a/kaypro/vt52/pc, --terminal ansi/adm3a/kaypro/vt52/pc\n"
-              "\tthe terminal the console acts as (ansi; also CPMHOST_TERMINAL)\n"
-              "-k wordstar/vt100/none, --keys wordstar/vt100/none\n"
-              "\twhat cursor, editing and function keys give (wordstar; also CPMHOST_KEYS)\n");
-}
-
-// The option table stores an index, which the console and the key map take
-// by the order of their own tables.
-TEST(OptionsProgramTable, ChoicesAreInTheOrderOfTheirTables) {
-    for (int i = 0; i < TERMINAL_COUNT; ++i) EXPECT_STREQ(option_alternative(TERMINAL_NAMES, i), terminal_name(i));
-    EXPECT_STREQ(option_alternative(TERMINAL_NAMES, TERMINAL_COUNT), "");
-    for (int i = 0; i < KEY_MAP_COUNT; ++i) EXPECT_STREQ(option_alternative(KEY_MAP_NAMES, i), key_map_name(i));
-    EXPECT_STREQ(option_alternative(KEY_MAP_NAMES, KEY_MAP_COUNT), "");
+// The help's lists of terminals and key maps are their tables' names, and it
+// names the choices the settings hold.
+TEST(ProgramOptions, HelpNamesTheTablesAndTheCurrentChoices) {
+    StartupSettings settings;
+    settings.terminal = 2;
+    settings.keys = 1;
+    settings.script = "boot.sub";
+    std::vector<Option> options = program_options(settings);
+    std::string terminals;
+    for (int i = 0; i < TERMINAL_COUNT; ++i) terminals += std::string(i ? "/" : "") + terminal_name(i);
+    std::string keys;
+    for (int i = 0; i < KEY_MAP_COUNT; ++i) keys += std::string(i ? "/" : "") + key_map_name(i);
+    EXPECT_EQ(option_named(options, "--terminal").value_name, terminals);
+    EXPECT_EQ(option_named(options, "--keys").value_name, keys);
+    for (const auto& [name, shown] : {std::pair{"--autoexec", "(boot.sub)"}, {"--terminal", "(kaypro;"},
+                                      {"--keys", "(vt100;"}}) {
+        const std::string& help = option_named(options, name).help;
+        EXPECT_NE(help.find(shown), std::string::npos) << help;
+    }
 }
 
 }  // namespace

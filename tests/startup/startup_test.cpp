@@ -1,8 +1,9 @@
+// The whole program in the process: the usage text, the command from the
+// shell, the banner and sign-on, and where the terminal and keys come from.
 #include "startup/startup.h"
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -24,13 +25,6 @@ struct MainRun {
 };
 
 MainRun run_main(const std::vector<std::string>& arguments, const std::string& keys = "") {
-    help_requested = 0;
-    bad_option = 0;
-    full_speed_option = 0;
-    freq_option = INT_MIN;
-    autoexec_option = "autoexec.cpm";
-    terminal_option = 0;
-    keys_option = 0;
     std::vector<const char*> vector{"cpmhost"};
     for (const auto& argument : arguments) vector.push_back(argument.c_str());
     vector.push_back(nullptr);
@@ -47,14 +41,14 @@ const char USAGE[] =
     "-?, --help\n"
     "\tprint this help\n"
     "-a, --autoexec FILE\n"
-    "\tset autoexec file\n"
+    "\tthe command script run at start (autoexec.cpm)\n"
     "-f, --full-speed\n"
     "\trun the Z80 as fast as the host allows (also CPMHOST_FULL_SPEED)\n"
     "--freq KHZ\n"
     "\tthe emulated clock in kHz, 1 to 100000000 (10000; a COMMAND runs at full speed without it)\n"
-    "-t ansi/adm3a/kaypro/vt52/pc, --terminal ansi/adm3a/kaypro/vt52/pc\n"
+    "-t, --terminal ansi/adm3a/kaypro/vt52/pc\n"
     "\tthe terminal the console acts as (ansi; also CPMHOST_TERMINAL)\n"
-    "-k wordstar/vt100/none, --keys wordstar/vt100/none\n"
+    "-k, --keys wordstar/vt100/none\n"
     "\twhat cursor, editing and function keys give (wordstar; also CPMHOST_KEYS)\n"
     "COMMAND and its WORDs, joined by blanks, run as if typed at the first prompt (after the\n"
     "script that -a names; autoexec.cpm is not run then); cpmhost ends when they and any batch\n"
