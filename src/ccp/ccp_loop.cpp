@@ -80,6 +80,7 @@ void open_script() {
         // A missing script is no error: the keyboard gives the commands.
         if (error == TextFileError::directory) err_printf("%s: %s\n", autoexec_path, FILE_NOT_FOUND);
         if (error == TextFileError::not_regular) err_printf("%s: %s\n", autoexec_path, NOT_A_REGULAR_FILE);
+        if (error == TextFileError::would_block) err_printf("%s: %s\n", autoexec_path, FILE_WOULD_WAIT);
         return;
     }
     script_path = autoexec_path;

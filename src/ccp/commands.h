@@ -34,6 +34,7 @@ int read_command_line();
 // Why a host text file (the command script, "xtype") is not shown.
 constexpr const char FILE_NOT_FOUND[] = "File not found!";
 constexpr const char NOT_A_REGULAR_FILE[] = "Not a regular file!";
+constexpr const char FILE_WOULD_WAIT[] = "File cannot be read without waiting!";
 
 // SUBMIT: the next line of the batch in drive A's $$$.SUB, taken into
 // CMD_BUFFER (count and characters) and echoed; false when there is none.

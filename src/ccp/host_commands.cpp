@@ -1,4 +1,5 @@
 // Host commands: they work on host paths and bypass the BDOS.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,11 @@
 #include "machine/machine.h"
 
 namespace {
+
+// Ctrl-] breaks off a host command as it breaks off a program: the key is
+// looked for after every entry of a listing and every block of a file.
+constexpr int BREAK_CHECK_BYTES = 4096;
+void check_for_break() { console_status(); }
 
 // A host path as typed, without the blanks or control characters that may
 // trail a script line: a path never ends in them, as on Windows.
@@ -43,7 +49,7 @@ void print_entry(const HostDirEntry& entry) {
     console_out(entry.system ? 'S' : '-');
     console_out(entry.hidden ? 'H' : '-');
     console_out(entry.read_only ? 'R' : '-');
-    err_printf("%10ld ", long(entry.size_low));
+    err_printf("%10llu ", static_cast<unsigned long long>(entry.size));
     // The host keeps no separate short names, so every name goes to the console.
     console_text(entry.name);
     console_line_end();
@@ -72,7 +78,10 @@ void command_xdir(const CommandArgument& argument) {
         out_line("Error opening selected directory!\n");
         return;
     }
-    for (const HostDirEntry& entry : entries) print_entry(entry);
+    for (const HostDirEntry& entry : entries) {
+        print_entry(entry);
+        check_for_break();
+    }
 }
 
 void command_xtype(const CommandArgument& argument) {
@@ -82,20 +91,24 @@ void command_xtype(const CommandArgument& argument) {
         return;
     }
     TextFileError error = TextFileError::none;
-    TextFile* file = text_file_open(path.c_str(), &error);
+    // Closed also when a break restarts the system in the middle of the text.
+    std::unique_ptr<TextFile, void (*)(TextFile*)> file(text_file_open(path.c_str(), &error), text_file_close);
     if (file == nullptr) {
-        std::string message = error == TextFileError::not_regular ? NOT_A_REGULAR_FILE : FILE_NOT_FOUND;
+        std::string message = error == TextFileError::not_regular ? NOT_A_REGULAR_FILE
+                              : error == TextFileError::would_block ? FILE_WOULD_WAIT
+                                                                    : FILE_NOT_FOUND;
         out_line((message + "\n").c_str());
         return;
     }
     // A line of the host file ends on the console as the command processor's
     // own lines do, with CR LF, whatever the host file's line ends.
-    for (int c = text_file_get(file); c >= 0; c = text_file_get(file)) {
+    int count = 0;
+    for (int c = text_file_get(file.get()); c >= 0; c = text_file_get(file.get())) {
         if (c == '\n') {
             console_line_end();
         } else {
             console_out(uint8_t(c));
         }
+        if (++count % BREAK_CHECK_BYTES == 0) check_for_break();
     }
-    text_file_close(file);
 }

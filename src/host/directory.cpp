@@ -111,7 +111,6 @@ bool describe(int dir_fd, HostDirEntry* entry) {
         return false;
     }
     entry->size = uint64_t(st.st_size);
-    entry->size_low = uint32_t(entry->size);
     entry->device = uint64_t(st.st_dev);
     entry->inode = uint64_t(st.st_ino);
     entry->is_directory = S_ISDIR(st.st_mode);

@@ -8,7 +8,6 @@
 struct HostDirEntry {
     std::string name;
     uint64_t size = 0;       // in bytes
-    uint32_t size_low = 0;   // low 32 bits of the size in bytes
     bool is_directory = false;
     bool is_regular = false;
     bool read_only = false;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 struct TextFile {
@@ -57,13 +58,21 @@ TextFile* text_file_open(const char* path, TextFileError* error) {
         close(descriptor);
         return nullptr;
     }
-    int flags = fcntl(descriptor, F_GETFL);
-    if (flags >= 0) fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+    // The descriptor stays without waiting: a regular file reads as ever,
+    // and one of the kernel's that would wait for its text (/proc/kmsg) is
+    // refused here or ends where its text ends.
     std::FILE* stream = fdopen(descriptor, "rb");
     if (stream == nullptr) {
         close(descriptor);
         return nullptr;
     }
+    int first = std::getc(stream);
+    if (first == EOF && std::ferror(stream) && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        set_error(error, TextFileError::would_block);
+        std::fclose(stream);
+        return nullptr;
+    }
+    if (first != EOF) std::ungetc(first, stream);
     set_error(error, TextFileError::none);
     return new TextFile{stream, false};
 }

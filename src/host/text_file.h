@@ -6,12 +6,15 @@
 struct TextFile;
 
 // Why a text file did not open. Only regular files are read: a FIFO, a device
-// or a socket could block the system for ever or never end.
+// or a socket could block the system for ever or never end. A file is never
+// waited for: one whose read would wait does not open, and where a later read
+// would wait, the text ends.
 enum class TextFileError {
     none,
     missing,      // no such file, or it cannot be read
     directory,
     not_regular,  // a FIFO, a device, a socket
+    would_block,  // a regular file that has nothing to read yet (/proc/kmsg)
 };
 
 // Null when the file cannot be read; *error (when given) says why.

@@ -99,8 +99,17 @@ void apply_console_choices(const StartupSettings& settings) {
     console_set_terminal(settings.terminal);
     host_set_key_map(settings.keys);
     const char* printer = std::getenv(PRINTER_VARIABLE);
-    if (printer != nullptr && printer[0] != '\0' && !host_printer_open(printer)) {
+    if (printer == nullptr || printer[0] == '\0') return;
+    switch (host_printer_open(printer)) {
+    case PrinterOpen::opened:
+    case PrinterOpen::waiting:  // a FIFO whose reader is still to come: not ready till then
+        break;
+    case PrinterOpen::not_a_file:
+        err_printf("The printer %s is no file, FIFO or device; printed output is dropped\n", printer);
+        break;
+    case PrinterOpen::failed:
         err_printf("The printer file %s cannot be opened; printed output is dropped\n", printer);
+        break;
     }
 }
 

@@ -186,12 +186,14 @@ TEST(Commands, XdirListsEveryHostEntry) {
     disk.write("ro.txt", "abc");
     chmod(disk.file("ro.txt").c_str(), 0444);
     std::filesystem::create_directory(disk.file("Sub"));
+    disk.write("big.dat", "");
+    std::filesystem::resize_file(disk.file("big.dat"), 5ull << 30);  // sparse: 5 GiB, beyond 32 bits
     RunResult run = run_script(disk, "xdir");
     ASSERT_EQ(run.status, 0);
     std::string here = std::filesystem::canonical(disk.path()).string();
     // Attribute letters and names go to the console, dates and sizes to the error stream.
     std::string out = after_sign_on(run.out);
-    for (const char* line : {"---H-.hidden\r\n", "-----FOO.COM\r\n", "-----long name.text\r\n", "----Rro.txt\r\n",
+    for (const char* line : {"---H-.hidden\r\n", "-----FOO.COM\r\n", "-----big.dat\r\n", "-----long name.text\r\n", "----Rro.txt\r\n",
                              "-D---Sub\r\n", "-D---scripts\r\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line << out;
     // The directory's own entries come as the host delivers them.
@@ -200,8 +202,9 @@ TEST(Commands, XdirListsEveryHostEntry) {
     std::string err = script_err(run);
     EXPECT_EQ(err.rfind("xdirList of directory " + here + "\n", 0), 0u) << err;
     const std::regex entry(R"((\d| )\d\.(\d| )\d\.\d{4} \d\d:\d\d:\d\d +\d+ )");
-    EXPECT_EQ(std::distance(std::sregex_iterator(err.begin(), err.end(), entry), std::sregex_iterator()), 8) << err;
+    EXPECT_EQ(std::distance(std::sregex_iterator(err.begin(), err.end(), entry), std::sregex_iterator()), 9) << err;
     EXPECT_NE(err.find("       1234 "), std::string::npos) << err;
+    EXPECT_NE(err.find(" 5368709120 "), std::string::npos) << err;
 }
 
 TEST(Commands, XdirOfAMissingDirectory) {
@@ -450,6 +453,34 @@ TEST(Commands, TypeAndXtypeRefuseWhatIsNoRegularFile) {
         ASSERT_FALSE(run.timed_out) << c.line;
         EXPECT_EQ(after_sign_on(run.out), std::string("A>\r\n") + c.out + "A>") << c.line;
     }
+}
+
+// A regular file of the kernel's that has nothing to read yet would keep a
+// reader waiting for ever: xtype refuses it. /proc/kmsg is one (its reader
+// takes the kernel's messages, which dmesg still shows); it needs root.
+TEST(Commands, XtypeRefusesAFileThatWouldWait) {
+    int kmsg = open("/proc/kmsg", O_RDONLY | O_NONBLOCK);
+    struct stat st {};
+    if (kmsg < 0 || fstat(kmsg, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (kmsg >= 0) close(kmsg);
+        GTEST_SKIP() << "no readable /proc/kmsg here";
+    }
+    char buffer[4096];
+    while (read(kmsg, buffer, sizeof buffer) > 0) {
+    }
+    close(kmsg);
+    ScratchDisk disk;
+    RunOptions options;
+    options.arguments = {"-a", SCRIPT_PATH};
+    options.timeout_seconds = 20;
+    disk.write(SCRIPT_PATH, "xtype /proc/kmsg\n");
+    RunResult run = run_cpmhost(disk.path(), options);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 0);
+    // A message the kernel wrote meanwhile is shown and the text ends there.
+    std::string out = after_sign_on(run.out);
+    if (out.find("File cannot be read") == std::string::npos) GTEST_SKIP() << "the kernel wrote meanwhile: " << out;
+    EXPECT_EQ(out, "A>\r\nFile cannot be read without waiting!\n\nA>");
 }
 
 TEST(Script, AScriptThatIsNoRegularFileIsRefused) {

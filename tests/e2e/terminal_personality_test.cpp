@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -303,6 +304,53 @@ TEST(Printer, AFileThatCannotBeOpenedIsReportedAtStart) {
     unsetenv("CPMHOST_PRINTER");
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.err.find("/nonexistent/dir/paper.txt cannot be opened"), std::string::npos) << run.err;
+}
+
+// A FIFO as the printer never keeps the system waiting: with no reader the
+// system starts and the printer is not ready (what is printed is dropped);
+// with one, the printed line reaches it. What is neither a file, a FIFO nor
+// a device is refused at start.
+TEST(Printer, AFifoPrinterNeverBlocks) {
+    struct Case {
+        const char* name;
+        bool fifo;
+        bool reader;
+        const char* shown;  // what LPRINT reports
+    };
+    const Case cases[] = {
+        {"a FIFO with no reader", true, false, "not ready"},
+        {"a FIFO with a reader", true, true, "ready"},
+        {"a directory", false, false, "not ready"},
+    };
+    for (const Case& c : cases) {
+        ScratchDisk disk;
+        disk.add_program("LPRINT");
+        std::string printer = disk.file("printer");
+        if (c.fifo) {
+            ASSERT_EQ(mkfifo(printer.c_str(), 0644), 0);
+        } else {
+            std::filesystem::create_directory(printer);
+        }
+        int reader = c.reader ? open(printer.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        RunOptions options;
+        options.arguments = {"-a", "none"};
+        options.input = "lprint\rexit\r";
+        options.timeout_seconds = 20;
+        options.environment = {{"CPMHOST_PRINTER", printer}};
+        RunResult run = run_cpmhost(disk.path(), options);
+        ASSERT_FALSE(run.timed_out) << c.name;
+        EXPECT_EQ(run.status, 0) << c.name;
+        EXPECT_NE(run.out.find(std::string("A>lprint\r\r\n") + c.shown + "\r\n"), std::string::npos)
+            << c.name << run.out;
+        if (c.reader) {
+            char got[64] = {};
+            EXPECT_EQ(read(reader, got, sizeof got), 14) << c.name;
+            EXPECT_EQ(std::string(got), "LPRINT works\r\n") << c.name;
+            close(reader);
+        }
+        bool refused = run.err.find("is no file, FIFO or device") != std::string::npos;
+        EXPECT_EQ(refused, !c.fifo) << c.name << run.err;
+    }
 }
 
 TEST(TerminalCommands, TermAndKeysShowAndChange) {

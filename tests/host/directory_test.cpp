@@ -118,7 +118,7 @@ TEST_F(DirectoryListing, AttributesSizeAndDosTime) {
     HostDirEntry plain = find("plain.dat");
     EXPECT_TRUE(plain.is_regular);
     EXPECT_FALSE(plain.is_directory || plain.read_only || plain.hidden || plain.system || plain.archive);
-    EXPECT_EQ(plain.size_low, 1234u);
+    EXPECT_EQ(plain.size, 1234u);
     EXPECT_EQ(plain.dos_date, (28 << 9) | (3 << 5) | 21);
     EXPECT_EQ(plain.dos_time, (14 << 11) | (5 << 5) | 16);
     HostDirEntry locked = find("locked.dat");
@@ -137,7 +137,7 @@ TEST_F(DirectoryListing, AttributesSizeAndDosTime) {
     again.name = "plain.dat";
     write("plain.dat", 10);
     ASSERT_TRUE(host_describe_entry(root_.c_str(), &again));
-    EXPECT_EQ(again.size_low, 10u);
+    EXPECT_EQ(again.size, 10u);
     again.name = "vanished";
     EXPECT_FALSE(host_describe_entry(root_.c_str(), &again));
 }

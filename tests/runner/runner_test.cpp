@@ -59,7 +59,7 @@ TEST_F(BiosEntries, ListAppendsToThePrinterFileAndEchoesCtrlP) {
         std::ofstream old(path, std::ios::binary);
         old << "old\n";
     }
-    ASSERT_TRUE(host_printer_open(path.c_str()));
+    ASSERT_EQ(host_printer_open(path.c_str()), PrinterOpen::opened);
     bios_call(BIOS_LISTST);
     EXPECT_EQ(cpu.a, 0xFF);  // a printer file is always ready
     cpu.c = 'H';
