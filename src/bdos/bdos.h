@@ -14,7 +14,12 @@ extern uint8_t lookahead_key;  // a key read by the break check, kept for the ne
 extern uint8_t previous_key;   // the last key taken by any reader: a CR there pairs with an LF next
 extern bool list_echo;         // console output also goes to the list device
 
+// The break check of console output: a key is read ahead into
+// lookahead_key, Ctrl-S pauses, Ctrl-C after it ends the program.
 int console_break_check();
+// The same for the command processor's own look at keys typed ahead (a
+// Ctrl-C before a batch line): not a program's poll, so every key counts.
+int typed_ahead_check();
 void console_echo_char(uint8_t c);
 // Erases back to the column with BS, blank, BS, one position at a time.
 void console_erase_back_to(uint8_t column);

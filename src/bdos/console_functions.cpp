@@ -6,6 +6,9 @@
 #include "bdos/console_keys.h"
 #include "console/character_devices.h"
 #include "console/console.h"
+#include "console/streams.h"
+#include "host/clock.h"
+#include "host/terminal.h"
 #include "machine/machine.h"
 
 uint8_t lookahead_key = 0;
@@ -44,11 +47,51 @@ uint8_t take_key() {
     return key;
 }
 
-bool key_waiting() { return lookahead_key != 0 || console_status() != 0; }
+namespace {
 
-int console_break_check() {
+// Keys from a file or a pipe are all there at once. A program that looks for
+// a key while it works (to let the user break off a listing or a copy)
+// would take the keys meant for its next prompt, so such a key is offered to
+// a poll only when the program has done nothing since its previous poll but
+// wait: no console output and no file call. Keys typed at a terminal arrive
+// when they are typed and are offered to every poll.
+bool poll_may_take_key(bool* waited) {
+    *waited = !console.busy_since_poll;
+    console.busy_since_poll = false;
+    return *waited || host_keys_come_as_typed();
+}
+
+// Once the input has ended, a program that goes on polling with nothing in
+// between waits for a key that will never come: after this long of host time
+// the run ends, as at the end of the keyboard input. A program that prints or
+// works on files between its polls is never cut off.
+constexpr uint32_t ENDLESS_WAIT_MS = 500;
+const char ENDLESS_WAIT[] = "The input has ended while the program waits for a key: the run ends\n";
+bool endless_wait_seen = false;
+uint32_t endless_wait_since = 0;
+
+void end_an_endless_wait(bool waited, bool found) {
+    if (!waited || found || host_keys_come_as_typed() || !host_input_ended()) {
+        endless_wait_seen = false;
+        return;
+    }
+    uint32_t now = host_coarse_ms();
+    if (!endless_wait_seen) {
+        endless_wait_seen = true;
+        endless_wait_since = now;
+        return;
+    }
+    if (now - endless_wait_since < ENDLESS_WAIT_MS) return;
+    endless_wait_seen = false;
+    err_printf("%s", ENDLESS_WAIT);
+    throw ProcessExit{};
+}
+
+// The break check of console output, and of function 11: a key is read
+// ahead into lookahead_key, Ctrl-S pauses the output.
+int break_check(bool may_take_key) {
     if (lookahead_key != 0) return 1;
-    if (console_status() == 0) return 0;
+    if (!may_take_key || console_status() == 0) return 0;
     lookahead_key = console_in();
     if (lookahead_key != CTRL_S) return 1;
     // Output pauses until the next key; Ctrl-C then breaks off the program.
@@ -61,6 +104,22 @@ int console_break_check() {
     if (key == CTRL_C) resume_warm_restart_point();
     return 0;
 }
+
+}  // namespace
+
+bool key_waiting() {
+    bool waited = false;
+    bool may_take_key = poll_may_take_key(&waited);
+    bool found = lookahead_key != 0 || (may_take_key && console_status() != 0);
+    end_an_endless_wait(waited, found);
+    return found;
+}
+
+// The check comes with a character written: the program is printing, and a
+// key from a file or pipe is not meant for it.
+int console_break_check() { return break_check(host_keys_come_as_typed()); }
+
+int typed_ahead_check() { return break_check(true); }
 
 void console_echo_char(uint8_t c) {
     if (echoes_plainly(c)) {
@@ -165,7 +224,12 @@ uint16_t bdos_print_string(uint16_t de) {
 }
 
 // 11
-uint16_t bdos_get_console_status(uint16_t) { return uint16_t(console_break_check()); }
+uint16_t bdos_get_console_status(uint16_t) {
+    bool waited = false;
+    int found = break_check(poll_may_take_key(&waited));
+    end_an_endless_wait(waited, found != 0);
+    return uint16_t(found);
+}
 
 // 12
 uint16_t bdos_return_version(uint16_t) { return CPM_VERSION; }

@@ -1,5 +1,6 @@
 // The BDOS dispatcher: one handler per CP/M 2.2 function number.
 #include "bdos/bdos.h"
+#include "console/console.h"
 
 const BdosHandler bdos_handlers[BDOS_FUNCTION_COUNT] = {
     bdos_system_reset,            // 0
@@ -45,7 +46,16 @@ const BdosHandler bdos_handlers[BDOS_FUNCTION_COUNT] = {
     bdos_write_random_zero_fill,  // 40
 };
 
+namespace {
+
+// Functions 13 to 40 work on drives and files: a program calling them is
+// busy, not waiting for a key.
+constexpr uint8_t FIRST_DISK_FUNCTION = 13;
+
+}  // namespace
+
 uint16_t bdos_call(uint8_t function, uint16_t de) {
+    if (function >= FIRST_DISK_FUNCTION) console.busy_since_poll = true;
     if (function < BDOS_FUNCTION_COUNT) return bdos_handlers[function](de);
     // CP/M 3's return code, which programs built for 2.2 and 3 alike set.
     if (function == PROGRAM_RETURN_CODE_FUNCTION) return bdos_program_return_code(de);

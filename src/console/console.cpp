@@ -143,6 +143,7 @@ uint8_t console_in() {
 
 void console_out(uint8_t c) {
     check_output();
+    console.busy_since_poll = true;
     if (c >= 0x20 && c < DEL && console.sequence_length == 0) {
         console.line_open = true;
         out_char(c);  // printable ASCII outside a sequence, the common case

@@ -21,6 +21,9 @@ struct Console {
     // padding, BEL, BS, an ESC) leave it as it was.
     bool line_open = false;
     uint8_t column = 0;  // the cursor's column as the BDOS counts it
+    // Console output (or, as the BDOS notes it, a file call) since the
+    // program last looked for a key: the program is working, not waiting.
+    bool busy_since_poll = true;
 
     void reset() { *this = Console{}; }
 };

@@ -259,6 +259,11 @@ bool host_input_is_terminal() {
     return input.source == Source::Terminal;
 }
 
+bool host_keys_come_as_typed() {
+    detect_source();
+    return input.source != Source::Stream;
+}
+
 void host_wait_for_input() {
     refresh();
     if (!input.queue.empty() || input.source == Source::Script || input.ended) return;

@@ -22,6 +22,9 @@ bool host_peek_key_event(KeyEvent* event);  // the first queued event, left queu
 bool host_read_key_event(KeyEvent* event);  // removes the first queued event
 bool host_input_ended();                    // non-terminal input is used up
 bool host_input_is_terminal();              // keys come from a terminal, not a file or pipe
+// Keys arrive as they are typed: at a terminal (and from a test's scripted
+// keys); not from a file or pipe, whose keys are all there at once.
+bool host_keys_come_as_typed();
 // Waits, without waking up meanwhile, until input arrives, a signal comes or
 // the input ends (returns at once when events are queued or the input has
 // ended). Console output is flushed first.

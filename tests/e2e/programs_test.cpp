@@ -170,15 +170,16 @@ TEST(ProgramRun, IllegalCallAtOneKilohertzGoesOn) {
 TEST(ProgramRun, BiosEntriesThatReturn) {
     ScratchDisk disk;
     disk.add_program("BIOSCALL");
-    // The prompt's break check reads the first key ahead; the program's CONST
-    // reports it and CONIN reads it (no key is dropped at a program's start).
+    // The program's CONST comes right after its CONOUT output, so a piped key
+    // is not offered to it (it is printing, not waiting); CONIN, a blocking
+    // read, gets the first key (no key is dropped at a program's start).
     RunResult run = run_script(disk, "bioscall", "xyK");
     ASSERT_EQ(run.status, 0) << run.err;
     std::string session = after_sign_on(run.out);
     const std::string expected =
         "A>\r\n"
         "abc       |\r\n"                      // CONOUT leaves the BDOS column at 1
-        "FF 55 66 78 00 00 0005 0000 \r\n"     // CONST, B, H kept, CONIN, READER, LISTST, SECTRAN, SELDSK 4
+        "00 55 66 78 00 00 0005 0000 \r\n"     // CONST, B, H kept, CONIN, READER, LISTST, SECTRAN, SELDSK 4
         "00 BIOSCALLCOM\r\n"                   // the search entry landed at the BIOS DMA address
         "F880 \r\n"                            // SELDSK 1
         "A>";                                  // the prompt's drive is the command processor's
