@@ -6,8 +6,10 @@
 // follow this core's flag rules (flags.h): copies of the result, of A or of the byte an
 // instruction moves or tests. That is the chip's behaviour for most instructions, not for
 // BIT n,(HL), LDI/LDD and CPI/CPD, where the chip takes them from internal values (MEMPTR,
-// A plus the byte) that this core does not keep. A slice runs instructions until its budget is spent: the budget is tested
-// after each instruction, and a DD/FD prefix always runs together with its instruction.
+// A plus the byte) that this core does not keep.
+//
+// A slice runs instructions until its budget is spent: the budget is tested after each
+// instruction, and a DD/FD prefix always runs together with its instruction.
 //
 // What it does not model: interrupts (IFF1/IFF2/IM/I are stored and read back, nothing
 // ever interrupts), devices (ports read 0xFF, writes vanish), and memory timing or
