@@ -367,6 +367,22 @@ TEST(Script, ResetRunsTheScriptAgainFromItsFirstLine) {
     EXPECT_EQ(second, "A>\r\nA5>") << run.out;
 }
 
+// A full restart that a line of the script asks for ("reset", a program
+// that calls BIOS BOOT) goes on with the script's next line, instead of
+// starting the script again for ever.
+TEST(Script, ARestartTheScriptAsksForGoesOnWithItsNextLine) {
+    ScratchDisk disk;
+    disk.add_program("BIOSSTOP");
+    disk.add_program("ARGS");
+    RunResult run = run_script(disk, "user 3\nreset\nbiosstop B\nargs after\n");
+    ASSERT_FALSE(run.timed_out);
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(count_of(run.out, SIGN_ON_LINE), 3);
+    EXPECT_EQ(count_of(run.err, "Executing A:"), 1) << run.err;
+    EXPECT_EQ(count_of(run.err, "User: 3\n"), 1) << run.err;
+    EXPECT_EQ(count_of(run.out, "[ AFTER]"), 1) << run.out;
+}
+
 TEST(Script, MissingScriptReadsTheKeyboard) {
     ScratchDisk disk;
     RunResult run = run_keys(disk, "user 4\rexit\r");
