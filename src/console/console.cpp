@@ -106,9 +106,11 @@ void check_break(const KeyEvent& event) {
 }
 
 // Console output whose reader has gone (a closed pipe) ends the process as
-// the end of keyboard input does.
+// the end of keyboard input does. Before keys are read the picture is
+// complete, also on a terminal shorter than the screen.
 void check_output() {
     if (output.closed) throw ProcessExit{};
+    screen_catch_up(screen);
 }
 
 }  // namespace
@@ -182,7 +184,15 @@ void console_set_terminal(int index) {
     screen.control_glyphs = DIALECTS[index]->cp437;
     screen.held_wrap = DIALECTS[index]->held_wrap;
     if (screen.wrap == Wrap::Held) screen.wrap = Wrap::None;
+    screen_set_rows(screen, console.rows > 0 ? console.rows : DIALECTS[index]->rows);
     if (changed) console_restart();
+}
+
+bool console_set_rows(int rows) {
+    if (rows < 0 || rows > MAX_SCREEN_ROWS) return false;
+    console.rows = rows;
+    console_set_terminal(console.terminal);
+    return true;
 }
 
 int parse_decimal(const char* text, int32_t* value) {

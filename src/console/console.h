@@ -24,6 +24,7 @@ struct Console {
     // Console output (or, as the BDOS notes it, a file call) since the
     // program last looked for a key: the program is working, not waiting.
     bool busy_since_poll = true;
+    int rows = 0;        // the screen's height --rows chose; 0 for the terminal's own
 
     void reset() { *this = Console{}; }
 };
@@ -39,6 +40,9 @@ int find_terminal(const char* name);  // the index, in any case; -1 for an unkno
 int console_terminal();
 // Chooses the personality; the screen follows its wrap and glyph rules.
 void console_set_terminal(int index);
+// The screen's height for every terminal from now on (0: each terminal's own,
+// 24 rows, 25 for pc); false, and nothing changes, outside 1 to 200.
+bool console_set_rows(int rows);
 // The key maps (host/key_map.h) by name, in any case; -1 for an unknown name.
 int find_key_map(const char* name);
 // A program starts or the system restarts: no sequence is open, and the

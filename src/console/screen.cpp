@@ -15,6 +15,7 @@
 
 #include "console/ascii.h"
 #include "console/streams.h"
+#include "host/clock.h"
 #include "host/glyphs.h"
 
 Screen screen;
@@ -29,15 +30,18 @@ void Screen::reset() {
 
 namespace {
 
-constexpr int MAX_ROWS = 1000;
+constexpr uint32_t SHORT_WINDOW_DELAY_MS = 20;  // the longest a short window's picture lags
 
 void size_cells(Screen& s, int rows) {
     s.rows = rows;
+    s.short_window = s.window_rows < rows;
     s.cells.assign(size_t(rows) * SCREEN_COLUMNS, 0);
     s.looks.assign(size_t(rows) * SCREEN_COLUMNS, 0);
     s.region_top = 0;
     s.region_bottom = rows - 1;
 }
+
+void emit_whole_region(const Screen& s);
 
 void open_terminal_screen(Screen& s) {
     TerminalFacts facts = host_probe_terminal();
@@ -47,25 +51,47 @@ void open_terminal_screen(Screen& s) {
         return;
     }
     s.sink = ScreenSink::Terminal;
-    size_cells(s, s.wanted_rows > 0 ? s.wanted_rows : facts.window_rows);
+    s.window_rows = facts.window_rows;
+    size_cells(s, s.wanted_rows);
     s.utf8 = facts.utf8;
     s.err_on_screen = facts.err_on_screen;
     s.err_terminal = facts.err_terminal;
-    if (facts.cursor_known) {
-        s.x = std::clamp(facts.cursor_x, 0, SCREEN_COLUMNS - 1);
-        s.y = std::clamp(facts.cursor_y, 0, s.rows - 1);
-        if (s.x == facts.cursor_x && s.y == facts.cursor_y) return;
-    } else {
-        // Unknown position: the bottom row, where a shell prompt usually is.
-        s.x = 0;
-        s.y = s.rows - 1;
+    // Unknown position: the bottom row, where a shell prompt usually is.
+    int x = facts.cursor_known ? facts.cursor_x : 0;
+    int y = facts.cursor_known ? facts.cursor_y : std::min(s.rows, s.window_rows) - 1;
+    bool moved = x < 0 || x >= SCREEN_COLUMNS || y < 0;
+    if (y >= s.rows) {
+        // Below the screen on a taller terminal: the text above moves up
+        // until the cursor's row is the screen's last.
+        output_cursor_move(0, s.window_rows - 1);
+        for (int i = s.rows - 1; i < y; ++i) output_put('\n');
+        moved = true;
     }
-    output_cursor_move(s.x, s.y);
+    s.x = std::clamp(x, 0, SCREEN_COLUMNS - 1);
+    s.y = std::clamp(y, 0, s.rows - 1);
+    if (s.window_rows > s.rows) {
+        emit_whole_region(s);  // homes the terminal's cursor
+        moved = true;
+    }
+    if (moved) output_cursor_move(s.x, s.y);
 }
 
 size_t cell_index(int x, int y) { return size_t(y) * SCREEN_COLUMNS + size_t(x); }
 
 bool region_is_set(const Screen& s) { return s.region_top != 0 || s.region_bottom != s.rows - 1; }
+
+// The scroll region of a screen without one: the terminal's whole height, or
+// on a taller terminal the screen's rows, so that the rows below stay as they are.
+void emit_whole_region(const Screen& s) {
+    if (s.window_rows <= s.rows) {
+        output_put("\x1b[r");
+        return;
+    }
+    char text[32];
+    int length = std::snprintf(text, sizeof text, "\x1b[1;%dr", s.rows);
+    output_put(text, size_t(length));
+    if (s.sink == ScreenSink::Terminal) host_note_display_modes();
+}
 
 void emit_region(const Screen& s) {
     char text[32];
@@ -214,31 +240,16 @@ void put_byte(Screen& s, uint8_t c) {
     }
 }
 
-// The terminal's size changed. A screen of the terminal's height keeps the
-// rows around the cursor, as terminals do, and puts the cursor back where it
-// believes it is. A terminal made narrower than 80 columns loses its
-// automatic wrap from now on.
+void draw_all(Screen& s);
+
+// The terminal's size changed: the screen keeps its size and is drawn again
+// whole. A terminal made narrower than 80 columns loses its automatic wrap
+// from now on.
 void follow_resize(Screen& s) {
     host_fit_autowrap();
-    if (s.wanted_rows > 0) return;
-    int rows = host_window_rows();
-    if (rows == s.rows) return;
-    int dropped = std::max(0, s.y - (rows - 1));
-    int kept = std::min(rows, s.rows - dropped);
-    std::vector<uint8_t> cells(size_t(rows) * SCREEN_COLUMNS, 0);
-    std::vector<uint16_t> looks(size_t(rows) * SCREEN_COLUMNS, 0);
-    std::copy_n(s.cells.begin() + ptrdiff_t(cell_index(0, dropped)), size_t(kept) * SCREEN_COLUMNS, cells.begin());
-    std::copy_n(s.looks.begin() + ptrdiff_t(cell_index(0, dropped)), size_t(kept) * SCREEN_COLUMNS, looks.begin());
-    // The scroll region ends with the old size, on the terminal as in the model.
-    if (region_is_set(s)) output_put("\x1b[r");
-    s.cells.swap(cells);
-    s.looks.swap(looks);
-    s.rows = rows;
-    s.region_top = 0;
-    s.region_bottom = rows - 1;
-    s.y -= dropped;
-    s.saved_y = std::min(s.saved_y, rows - 1);
-    output_cursor_move(s.x, s.y);
+    s.window_rows = host_window_rows();
+    s.short_window = s.window_rows < s.rows;
+    draw_all(s);
 }
 
 // The SGR codes of a cell's attributes, normal first.
@@ -264,21 +275,71 @@ void emit_look(uint16_t look) { output_put("\x1b[" + look_codes(look) + "m"); }
 // A stop gave the terminal its defaults back: the scroll region, insert mode,
 // the hidden cursor and the attributes are set again.
 void resend_modes(Screen& s) {
+    if (s.short_window) {
+        // Only whole pictures are sent there: no region or insert mode of the program's.
+    } else if (region_is_set(s)) {
+        emit_region(s);
+    } else if (s.window_rows > s.rows) {
+        emit_whole_region(s);
+    }
     if (!s.modes_changed) return;
-    host_note_display_modes();
-    if (region_is_set(s)) emit_region(s);
-    if (s.insert_mode) output_put("\x1b[4h");
+    if (s.sink == ScreenSink::Terminal) host_note_display_modes();
+    if (s.insert_mode && !s.short_window) output_put("\x1b[4h");
     if (s.cursor_hidden) output_put("\x1b[?25l");
     if (s.look != 0) emit_look(s.look);
 }
+
+// The terminal's cursor where the model's is, or on a short window's last row.
+void place_cursor(const Screen& s) { output_cursor_move(s.x, std::min(s.y, s.window_rows - 1)); }
 
 // Takes the signal handlers' news before the model is used.
 void take_signal_news(Screen& s) {
     if (host_take_resize()) follow_resize(s);
     if (host_take_resync()) {
         resend_modes(s);
-        output_cursor_move(s.x, s.y);
+        place_cursor(s);
     }
+}
+
+// The whole picture from the model: every visible cell with its
+// attributes, then the modes and the cursor.
+void draw_all(Screen& s) {
+    output_put("\x1b[0m\x1b[4l");
+    emit_whole_region(s);
+    uint16_t look = 0;
+    for (int y = 0; y < std::min(s.rows, s.window_rows); ++y) {
+        output_cursor_move(0, y);
+        for (int x = 0; x < SCREEN_COLUMNS; ++x) {
+            size_t at = cell_index(x, y);
+            if (s.looks[at] != look) {
+                look = s.looks[at];
+                emit_look(look);
+            }
+            emit_character(s, s.cells[at] == 0 ? ' ' : s.cells[at]);
+        }
+    }
+    if (look != 0) output_put("\x1b[0m");
+    resend_modes(s);
+    place_cursor(s);
+    s.stale = false;
+    s.drawn_at = host_coarse_ms();
+}
+
+// On a terminal shorter than the screen the model's own bytes would land on
+// the wrong rows (the terminal keeps its cursor inside itself): what an
+// operation sent is taken back, and the visible part is drawn again from the
+// model instead, at most every 20 ms and before keys are read.
+template <typename Operation>
+void drawing(Screen& s, Operation operation) {
+    if (s.short_window && output.length > OUTPUT_CAPACITY / 2) output_flush();
+    size_t before = output.length;
+    operation();
+    if (s.short_window) {
+        output.length = before;
+        s.stale = true;
+        if (host_coarse_ms() - s.drawn_at >= SHORT_WINDOW_DELAY_MS) draw_all(s);
+    }
+    output_settle(before);
 }
 
 }  // namespace
@@ -292,7 +353,7 @@ bool screen_present(Screen& s) {
 
 void screen_put(Screen& s, uint8_t c) {
     size_t before = output.length;
-    if (s.sink == ScreenSink::Terminal && c >= 0x20 && c < DEL && s.x < SCREEN_COLUMNS - 1 &&
+    if (s.sink == ScreenSink::Terminal && c >= 0x20 && c < DEL && s.x < SCREEN_COLUMNS - 1 && !s.short_window &&
         s.wrap == Wrap::None && !s.insert_mode && before < OUTPUT_CAPACITY && !output.closed &&
         !host_signal_news() && !streams_capturing) {
         // Printable ASCII inside the row, the common case: one cell, one byte.
@@ -303,7 +364,8 @@ void screen_put(Screen& s, uint8_t c) {
         output.length = before + 1;
     } else if (screen_present(s)) {
         if (output.closed) return;
-        put_byte(s, c);
+        drawing(s, [&] { put_byte(s, c); });
+        return;
     } else {
         if (output.closed) return;
         output_put(char(c));
@@ -312,7 +374,7 @@ void screen_put(Screen& s, uint8_t c) {
 }
 
 void screen_put_text(Screen& s, const char* data, size_t length) {
-    for (size_t i = 0; i < length; ++i) put_byte(s, uint8_t(data[i]));
+    for (size_t i = 0; i < length; ++i) drawing(s, [&] { put_byte(s, uint8_t(data[i])); });
 }
 
 // The actions. Each changes the model and sends the terminal the same
@@ -530,7 +592,7 @@ void reset_modes(Screen& s, const ScreenAction&) {
     if (region_is_set(s)) {
         s.region_top = 0;
         s.region_bottom = s.rows - 1;
-        output_put("\x1b[r");
+        emit_whole_region(s);
         output_cursor_move(s.x, s.y);
     }
     s.modes_changed = false;
@@ -572,34 +634,41 @@ static_assert(std::size(ACTIONS) == size_t(ScreenOp::Count));
 
 void screen_act(Screen& s, const ScreenAction& action) {
     if (!screen_present(s)) return;
-    size_t before = output.length;
     const ActionEntry& entry = ACTIONS[size_t(action.op)];
-    end_wrap(s, entry.wrap);
-    entry.act(s, action);
-    output_settle(before);
+    drawing(s, [&] {
+        end_wrap(s, entry.wrap);
+        entry.act(s, action);
+    });
 }
 
 void screen_redraw(Screen& s) {
     if (!screen_present(s)) return;
     size_t before = output.length;
-    if (region_is_set(s)) output_put("\x1b[r");
-    uint16_t look = 0;
-    output_put("\x1b[0m");
-    for (int y = 0; y < s.rows; ++y) {
-        output_cursor_move(0, y);
-        for (int x = 0; x < SCREEN_COLUMNS; ++x) {
-            size_t at = cell_index(x, y);
-            if (s.looks[at] != look) {
-                look = s.looks[at];
-                emit_look(look);
-            }
-            emit_character(s, s.cells[at] == 0 ? ' ' : s.cells[at]);
-        }
-    }
-    if (look != 0) output_put("\x1b[0m");
-    resend_modes(s);
-    output_cursor_move(s.x, s.y);
-    s.wrap = s.wrap == Wrap::Held ? Wrap::None : s.wrap;
+    draw_all(s);
+    output_settle(before);
+}
+
+void screen_set_rows(Screen& s, int wanted) {
+    int rows = std::clamp(wanted, 1, MAX_SCREEN_ROWS);
+    s.wanted_rows = rows;
+    if (s.sink != ScreenSink::Terminal || rows == s.rows) return;
+    std::vector<uint8_t> cells = std::move(s.cells);
+    std::vector<uint16_t> looks = std::move(s.looks);
+    size_t kept = size_t(std::min(rows, s.rows)) * SCREEN_COLUMNS;
+    size_cells(s, rows);
+    std::copy_n(cells.begin(), kept, s.cells.begin());
+    std::copy_n(looks.begin(), kept, s.looks.begin());
+    s.y = std::min(s.y, rows - 1);
+    s.saved_y = std::min(s.saved_y, rows - 1);
+    size_t before = output.length;
+    draw_all(s);
+    output_settle(before);
+}
+
+void screen_catch_up(Screen& s) {
+    if (!s.stale || !screen_present(s)) return;
+    size_t before = output.length;
+    draw_all(s);
     output_settle(before);
 }
 
@@ -613,10 +682,11 @@ void screen_leave(Screen& s) {
     output_settle(before);
 }
 
-void screen_capture_start(Screen& s, int rows, bool utf8) {
+void screen_capture_start(Screen& s, int rows, bool utf8, int window_rows) {
     s.reset();
     s.sink = ScreenSink::Capture;
-    size_cells(s, std::clamp(rows, 1, MAX_ROWS));
+    s.window_rows = window_rows > 0 ? window_rows : rows;
+    size_cells(s, std::clamp(rows, 1, MAX_SCREEN_ROWS));
     s.utf8 = utf8;
     output_capture(true);
 }

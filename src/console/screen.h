@@ -33,9 +33,21 @@ constexpr int LOOK_FOREGROUND_SHIFT = 5;
 constexpr int LOOK_BACKGROUND_SHIFT = 9;
 constexpr uint16_t LOOK_COLOUR_MASK = 0xF;
 
+// The height of the terminals CP/M software was installed for; `pc` has 25.
+constexpr int SCREEN_ROWS = 24;
+constexpr int PC_SCREEN_ROWS = 25;
+constexpr int MAX_SCREEN_ROWS = 200;
+
 struct Screen {
     ScreenSink sink = ScreenSink::Unknown;
     int rows = 0;
+    // The terminal's own height. The screen is drawn at its top; rows below
+    // it are left alone. A terminal of fewer rows shows the screen's top
+    // part, drawn again from the model whenever it changed (`stale`).
+    int window_rows = 0;
+    bool short_window = false;
+    bool stale = false;
+    uint32_t drawn_at = 0;  // coarse milliseconds of the last such drawing
     int x = 0;
     int y = 0;
     Wrap wrap = Wrap::None;
@@ -58,7 +70,7 @@ struct Screen {
     // Chosen by the terminal personality, and kept across a reset.
     bool control_glyphs = false;  // control characters show as code page 437 glyphs (pc)
     bool held_wrap = true;        // column 79 holds the wrap (ansi, vt52)
-    int wanted_rows = 0;          // the screen's height; 0 for the terminal's
+    int wanted_rows = SCREEN_ROWS;  // the height the screen takes on a terminal
     std::string captured_err;     // capture: the text written to the error stream
 
     // Back to the start: no sink known, nothing drawn.
@@ -113,6 +125,12 @@ struct ScreenAction {
 
 void screen_act(Screen& s, const ScreenAction& action);
 
+// The height of the screen from now on; the rows at its top are kept.
+void screen_set_rows(Screen& s, int rows);
+// A terminal shorter than the screen shows its top part up to date; called
+// before keys are read.
+void screen_catch_up(Screen& s);
+
 // The model drawn again whole on the terminal: every cell with its
 // attributes, then the modes and the cursor.
 void screen_redraw(Screen& s);
@@ -120,9 +138,10 @@ void screen_redraw(Screen& s);
 // attributes and modes back to the terminal's.
 void screen_leave(Screen& s);
 
-// For tests: an in-memory screen of `rows` rows stands in for the terminal;
-// the bytes it would have received are kept (output_capture).
-void screen_capture_start(Screen& s, int rows, bool utf8);
+// For tests: an in-memory screen of `rows` rows stands in for a terminal of
+// `window_rows` rows (0: as many); the bytes it would have received are kept
+// (output_capture).
+void screen_capture_start(Screen& s, int rows, bool utf8, int window_rows = 0);
 void screen_capture_stop(Screen& s);
 uint8_t screen_cell(const Screen& s, int x, int y);  // the byte written there, 0 when empty
 std::string screen_row(const Screen& s, int y);      // the row's 80 cells, empty ones as blanks

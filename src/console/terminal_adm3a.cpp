@@ -48,4 +48,4 @@ bool adm3a_control(Screen& s, uint8_t c) {
     }
 }
 
-const TerminalDialect ADM3A_TERMINAL = {"adm3a", adm3a_grammar, adm3a_sequence, adm3a_control, false, false};
+const TerminalDialect ADM3A_TERMINAL = {"adm3a", adm3a_grammar, adm3a_sequence, adm3a_control, false, false, SCREEN_ROWS};

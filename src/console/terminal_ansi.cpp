@@ -227,5 +227,5 @@ bool ansi_sequence(Screen& s, const uint8_t* bytes, int length) {
 
 }  // namespace
 
-const TerminalDialect ANSI_TERMINAL = {"ansi", ansi_grammar, ansi_sequence, terminal_common_control, false, true};
-const TerminalDialect PC_TERMINAL = {"pc", ansi_grammar, ansi_sequence, terminal_common_control, true, false};
+const TerminalDialect ANSI_TERMINAL = {"ansi", ansi_grammar, ansi_sequence, terminal_common_control, false, true, SCREEN_ROWS};
+const TerminalDialect PC_TERMINAL = {"pc", ansi_grammar, ansi_sequence, terminal_common_control, true, false, PC_SCREEN_ROWS};

@@ -30,6 +30,8 @@ struct TerminalDialect {
     // on a VT100 or VT52; otherwise the cursor moves on at once, as on a PC
     // console or an ADM-3A, and at the bottom right the screen scrolls.
     bool held_wrap;
+    // The screen's height, unless --rows chooses another.
+    int rows;
 };
 
 extern const TerminalDialect ANSI_TERMINAL;

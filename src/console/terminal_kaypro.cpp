@@ -92,4 +92,4 @@ bool kaypro_control(Screen& s, uint8_t c) {
 
 }  // namespace
 
-const TerminalDialect KAYPRO_TERMINAL = {"kaypro", kaypro_grammar, kaypro_sequence, kaypro_control, false, false};
+const TerminalDialect KAYPRO_TERMINAL = {"kaypro", kaypro_grammar, kaypro_sequence, kaypro_control, false, false, SCREEN_ROWS};

@@ -60,4 +60,4 @@ bool vt52_control(Screen& s, uint8_t c) {
 
 }  // namespace
 
-const TerminalDialect VT52_TERMINAL = {"vt52", vt52_grammar, vt52_sequence, vt52_control, false, true};
+const TerminalDialect VT52_TERMINAL = {"vt52", vt52_grammar, vt52_sequence, vt52_control, false, true, SCREEN_ROWS};

@@ -23,6 +23,7 @@ namespace {
 
 const char DEFAULT_SCRIPT[] = "autoexec.cpm";
 const char PRINTER_VARIABLE[] = "CPMHOST_PRINTER";
+const char ROWS_VARIABLE[] = "CPMHOST_ROWS";
 const char TITLE[] = "cpmhost, a CP/M 2.2 simulator, version 0.1";
 const char RIGHTS[] = "Copyright (C) 2026 the cpmhost authors";
 
@@ -32,8 +33,9 @@ const char COMMAND_HELP[] =
     "they started are done. Exit status: 0 all went well, 1 a program reported failure, 2 bad\n"
     "usage, 3 a command not found or too large, 4 a program stopped, 5 a batch ended by an error.\n";
 const char ENVIRONMENT_HELP[] =
-    "Environment: CPMHOST_TERMINAL and CPMHOST_KEYS as -t and -k; CPMHOST_PRINTER names the file\n"
-    "the printer appends to; CPMHOST_FULL_SPEED=1 starts at full speed (Ctrl-^ switches it).\n";
+    "Environment: CPMHOST_TERMINAL, CPMHOST_KEYS and CPMHOST_ROWS as -t, -k and --rows;\n"
+    "CPMHOST_PRINTER names the file the printer appends to; CPMHOST_FULL_SPEED=1 starts at\n"
+    "full speed (Ctrl-^ switches it).\n";
 const char COMMAND_TOO_LONG[] = "The command is longer than %zu characters\n";
 
 std::string usage_text(const char* program_name, StartupSettings& settings) {
@@ -82,6 +84,25 @@ bool take_freq(const char* value, int32_t* khz) {
     return true;
 }
 
+// A whole decimal number from 1 to MAX_SCREEN_ROWS.
+bool take_rows(const char* value, int* rows) {
+    char* end = nullptr;
+    long number = std::strtol(value, &end, 10);
+    if (end == value || *end != '\0' || number < 1 || number > MAX_SCREEN_ROWS) return false;
+    *rows = int(number);
+    return true;
+}
+
+// A height from the environment is the default that --rows may change; one
+// that is not a number from 1 to 200 is reported and left out.
+void rows_from_environment(int* rows) {
+    const char* value = std::getenv(ROWS_VARIABLE);
+    if (value == nullptr || value[0] == '\0') return;
+    if (!take_rows(value, rows)) {
+        err_printf("%s=%s is not a height from 1 to %d; it is left out\n", ROWS_VARIABLE, value, MAX_SCREEN_ROWS);
+    }
+}
+
 // A choice from the environment is the default that the options may change;
 // an unknown name there is reported and leaves the default.
 void choice_from_environment(const char* variable, int (*find)(const char* name), int* choice) {
@@ -96,6 +117,7 @@ void choice_from_environment(const char* variable, int (*find)(const char* name)
 }
 
 void apply_console_choices(const StartupSettings& settings) {
+    console_set_rows(settings.rows);
     console_set_terminal(settings.terminal);
     host_set_key_map(settings.keys);
     const char* printer = std::getenv(PRINTER_VARIABLE);
@@ -142,6 +164,9 @@ std::vector<Option> program_options(StartupSettings& settings) {
         choice_option("-k", "--keys", KEY_MAP_COUNT, key_map_name, find_key_map, settings.keys,
                       std::string("what cursor, editing and function keys give (") + key_map_name(settings.keys) +
                           "; also CPMHOST_KEYS)"),
+        {nullptr, "--rows", "N",
+         "the screen's height, 1 to 200 (24, 25 for pc; also CPMHOST_ROWS)",
+         [&settings](const char* value) { return take_rows(value, &settings.rows); }},
     };
 }
 
@@ -149,6 +174,7 @@ int cpmhost_main(int argc, const char* const* argv) {
     StartupSettings settings;
     choice_from_environment("CPMHOST_TERMINAL", find_terminal, &settings.terminal);
     choice_from_environment("CPMHOST_KEYS", find_key_map, &settings.keys);
+    rows_from_environment(&settings.rows);
     const char* program_name = argc > 0 ? argv[0] : "cpmhost";
     int words_at = options_parse(argc, argv, program_options(settings));
     if (words_at >= 0 && settings.help) {

@@ -15,6 +15,7 @@ struct StartupSettings {
     int32_t freq_khz = 0;  // --freq; 0 when not given
     int terminal = 0;      // index of the terminal personality
     int keys = 0;          // index of the key map
+    int rows = 0;          // --rows; 0 for each terminal's own height
 
     void reset() { *this = StartupSettings{}; }
 };

@@ -547,3 +547,24 @@ TEST(ParseDecimal, Cases) {
 }
 
 }  // namespace
+
+namespace {
+
+// The screen has the height of the terminals CP/M software was installed
+// for, 25 rows for pc, unless --rows chose one for all of them.
+TEST(ConsoleRows, EachTerminalsHeightUnlessChosen) {
+    for (int terminal = 0; terminal < TERMINAL_COUNT; ++terminal) {
+        console_set_terminal(terminal);
+        EXPECT_EQ(screen.wanted_rows, std::string(terminal_name(terminal)) == "pc" ? 25 : 24) << terminal_name(terminal);
+    }
+    EXPECT_TRUE(console_set_rows(30));
+    EXPECT_EQ(screen.wanted_rows, 30);
+    console_set_terminal(0);
+    EXPECT_EQ(screen.wanted_rows, 30);
+    EXPECT_FALSE(console_set_rows(201));
+    EXPECT_EQ(screen.wanted_rows, 30);
+    EXPECT_TRUE(console_set_rows(0));
+    EXPECT_EQ(screen.wanted_rows, 24);
+}
+
+}  // namespace

@@ -279,3 +279,43 @@ TEST_F(ScreenModel, InsertModePushesTheRowAndRegionsScrollAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// A screen shorter than the terminal keeps the rows below it out of every
+// scroll: its "whole" scroll region is its own rows.
+TEST(ScreenOnATallerTerminal, ScrollsItsOwnRowsOnly) {
+    screen_capture_start(screen, 24, true, 40);
+    screen_act(screen, {ScreenOp::SetRegion, 2, 5});
+    std::string before = screen_terminal_bytes();
+    screen_act(screen, {ScreenOp::ResetModes});
+    EXPECT_EQ(screen_terminal_bytes().substr(before.size()), "\x1b[0m\x1b[?25h\x1b[4l\x1b[1;24r\x1b[1;1H");
+    before = screen_terminal_bytes();
+    screen_redraw(screen);
+    EXPECT_EQ(screen_terminal_bytes().substr(before.size(), 15), "\x1b[0m\x1b[4l\x1b[1;24r");
+    screen_capture_stop(screen);
+}
+
+// A terminal shorter than the screen shows its top part: what the model
+// draws reaches it only as whole pictures of those rows, never a move below them.
+TEST(ScreenOnAShorterTerminal, ShowsItsTopPartDrawnWhole) {
+    screen_capture_start(screen, 24, true, 20);
+    screen_act(screen, {ScreenOp::MoveTo, 0, 3});
+    out_write("top", 3);
+    screen_act(screen, {ScreenOp::MoveTo, 5, 22});
+    out_write("low\n", 4);
+    screen_catch_up(screen);
+    std::string sent = screen_terminal_bytes();
+    EXPECT_EQ(sent.find("low"), std::string::npos);
+    EXPECT_EQ(sent.find("\x1b[21;"), std::string::npos);
+    EXPECT_EQ(sent.find("\x1b[23;"), std::string::npos);
+    size_t last = sent.rfind("\x1b[4;1H");
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_EQ(sent.substr(last + 6, 3), "top");
+    EXPECT_EQ(sent.substr(sent.size() - 7), "\x1b[20;1H");  // the cursor on the last row shown
+    EXPECT_EQ(screen_row(screen, 22).substr(0, 8), "     low");
+    EXPECT_FALSE(screen.stale);
+    screen_capture_stop(screen);
+}
+
+}  // namespace

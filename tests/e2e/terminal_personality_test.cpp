@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,11 @@ namespace {
 
 using namespace cpmhost_test;
 
-constexpr int PANE_ROWS = 25;
+constexpr int PANE_ROWS = 25;  // one more than the screen of every terminal but pc
+
+bool has_row(const std::vector<std::string>& rows, const std::string& row) {
+    return std::find(rows.begin(), rows.end(), row) != rows.end();
+}
 
 // Row and column bytes of the ADM-3A family's and the VT52's cursor address.
 std::string at(int row, int column) { return {char(32 + row), char(32 + column)}; }
@@ -57,10 +62,10 @@ std::vector<Picture> pictures() {
          "\x1b[22;23r\x1b[22;1Hone\r\ntwo\r\nthree\x1b[r"
          "\x1b[5;1H\x1b[2B\x1b[3A\x1b[79C\x1b[78D!"    // counted moves: row 3, column 1
          "\x01\x1a\x0e\xc1"                           // no glyphs; bit 7 stripped
-         "\x1b[25;1Hend",
+         "\x1b[24;1Hend",
          full_screen({"TERMINAL ANSI", "", "    +----+", " !A |    |", "    +----+", "", "left right", "padded",
                       "", "line A", "line B", "line C", "abcd", "bcd", "1   5", "", "saved", "", "",
-                      std::string(69, ' ') + "far", "", "two", "three", "", "end"})},
+                      std::string(69, ' ') + "far", "", "two", "three", "end"})},
         {"adm3a",
          "\x1a" "ADM-3A"
          "\x1b=" + at(2, 4) + "+--+\x1b=" + at(3, 4) + "|\x0c\x0c|\x1b=" + at(4, 4) + "+--+"
@@ -70,9 +75,9 @@ std::vector<Picture> pictures() {
          "\x1b=" + at(12, 0) + "pad" + nul(8) + "ded"
          "\x1b=" + at(13, 0) + "a\x01\x02" "b"
          "\x1e*"
-         "\x1b=" + at(24, 0) + "end",
+         "\x1b=" + at(23, 0) + "end",
          full_screen({"*DM-3A", "", "    +--+", "    |  |", "    +--+", "      X", "down", "    up", "", "aBc",
-                      "", "leftright", "padded", "ab", "", "", "", "", "", "", "", "", "", "", "end"})},
+                      "", "leftright", "padded", "ab", "", "", "", "", "", "", "", "", "", "end"})},
         {"kaypro",
          "\x1a" "KAYPRO"
          "\x1b=" + at(2, 0) + "line 1\r\nline 3\x1b=" + at(3, 0) + "\x1b" "Eline 2"
@@ -81,9 +86,9 @@ std::vector<Picture> pictures() {
          "\x1b=" + at(11, 0) + "\x1b" "B0REV\x1b" "C0"
          "\x1b=" + at(12, 0) + "a\x1b*" + at(5, 5) + "b"
          "\x1b=" + at(20, 0) + "junk\r\njunk\x1b=" + at(20, 0) + "\x17"
-         "\x1b=" + at(24, 0) + "end",
+         "\x1b=" + at(23, 0) + "end",
          full_screen({"KAYPRO", "", "line 1", "line 2", "line 3", "", "stays", "", "", "keep", "", "REV", "ab",
-                      "", "", "", "", "", "", "", "", "", "", "", "end"})},
+                      "", "", "", "", "", "", "", "", "", "", "end"})},
         {"vt52",
          "\x1bH\x1bJsecond\x1bH\x1bIVT52"
          "\x1bY" + at(3, 4) + "+--+\x1bY" + at(4, 4) + "|\x1b" "C\x1b" "C|\x1bY" + at(5, 4) + "+--+"
@@ -91,9 +96,9 @@ std::vector<Picture> pictures() {
          "\x1bY" + at(8, 2) + "v\x1b" "B\x1b" "Dw"
          "\x1bY" + at(11, 0) + "erase me\x1bY" + at(11, 5) + "\x1bK"
          "\x1bY" + at(13, 0) + "left\x1b[right"
-         "\x1bY" + at(24, 0) + "end",
+         "\x1bY" + at(23, 0) + "end",
          full_screen({"VT52", "second", "", "    +--+", "    |  |", "    +--+", "", "aXc", "  v", "  w", "",
-                      "erase", "", "leftright", "", "", "", "", "", "", "", "", "", "", "end"})},
+                      "erase", "", "leftright", "", "", "", "", "", "", "", "", "", "end"})},
         {"pc",
          "\x1b[2J\x1b[HPC"
          "\x1b[3;1H\xda\xc4\xc4\xbf\x1b[4;1H\xb3\x01\x02\xb3\x1b[5;1H\xc0\xc4\xc4\xd9"
@@ -142,7 +147,7 @@ protected:
         if (!pane_.start(disk_)) return false;
         return wait_until([&] {
             std::vector<std::string> rows = pane_.rows();
-            return rows.size() == PANE_ROWS && rows.back() == last_row;
+            return rows.size() == PANE_ROWS && has_row(rows, last_row);
         });
     }
 };
@@ -158,7 +163,7 @@ TEST_F(TerminalPersonalityTmux, EachTerminalDrawsItsPicture) {
         ASSERT_TRUE(pane.start(disk));
         ASSERT_TRUE(wait_until([&] {
             std::vector<std::string> rows = pane.rows();
-            return rows.size() == PANE_ROWS && rows.back() == "end";
+            return rows.size() == PANE_ROWS && has_row(rows, "end");
         })) << pane.screen();
         EXPECT_EQ(pane.rows(), picture.rows) << pane.screen();
         pane.send_hex("71");  // 'q' ends the program

@@ -6,6 +6,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -109,21 +110,40 @@ TEST_F(TerminalTmux, BreakKeyRestartsTheWholeSystem) {
     EXPECT_TRUE(disk_.read(".status").empty());
 }
 
-TEST_F(TerminalTmux, ScreenFollowsTheTerminalHeight) {
-    disk_.add_program("TERM_LOW");
-    disk_.write(cpmhost_test::SCRIPT_PATH, "");
-    ASSERT_TRUE(pane_.start(disk_));
-    ASSERT_TRUE(wait_until([&] { return last_text_row(pane_.rows()) == "A>"; })) << pane_.screen();
-    pane_.resize(40);
-    ASSERT_TRUE(wait_until([&] { return pane_.rows().size() == 40; }));
-    pane_.send_line("term_low");
-    // Function 9 counts the column as function 2 does: the prompt comes on
-    // the next row.
-    ASSERT_TRUE(wait_until([&] {
-        std::vector<std::string> rows = pane_.rows();
-        return rows.size() == 40u && rows[35] == "A>";
-    })) << pane_.screen();
-    EXPECT_EQ(pane_.rows()[34], "LOW");
+// The screen keeps its 24 rows on a taller terminal: TERM_LOW's move to row
+// 35 is refused there, and nothing is drawn below row 24. With
+// CPMHOST_ROWS=40 the screen is as tall as that terminal.
+TEST_F(TerminalTmux, ScreenHeightIsItsOwnWhateverTheTerminals) {
+    for (const char* environment : {"", "CPMHOST_ROWS=40"}) {
+        SCOPED_TRACE(environment);
+        ScratchDisk disk;
+        TmuxPane pane;
+        pane.set_environment(environment);
+        disk.add_program("TERM_LOW");
+        disk.write(cpmhost_test::SCRIPT_PATH, "");
+        ASSERT_TRUE(pane.start(disk));
+        ASSERT_TRUE(wait_until([&] { return last_text_row(pane.rows()) == "A>"; })) << pane.screen();
+        pane.resize(40);
+        ASSERT_TRUE(wait_until([&] { return pane.rows().size() == 40; }));
+        pane.send_line("term_low");
+        ASSERT_TRUE(wait_until([&] { return shows(pane, "LOW") && last_text_row(pane.rows()) == "A>"; }))
+            << pane.screen();
+        std::vector<std::string> rows = pane.rows();
+        ASSERT_EQ(rows.size(), 40u);
+        if (environment[0] == '\0') {
+            for (size_t row = 24; row < 40; ++row) EXPECT_EQ(rows[row], "") << row;
+            auto command = std::find(rows.begin(), rows.end(), "A>term_low");
+            ASSERT_NE(command, rows.end()) << pane.screen();
+            EXPECT_EQ(command[1], "LOW") << pane.screen();  // where the cursor stood
+        } else {
+            // Function 9 counts the column as function 2 does: the prompt
+            // comes on the next row.
+            EXPECT_EQ(rows[34], "LOW") << pane.screen();
+            EXPECT_EQ(rows[35], "A>") << pane.screen();
+        }
+        pane.send_line("exit");
+        ASSERT_TRUE(wait_until([&] { return !disk.read(".after").empty(); }));
+    }
 }
 
 TEST_F(TerminalTmux, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {

@@ -77,9 +77,12 @@ inline constexpr char JOB_WRAPPER[] =
     "stty -g > .after\n"
     "exec sleep 600\n";
 
-// One private tmux server with one 80 × 25 pane.
+// One private tmux server with one pane, 80 × 25 unless set_rows chose another height.
 class TmuxPane {
 public:
+    // Before start: the pane's height, and variables for the simulator's environment.
+    void set_rows(int rows) { rows_ = rows; }
+    void set_environment(const std::string& assignments) { environment_ = assignments; }
     TmuxPane() {
         static int counter = 0;
         socket_ = "cpmhost-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
@@ -95,9 +98,10 @@ public:
         return launch("bash " + disk.file("job.sh"), "");
     }
     bool launch(const std::string& wrapper, const std::string& keys_file) {
-        std::string command = "env LANG=C.UTF-8 CPMHOST_FULL_SPEED=0 KEYS=" + keys_file + " " + wrapper +
-                              " " + CPMHOST_BINARY + " -a scripts/run.cpm";
-        return std::system((tmux("new-session -d -s s -x 80 -y 25") + " '" + command + "'").c_str()) == 0;
+        std::string command = "env LANG=C.UTF-8 CPMHOST_FULL_SPEED=0 " + environment_ + " KEYS=" + keys_file +
+                              " " + wrapper + " " + CPMHOST_BINARY + " -a scripts/run.cpm";
+        return std::system((tmux("new-session -d -s s -x 80 -y " + std::to_string(rows_)) + " '" + command + "'")
+                               .c_str()) == 0;
     }
     std::vector<std::string> rows() const { return captured_rows("-p"); }
     std::string screen() const { return shell_output(tmux("capture-pane -p -t s")); }
@@ -137,6 +141,8 @@ private:
         return "tmux -L " + socket_ + " -f /dev/null " + arguments;
     }
     std::string socket_;
+    int rows_ = 25;
+    std::string environment_;
 };
 
 inline bool has_word(const std::vector<std::string>& words, const std::string& word) {

@@ -74,6 +74,23 @@ TEST(ProgramOptions, EachFormStoresItsSetting) {
     }
 }
 
+TEST(ProgramOptions, RowsTakeAHeightFrom1To200) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int words_at;
+        int rows;
+    };
+    const Case cases[] = {
+        {{"--rows", "30"}, 3, 30}, {{"--rows=1"}, 2, 1},  {{"--rows", "200"}, 3, 200}, {{"--rows", "0"}, -1, 0},
+        {{"--rows", "201"}, -1, 0}, {{"--rows", "2x"}, -1, 0}, {{"--rows"}, -1, 0},
+    };
+    for (const auto& c : cases) {
+        StartupSettings settings;
+        EXPECT_EQ(parse(c.arguments, program_options(settings)), c.words_at) << c.arguments[0];
+        EXPECT_EQ(settings.rows, c.rows) << c.arguments[0];
+    }
+}
+
 // The help's lists of terminals and key maps are their tables' names, and it
 // names the choices the settings hold.
 TEST(ProgramOptions, HelpNamesTheTablesAndTheCurrentChoices) {
