@@ -76,6 +76,25 @@ bool has_extent_entry(Fcb fcb, uint64_t size) {
     return disk_entry_of_extent(fcb[FCB_EX]) < disk_file_entries(disk_file_records(size));
 }
 
+// Close records the FCB's extent in the directory as CP/M's does when the
+// FCB is marked changed (s2's bit 7 clear): a record count the program
+// lowered in the file's last extent shortens the file. So the batch file of
+// SUBMIT shrinks line by line under a command processor or a line feeder
+// that takes its last record, lowers rc and closes. Only a file opened (open
+// sets bit 7, so the program cleared it itself) and not written is cut: a
+// make's FCB never takes records away from what was written.
+void record_lowered_count(Fcb fcb, const OpenFile& file) {
+    if ((fcb[FCB_S2] & S2_OPENED) != 0 || !file.opened || file.written) return;
+    uint64_t size = 0;
+    if (!host_file_size(file.host, &size)) return;
+    uint32_t start = fcb_record_number(fcb[FCB_S2], fcb[FCB_EX], 0);
+    uint32_t records = disk_file_records(size);
+    bool last_extent = records > start && records - start <= DISK_RECORDS_PER_EXTENT;
+    if (last_extent && fcb[FCB_RC] < records - start) {
+        host_file_shorten(file.host, uint64_t(start + fcb[FCB_RC]) * RECORD_SIZE);
+    }
+}
+
 }  // namespace
 
 // The file the FCB names, whatever its bytes 16 to 31 hold: the one opened
@@ -97,6 +116,7 @@ uint16_t bdos_open_file(uint16_t de) {
     HostDirEntry entry;
     OpenFile* file = bind_by_name(de, &entry);
     if (file == nullptr) return FILE_REFUSED;
+    file->opened = true;
     char name[HOST_NAME_SIZE];
     if (bdos_trace) {
         fcb_host_name(name, fcb);
@@ -129,7 +149,11 @@ uint16_t bdos_close_file(uint16_t de) {
     }
     // The host file is closed, but the FCB stays usable, as on CP/M: a
     // program that closes a file to record it and writes on loses nothing.
-    host_objects_release_file_of(de, fcb_file_key(fcb));
+    FileKey key = fcb_file_key(fcb);
+    if (OpenFile* file = host_objects_file_of(de, key); file != nullptr && file->fcb_address == de) {
+        record_lowered_count(fcb, *file);
+    }
+    host_objects_release_file_of(de, key);
     // As on CP/M, a close fails when the directory has no file of the FCB's
     // name: it was deleted or renamed meanwhile, or never there.
     return search_files_on_drive(de, false).empty() ? FILE_REFUSED : FILE_DONE;

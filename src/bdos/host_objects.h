@@ -18,6 +18,8 @@ struct OpenFile {
     uint32_t position = 0;     // the host file position: where the last transfer ended
     uint16_t fcb_address = 0;  // where the FCB that opened or made it lies
     FileKey key;               // what that FCB named
+    bool opened = false;       // by open (15), not make
+    bool written = false;      // a record was written to it
 };
 
 struct Enumeration {

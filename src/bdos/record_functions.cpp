@@ -96,6 +96,7 @@ uint16_t write_record(uint16_t de) {
         // does: a program reads its file back up to rc.
         uint8_t written = uint8_t((fcb[FCB_CR] & 0x7F) + 1);
         if (fcb[FCB_RC] < written) fcb[FCB_RC] = written;
+        file->written = true;
         return advance_after(fcb, file, RECORD_SIZE);
     }
     case HostWrite::no_space:

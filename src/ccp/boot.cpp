@@ -22,13 +22,23 @@ void cold_boot() {
 }
 
 void warm_boot() {
+    bool write_vectors = true;
     for (;;) {
         try {
-            prepare_warm_boot();
+            if (write_vectors) {
+                prepare_warm_boot();
+            } else {
+                prepare_command_processor_entry();
+            }
             ccp_loop();
         } catch (const WarmRestartPoint&) {
             // A program's run ended, or Ctrl-C broke off console input:
             // rebuild the vectors and start the command processor again.
+            write_vectors = true;
+        } catch (const CommandProcessorEntry&) {
+            // A resident extension caught the warm boot and jumped to the
+            // command processor's entry: it stays, and so does 0x0006.
+            write_vectors = false;
         }
     }
 }

@@ -1,5 +1,6 @@
 // Loading NAME.COM to 0x0100 through the BDOS, and starting the program in
 // memory with its command tail and default FCBs.
+#include <algorithm>
 #include <cstring>
 
 #include "bdos/bdos.h"
@@ -22,6 +23,14 @@ bool separates_arguments(char c) {
     return is_blank_or_control(c) || std::strchr("=.:;<>", c) != nullptr;
 }
 
+// Records go below LOAD_LIMIT, and below a resident extension that lowered
+// the top of the TPA at 0x0006: no record may overwrite it.
+uint32_t load_limit() {
+    uint32_t top = ram_word(BDOS_ADDRESS_WORD);
+    uint32_t last_record_start = top >= RECORD_SIZE ? top - (RECORD_SIZE - 1) : 0;
+    return std::min<uint32_t>(LOAD_LIMIT, last_record_start);
+}
+
 }  // namespace
 
 void load_program(const char* rest) {
@@ -32,7 +41,8 @@ void load_program(const char* rest) {
         return;
     }
     uint32_t offset = 0;
-    while (TPA_START + offset < LOAD_LIMIT) {
+    const uint32_t limit = load_limit();
+    while (TPA_START + offset < limit) {
         bdos_call(26, uint16_t(TPA_START + offset));
         offset += RECORD_SIZE;
         if (bdos_call(20, DEFAULT_FCB) != 0) break;
@@ -40,7 +50,7 @@ void load_program(const char* rest) {
     bdos_call(16, DEFAULT_FCB);
     // The read that meets the end of the file advances the offset too, so a
     // program of 468 records is the largest that starts.
-    if (TPA_START + offset < LOAD_LIMIT) {
+    if (TPA_START + offset < limit) {
         start_program(rest);
     }
     err_printf("Program too large!\n");

@@ -226,6 +226,12 @@ bool host_file_size(const HostFile& file, uint64_t* size) {
     return true;
 }
 
+bool host_file_shorten(const HostFile& file, uint64_t size) {
+    uint64_t now = 0;
+    if (file.read_only || !host_file_size(file, &now) || size >= now) return false;
+    return ftruncate(file.descriptor, off_t(size)) == 0;
+}
+
 bool host_file_remove(const char* name) {
     std::string entry;
     if (!resolve_reachable(name, &entry)) return false;

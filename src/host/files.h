@@ -55,6 +55,9 @@ long host_file_write_at(const HostFile& file, uint32_t offset, const uint8_t* bu
 enum class HostWrite { done, no_space, refused };
 HostWrite host_file_write_whole(const HostFile& file, uint32_t offset, const uint8_t* buffer, size_t size);
 bool host_file_size(const HostFile& file, uint64_t* size);
+// Cuts the file to `size` bytes; false when it is not longer than that, or
+// was opened for reading only.
+bool host_file_shorten(const HostFile& file, uint64_t size);
 
 // Removes a regular file; refuses a read-only one. A symbolic link is removed
 // itself, never the file it leads to, also when it leads nowhere.

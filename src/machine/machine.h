@@ -69,6 +69,10 @@ inline uint8_t current_drive() { return bdos_drive; }
 // Restart points. Resuming one throws; the frame that saved it catches.
 struct RestartPoint {};      // full restart: banner, cold boot, script from the top
 struct WarmRestartPoint {};  // warm boot: vectors rebuilt, command processor again
+// A jump to the command processor's entry in memory (a resident extension
+// that caught the warm boot): the command processor again, with memory,
+// vectors and 0x0006 as the program left them.
+struct CommandProcessorEntry {};
 struct ProcessExit {         // "exit", or the end of keyboard input: the process ends
     bool exit_command = false;  // the "exit" command
 };

@@ -19,6 +19,23 @@ void write_jump(uint16_t address, uint16_t target) {
     ram_set_word(uint16_t(address + 1), target);
 }
 
+// The command processor's image: the jumps of its two entries, an empty
+// command buffer in function-10 layout, and its name; the rest blank, as the
+// text areas of a command processor are.
+constexpr uint16_t CCP_BUFFER = CCP_BASE + 6;
+constexpr uint8_t CCP_BUFFER_MAX = 127;
+const char CCP_NAME[] = "cpmhost command processor: its commands run in the host";
+
+void write_command_processor_image() {
+    std::memset(&ram[CCP_BASE], ' ', CCP_SIZE);
+    write_jump(CCP_COLD_ENTRY, CCP_COLD_TRAP);
+    write_jump(CCP_WARM_ENTRY, CCP_WARM_TRAP);
+    ram[CCP_BUFFER] = CCP_BUFFER_MAX;
+    ram[CCP_BUFFER + 1] = 0;
+    uint16_t name_at = uint16_t(CCP_BUFFER + 2 + CCP_BUFFER_MAX + 1);
+    std::memcpy(&ram[name_at], CCP_NAME, sizeof CCP_NAME - 1);
+}
+
 }  // namespace
 
 void write_system_vectors() {
@@ -29,6 +46,12 @@ void write_system_vectors() {
     write_jump(BDOS_ENTRY, BDOS_TRAP);
     ram[BDOS_TRAP] = OP_HALT;
     ram[BDOS_STOP] = OP_RET;
+
+    write_command_processor_image();
+    for (uint16_t trap : {CCP_COLD_TRAP, CCP_WARM_TRAP}) {
+        ram[trap] = OP_HALT;
+        ram[uint16_t(trap + 1)] = OP_RET;
+    }
 
     for (int entry = 0; entry < BIOS_ENTRY_COUNT; ++entry) {
         write_jump(bios_vector(entry), bios_halt(entry));
@@ -56,7 +79,7 @@ void reset_machine_image() {
     ram[IOBYTE_ADDR] = 0;
 }
 
-void prepare_warm_boot() {
+void prepare_command_processor_entry() {
     // Every warm boot and full restart passes here: the files and searches the
     // program left bound are released, so none stays open for the whole process.
     host_objects_release_all();
@@ -65,6 +88,10 @@ void prepare_warm_boot() {
     cpu.im = 1;
     cpu.pc = 0x0000;
     cpu.mem = ram;
-    write_system_vectors();
     dma_address = DEFAULT_DMA;
+}
+
+void prepare_warm_boot() {
+    prepare_command_processor_entry();
+    write_system_vectors();
 }

@@ -7,3 +7,7 @@ void reset_machine_image();   // memory cleared, drives, drive/user and IOBYTE r
 // record, the system vectors and the DMA address.
 void prepare_warm_boot();
 void write_system_vectors();  // the bytes every warm boot writes
+// What an entry to the command processor through its image does: the files
+// and searches released, the register record and the DMA address, but no
+// byte of memory written, so a resident extension stays.
+void prepare_command_processor_entry();

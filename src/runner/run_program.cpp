@@ -18,6 +18,8 @@ namespace {
 // The word at the program's start stack leads a final RET into BIOS WBOOT.
 constexpr uint16_t FINAL_RET_TARGET = 0xF803;
 constexpr uint16_t PROGRAM_MEMORY_END = 0xF000;  // stops below this are plain HALTs
+constexpr uint16_t CCP_COLD_STOP = CCP_COLD_TRAP + 1;
+constexpr uint16_t CCP_WARM_STOP = CCP_WARM_TRAP + 1;
 
 void serve_bdos_call() {
     uint8_t function = cpu.c;
@@ -29,8 +31,9 @@ void serve_bdos_call() {
     cpu.a = cpu.l = uint8_t(result);
     cpu.b = cpu.h = uint8_t(result >> 8);
     if (function == 0) {
-        bdos_trace = 0;
-        resume_warm_restart_point();
+        // As CP/M's BDOS, system reset jumps to 0x0000: the warm boot goes
+        // through the vectors in memory, where a resident extension may catch it.
+        cpu.pc = WARM_BOOT_VECTOR;
     }
 }
 
@@ -46,6 +49,10 @@ void dispatch_stop() {
     if (pc == BDOS_STOP) {
         serve_bdos_call();
         return;
+    }
+    if (pc == CCP_COLD_STOP || pc == CCP_WARM_STOP) {
+        bdos_trace = 0;
+        throw CommandProcessorEntry{};
     }
     int entry = bios_entry_at(pc);
     if (entry >= 0) {

@@ -60,5 +60,48 @@ TEST_F(FileTest, ATransferAfterACloseFindsNoDeletedFile) {
     EXPECT_EQ(host_objects_count(), 0u);
 }
 
+// Close records a record count the program lowered in the file's last extent
+// when it marked the FCB changed (s2's bit 7 clear), as a command processor
+// or a line feeder takes the last line of a batch: the file loses the
+// records. An FCB that wrote, or that make prepared, never cuts the file,
+// nor does an FCB still marked unchanged.
+TEST_F(FileTest, CloseRecordsALoweredRecordCount) {
+    struct Case {
+        const char* what;
+        bool make;
+        bool write;
+        uint8_t s2;
+        uint8_t rc;
+        size_t records_left;
+    };
+    for (const Case& c : {Case{"taken a record", false, false, 0x00, 2, 2}, Case{"taken all", false, false, 0x00, 0, 0},
+                          Case{"marked unchanged", false, false, 0x80, 1, 3},
+                          Case{"written", false, true, 0x00, 1, 3}, Case{"made", true, true, 0x00, 0, 1}}) {
+        write_host_file(path("$$$.SUB"), std::string(3 * RECORD_SIZE, 'l'));
+        set_fcb(FCB_AT, "$$$.SUB");
+        ASSERT_EQ(bdos_call(c.make ? 22 : 15, FCB_AT), 0) << c.what;
+        if (c.write) {
+            ram[FCB_AT + FCB_CR] = 0;
+            ASSERT_EQ(bdos_call(21, FCB_AT), 0) << c.what;
+        }
+        ram[FCB_AT + FCB_S2] = c.s2;
+        ram[FCB_AT + FCB_RC] = c.rc;
+        streams_capture_start();
+        EXPECT_EQ(bdos_call(16, FCB_AT), 0) << c.what;
+        streams_capture_stop();
+        EXPECT_EQ(read_host_file(path("$$$.SUB")).size(), c.records_left * RECORD_SIZE) << c.what;
+    }
+    // Not the last extent: the records after it stay.
+    write_host_file(path("BIG.DAT"), std::string(200 * RECORD_SIZE, 'b'));
+    set_fcb(FCB_AT, "BIG.DAT");
+    ASSERT_EQ(bdos_call(15, FCB_AT), 0);
+    ram[FCB_AT + FCB_S2] = 0;
+    ram[FCB_AT + FCB_RC] = 5;
+    streams_capture_start();
+    EXPECT_EQ(bdos_call(16, FCB_AT), 0);
+    streams_capture_stop();
+    EXPECT_EQ(read_host_file(path("BIG.DAT")).size(), 200u * RECORD_SIZE);
+}
+
 }  // namespace
 }  // namespace files_test

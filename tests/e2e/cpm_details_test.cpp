@@ -13,6 +13,7 @@
 
 namespace {
 
+using cpmhost_test::count_of;
 using cpmhost_test::RunResult;
 using cpmhost_test::ScratchDisk;
 using cpmhost_test::run_keys;
@@ -114,6 +115,58 @@ TEST(CpmDetails, AnFcbWorkAreaReusedForTwoFiles) {
     RunResult run = run_keys(disk, "workarea\rexit\r");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("O00 O00 R00 B31 R00 B32 R00 B32 "), std::string::npos) << run.out;
+}
+
+// The BDOS entry follows a six-byte serial number, and the command
+// processor's image lies 2 KB below the BDOS with its entries first and
+// text where programs look for it.
+TEST(CpmDetails, TheBdosEntryAndTheCommandProcessorBelowIt) {
+    ScratchDisk disk;
+    disk.add_program("CCPPEEK");
+    RunResult run = run_keys(disk, "ccppeek\rexit\r");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("E06 P20 JC3 C3 "), std::string::npos) << run.out;
+}
+
+// A resident extension lowers 0006h, catches the warm boot through the BIOS
+// jump vector and passes calls on: it counts the calls of the two programs
+// after it (one ends by function 0, one by RET), and they see the lowered
+// TPA. Ctrl-C at the prompt or a full restart removes it.
+TEST(CpmDetails, AResidentExtensionStaysUntilCtrlCOrARestart) {
+    for (const char* removal : {"\x03", "reset\r"}) {
+        ScratchDisk disk;
+        for (const char* program : {"RSXCOUNT", "BDOSN"}) disk.add_program(program);
+        RunResult run = run_keys(disk, std::string("rsxcount\rbdosn\rbdosn r\rrsxcount\r") + removal +
+                                           "rsxcount\rexit\r");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(count_of(run.out, "TF006 INSTALLED"), 2) << run.out;
+        EXPECT_NE(run.out.find("TE700 N000B "), std::string::npos) << run.out;  // 6 + 5 calls
+    }
+}
+
+// A batch whose first line installs a line feeder: the feeder gives the
+// program the batch runs its next lines through function 10, taking them out
+// of $$$.SUB, and the command processor goes on with the line after them.
+TEST(CpmDetails, ALineFeederFeedsABatchToAProgramsLineInput) {
+    ScratchDisk disk;
+    for (const char* program : {"LFEED", "LINEIN", "ROVEC"}) disk.add_program(program);
+    std::string batch;
+    const char* lines[] = {"lfeed", "linein", "HELLO FEEDER", "END", "rovec"};
+    for (int i = 4; i >= 0; --i) {  // the last line first, as SUBMIT writes it
+        std::string record(128, '\0');
+        record[0] = char(std::string(lines[i]).size());
+        record.replace(1, record[0], lines[i]);
+        batch += record;
+    }
+    disk.write("$$$.SUB", batch);
+    RunResult run = run_keys(disk, "exit\r");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("LINE FEEDER INSTALLED"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("=[HELLO FEEDER] ok"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("lines:02"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("O0000 "), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("=[exit]"), std::string::npos) << run.out;
+    EXPECT_FALSE(disk.exists("$$$.SUB"));
 }
 
 }  // namespace

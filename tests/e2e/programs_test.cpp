@@ -133,7 +133,7 @@ TEST(ProgramRun, EndsByWarmBoot) {
     const Case cases[] = {
         {"TRACE", "version registers ok", "", true},                         // final RET
         {"JPZERO", "leaving by JP 0", "", true},                             // JP 0000h
-        {"SYSRESET", "system reset next", "", false},                        // BDOS function 0
+        {"SYSRESET", "system reset next", "", true},                         // BDOS function 0 jumps to 0000h
         {"HALTCALL", "before HALT\r\nafter HALT\r\n", "Illegal BIOS/BDOS call! (F101)\n", false, 4},
         {"HALTTOP", "", "Illegal BIOS/BDOS call! (F000)\n", false, 4},
     };

@@ -10,16 +10,8 @@ BDOS    equ     0005h
         call    BDOS
 show:   ld      c, 29
         call    BDOS
-        push    hl
-        ld      a, 'O'
-        call    pchar
-        pop     hl
-        push    hl
-        ld      a, h
-        call    phexd
-        pop     hl
-        ld      a, l
-        call    phex
+        ld      b, 'O'
+        call    pword
         jp      crlf
 
         include "report.inc"

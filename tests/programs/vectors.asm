@@ -46,16 +46,7 @@ login:  ld      c, 24
 vector: push    bc
         call    BDOS
         pop     bc
-        push    hl
-        ld      a, b
-        call    pchar
-        pop     hl
-        push    hl
-        ld      a, h
-        call    phexd
-        pop     hl
-        ld      a, l
-        jp      phex
+        jp      pword
 
         include "report.inc"
         include "hexout.inc"

@@ -12,22 +12,32 @@
 
 namespace {
 
-// The image right after a cold boot, written out from the memory map itself.
+constexpr int CCP_IMAGE = 0xE800;  // 2 KB below the BDOS at 0xF000
+
+// The image right after a cold boot, written out from the memory map itself;
+// the command processor's text (the rest of its 2 KB after its command
+// buffer) is checked on its own.
 std::vector<uint8_t> expected_cold_image() {
     std::vector<uint8_t> image(65536, 0);
-    const uint8_t zero_page[] = {0xC3, 0x03, 0xF8, 0x00, 0x00, 0xC3, 0x00, 0xF0};
+    // The BDOS entry follows the BDOS's six-byte serial number.
+    const uint8_t zero_page[] = {0xC3, 0x03, 0xF8, 0x00, 0x00, 0xC3, 0x06, 0xF0};
     std::memcpy(&image[0x0000], zero_page, sizeof zero_page);
     image[0x0038] = 0xC9;
-    image[0xF000] = 0xC3;
-    image[0xF001] = 0xFE;
-    image[0xF002] = 0xFF;
+    image[0xF006] = 0xC3;
+    image[0xF007] = 0xFE;
+    image[0xF008] = 0xFF;
+    // The command processor: JP to the cold and the warm entry's trap, and an
+    // empty command buffer of 127 characters.
+    const uint8_t ccp_head[] = {0xC3, 0xD8, 0xFF, 0xC3, 0xDA, 0xFF, 0x7F, 0x00};
+    std::memcpy(&image[CCP_IMAGE], ccp_head, sizeof ccp_head);
+    std::memcpy(&image[CCP_IMAGE + sizeof ccp_head], &ram[CCP_IMAGE + sizeof ccp_head], 0x800 - sizeof ccp_head);
     for (int i = 0; i < 17; ++i) {
         int halt = 0xFFFC - 2 * i;
         image[0xF800 + 3 * i] = 0xC3;
         image[0xF801 + 3 * i] = uint8_t(halt & 0xFF);
         image[0xF802 + 3 * i] = 0xFF;
     }
-    for (int address = 0xFFDC; address <= 0xFFFF; address += 2) {
+    for (int address = 0xFFD8; address <= 0xFFFF; address += 2) {
         image[address] = 0x76;
         image[address + 1] = 0xC9;
     }
@@ -80,6 +90,17 @@ TEST_F(Boot, ColdBootImageIsExactByteByByte) {
     for (const auto& path : drive_paths) EXPECT_EQ(path, start_directory);
 }
 
+// The command processor's text is printable, with a blank at 0x0006's word
+// less 30Eh, where programs look for one.
+TEST_F(Boot, TheCommandProcessorImageIsText) {
+    cold_boot_without_command_processor();
+    for (int address = CCP_IMAGE + 8; address < CCP_IMAGE + 0x800; ++address) {
+        ASSERT_TRUE(ram[address] >= 0x20 && ram[address] < 0x7F) << std::hex << address;
+    }
+    EXPECT_NE(std::string(reinterpret_cast<char*>(&ram[CCP_IMAGE + 8]), 0x800 - 8).find("cpmhost"), std::string::npos);
+    EXPECT_EQ(ram[uint16_t(ram_word(0x0006) - 0x30E)], 0x20);
+}
+
 TEST_F(Boot, WarmBootRewritesTheVectorsAndKeepsEverythingElse) {
     cold_boot_without_command_processor();
     // A program ran: it left code at 0x0100, changed IOBYTE, drive and user,
@@ -92,6 +113,7 @@ TEST_F(Boot, WarmBootRewritesTheVectorsAndKeepsEverythingElse) {
     ram[0x0006] = 0x12;
     ram[0xF890] = 0x00;
     ram[0xFFFE] = 0x00;
+    ram[CCP_IMAGE + 3] = 0x00;
     ram[DEFAULT_FCB + 1] = 'X';
     ram[ALV_ADDR] = 0x77;
     dma_address = 0x4000;
@@ -102,7 +124,7 @@ TEST_F(Boot, WarmBootRewritesTheVectorsAndKeepsEverythingElse) {
     prepare_warm_boot();
 
     std::vector<uint8_t> expected = expected_cold_image();
-    for (int address : {0x0005, 0x0006, 0x0007, 0xF890, 0xFFFE}) EXPECT_EQ(ram[address], expected[address]);
+    for (int address : {0x0005, 0x0006, 0x0007, 0xF890, 0xFFFE, CCP_IMAGE + 3}) EXPECT_EQ(ram[address], expected[address]);
     EXPECT_EQ(0, std::memcmp(&ram[TPA_START], program, sizeof program));
     EXPECT_EQ(ram[IOBYTE_ADDR], 0x94);
     EXPECT_EQ(ram[DRIVE_USER_ADDR], 0x31);

@@ -111,9 +111,10 @@ TEST_F(Pacing, PrefixChainAcrossTheBudgetAtTheTopFrequencyIsNoTrap) {
         0x0B, 0x78, 0xB1, 0xC2, 0x12, 0x01,    // 0112 DEC BC; LD A,B; OR C; JP NZ,0112
     };
     std::memcpy(&ram[TPA_START], loops, sizeof loops);
-    // DD prefixes up to the prefixed JP 0xF000 below the program's stack, whose
-    // word at 0xEFEE leads a final RET to WBOOT. Then C = 0 (left by the loops)
-    // reaches the BDOS through the JP at 0xF000: function 0 ends the run.
+    // DD prefixes up to the prefixed JP to the BDOS entry below the program's
+    // stack, whose word at 0xEFEE leads a final RET to WBOOT. Then C = 0 (left
+    // by the loops) reaches the BDOS: function 0 ends the run through JP 0000h
+    // and the BIOS jump table.
     const uint16_t chain = uint16_t(TPA_START + sizeof loops);
     const uint16_t chain_end = PROGRAM_SP - 4;
     std::memset(&ram[chain], 0xDD, chain_end - chain);
@@ -121,10 +122,10 @@ TEST_F(Pacing, PrefixChainAcrossTheBudgetAtTheTopFrequencyIsNoTrap) {
     ram_set_word(uint16_t(chain_end + 1), BDOS_ENTRY);
     freq_khz = MAX_FREQ_KHZ;
 
-    EXPECT_EQ(run(), "");
-    EXPECT_EQ(cpu.pc, BDOS_STOP);
+    EXPECT_EQ(run(), "\nBIOS WBOOT\n");
+    EXPECT_EQ(cpu.pc, bios_stop(BIOS_WBOOT));
     const uint64_t prefixes = chain_end - chain;
-    EXPECT_EQ(run_tstates, 7 + outer * OUTER_PASS + 10 + tail * 24 + prefixes * 4 + 10 + 10 + 4);
+    EXPECT_EQ(run_tstates, 7 + outer * OUTER_PASS + 10 + tail * 24 + prefixes * 4 + 10 + 10 + 4 + 10 + 10 + 4);
     EXPECT_GT(run_tstates, budget);
 }
 

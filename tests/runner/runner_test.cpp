@@ -175,7 +175,8 @@ TEST_F(BiosEntries, SectorEntriesHaltUntilCtrlC) {
 // A program's run, from its start at 0x0100 to the warm boot that ends it.
 class RunProgram : public ProgramRunTest {
 protected:
-    void load(std::initializer_list<uint8_t> bytes) { std::copy(bytes.begin(), bytes.end(), &ram[TPA_START]); }
+    void load(std::initializer_list<uint8_t> bytes) { load_at(TPA_START, bytes); }
+    void load_at(uint16_t at, std::initializer_list<uint8_t> bytes) { std::copy(bytes.begin(), bytes.end(), &ram[at]); }
 };
 
 TEST_F(RunProgram, BdosResultInTheRegistersAndTheTraceLine) {
@@ -203,13 +204,25 @@ TEST_F(RunProgram, AHaltInTheProgramsMemoryJustPasses) {
     EXPECT_EQ(run_tstates, 4u + 4u + 10u + 10u + 4u);
 }
 
-TEST_F(RunProgram, FunctionZeroEndsTheRunSilently) {
+// As on CP/M, function 0 jumps to 0x0000: the run ends through the warm-boot
+// vector in memory, whatever that leads to.
+TEST_F(RunProgram, FunctionZeroEndsTheRunThroughTheWarmBootVector) {
     load({0x0E, 0x00, 0xCD, 0x05, 0x00, 0x76, 0xC3, 0x00, 0xF1});  // LD C,0; CALL 5; then a stray jump
     trace_setting = 1;
     std::string err = run();
     EXPECT_EQ(err.rfind("BDOS(00, ", 0), 0u) << err;
-    EXPECT_EQ(err.find("BIOS"), std::string::npos) << err;
+    EXPECT_NE(err.find("BIOS WBOOT"), std::string::npos) << err;
+    EXPECT_EQ(cpu.pc, 0xFFFB);
     EXPECT_EQ(bdos_trace, 0);
+    // A vector a program (or a resident extension) changed is followed.
+    load({0x0E, 0x00, 0xCD, 0x05, 0x00});
+    ram[0x0001] = 0x00;
+    ram[0x0002] = 0x02;  // JP 0200h
+    load_at(0x0200, {0xC3, 0x03, 0xE8});  // JP the command processor's warm entry
+    streams_capture_start();
+    EXPECT_THROW(run_program(), CommandProcessorEntry);
+    streams_capture_stop();
+    EXPECT_EQ(cpu.pc, 0xFFDB);
 }
 
 TEST_F(RunProgram, IllegalCallEndsTheRunUnlessSlicesAreOneInstruction) {
