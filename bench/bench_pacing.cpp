@@ -75,7 +75,6 @@ double core_khz_on_cpuloop() {
     std::memset(memory, 0, sizeof memory);
     std::memcpy(&memory[0x0100], program.data(), program.size());
     std::memcpy(&memory[0x0081], "60000", 6);  // more rounds than the measurement needs
-    build_parity_table();
     CpuState cpu{};
     cpu.mem = memory;
     cpu.pc = 0x0100;

@@ -181,7 +181,6 @@ Program make_program(bool alu, bool block, bool index, bool bits, bool calls) {
 }
 
 void run_program(benchmark::State& state, Program program) {
-    build_parity_table();
     CpuState cpu{};
     cpu.mem = program.memory.data();
     cpu.pc = program.start;

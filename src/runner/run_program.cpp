@@ -101,7 +101,6 @@ void run_program() {
     run_ms = 0;
     run_us = 0;
     run_tstates = 0;
-    build_parity_table();
     break_requested = 0;
     const uint32_t slice_budget = uint32_t(freq_khz);
     Pacer pacer = pacer_start(slice_budget, host_counter_frequency(), paced_now());

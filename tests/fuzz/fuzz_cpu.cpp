@@ -12,7 +12,6 @@ uint8_t memory[65536];
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     constexpr size_t REGISTERS = 24;
     if (size < REGISTERS) return 0;
-    build_parity_table();
     CpuState state{};
     state.mem = memory;
     uint8_t* fields[] = {&state.a, &state.f, &state.b, &state.c, &state.d, &state.e, &state.h, &state.l,

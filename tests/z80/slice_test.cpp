@@ -123,7 +123,6 @@ TEST(RefreshRegister, LdRAStoresTheValueAsIs) {
 TEST(Ports, InputReadsFFAndOutputCostsNothing) {
     EXPECT_EQ(port_in(0x12, 0x34), 0xFF);
     EXPECT_EQ(port_out(0x12, 0x34, 0x56), 0u);
-    build_parity_table();
     EXPECT_EQ(parity_table[0x00], 0x04);
     EXPECT_EQ(parity_table[0x01], 0x00);
     EXPECT_EQ(parity_table[0x03], 0x04);

@@ -52,7 +52,6 @@ struct TestMachine {
     CpuState cpu{};
 
     TestMachine() {
-        build_parity_table();
         cpu.mem = memory.data();
         set_regs(cpu, Regs{});
     }
