@@ -131,6 +131,8 @@ TEST(TwoWriters, ARefusedWriteLeavesTheOtherProcessRecords) {
         first.arguments = {"-a", "none"};
         first.full_speed = true;
         first.file_size_limit = c.file_size_limit;
+        // The leak check of a sanitizer build cannot run under ptrace, and would fail the exit.
+        first.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
         RunResult second;
         Traced traced = run_traced(disk.path(), drive, first, "writefar\rexit\r", [&] {
             RunOptions options;
@@ -140,7 +142,7 @@ TEST(TwoWriters, ARefusedWriteLeavesTheOtherProcessRecords) {
             second = cpmhost_test::run_cpmhost(drive, options);
         });
         ASSERT_TRUE(traced.held) << c.name << traced.out;
-        EXPECT_EQ(traced.status, 0) << c.name;
+        EXPECT_EQ(traced.status, 0) << c.name << traced.out;
         EXPECT_NE(traced.out.find("O00 W02"), std::string::npos) << c.name << traced.out;
         std::string appended = "O00 ";
         for (size_t record = FIRST_SIZE / 128; record < SECOND_SIZE / 128; ++record) appended += "W00 ";
