@@ -27,26 +27,62 @@
 // fetches and T-states exactly as if PC had been set back and the instruction refetched,
 // and the loop falls back to a real refetch when a pass overwrites the instruction itself.
 //
-// Dispatch: every unprefixed opcode has its own handler label op_0xNN. A handler ends by
-// jumping to the dispatch site of its family (NEXT), which tests the budget, fetches the
-// next opcode and jumps to its handler. Each family (a row of LD r,r', an ALU operation,
-// the INC/DEC/LD n of one register, one condition's jumps, calls and returns, a chapter of
-// single instructions) has its own site, so the host's branch predictor can tell from
-// where it jumps what came before; one shared switch mispredicts on almost every change.
-// The CB, ED and DD/FD groups decode their second byte with an inner switch.
+// The clock: one counter holds both things an instruction counts, its T-states in the low
+// field and its opcode fetches in the high one, so an instruction's whole bookkeeping is
+// one addition of a constant and one bit test (see Clock below).
+//
+// Dispatch: every opcode has its own handler label op_0xNN, found through the table
+// `handlers`. Each handler ends with its own copy of the next fetch (NEXT): count, test
+// the budget, fetch the opcode and jump to its handler. With a jump of its own per handler
+// the host's branch predictor sees from where it jumps which instruction came before,
+// which a shared dispatch cannot show it. The CB, ED and DD/FD groups decode their second
+// byte with an inner switch whose cases end the same way.
 #include <cstdint>
 
 #include "z80/flags.h"
 #include "z80/z80.h"
 
-// GCC merges the identical tails of handlers (a row of ALU operations shares one body
-// after its operand fetch), which puts an extra jump into every instruction; each handler
-// is worth its own copy.
+// GCC merges the identical tails of handlers (every handler ends in the same fetch and
+// jump), which would give all of them one shared jump again; each handler is worth its
+// own copy.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC optimize("no-crossjumping", "no-tree-tail-merge")
 #endif
+// The handler table holds label addresses (`&&label`, `goto *`), a GNU extension that
+// both GCC and Clang have.
+#pragma GCC diagnostic ignored "-Wpedantic"
 
 using namespace z80;
+
+namespace {
+
+// The clock of a slice. Bits 24-31 count opcode fetches (R's low 7 bits are that count
+// modulo 128; the top bit just wraps), bits 0-23 the T-states spent, offset so that bit 23
+// (SPENT) becomes set on the first instruction that takes the slice past its budget. The
+// T-state field takes a budget in parts of at most CHUNK, so that it never runs into the
+// fetch count: when SPENT is set while the budget has more left, the next part is taken
+// and the slice goes on.
+constexpr uint32_t FETCH = 1u << 24;
+constexpr uint32_t SPENT = 1u << 23;
+constexpr uint32_t TIME_FIELD = FETCH - 1;
+constexpr uint32_t CHUNK = 1u << 20;
+
+// The clock at the start of a slice (or of a part of its budget): SPENT - 1 - part.
+Z80_INLINE uint32_t take_budget(uint32_t clock, uint64_t& left) {
+    uint32_t part = left < CHUNK ? uint32_t(left) : CHUNK;
+    left -= part;
+    return clock - part;
+}
+// T-states spent beyond the whole budget (negative while some is left).
+Z80_INLINE int64_t past_budget(uint32_t clock, uint64_t left) {
+    return int64_t(clock & TIME_FIELD) - int64_t(SPENT - 1) - int64_t(left);
+}
+Z80_INLINE unsigned refresh_of(uint32_t clock) { return (clock >> 24) & 0x7F; }
+Z80_INLINE uint32_t with_refresh(uint32_t clock, unsigned count) {
+    return (clock & TIME_FIELD) | (count << 24);
+}
+
+}  // namespace
 
 // The 8-bit registers by their field number r: 0 B, 1 C, 2 D, 3 E, 4 H, 5 L, 7 A
 // (6 is the memory operand). The pairs live in 16-bit working copies.
@@ -83,143 +119,132 @@ using namespace z80;
 
 // ---- Dispatch ----
 #define OP(n) op_##n:
-#define GO(n) case n: goto op_##n;
-#define GO_ROW(h)                                                                               \
-    GO(h##0) GO(h##1) GO(h##2) GO(h##3) GO(h##4) GO(h##5) GO(h##6) GO(h##7) GO(h##8)            \
-    GO(h##9) GO(h##A) GO(h##B) GO(h##C) GO(h##D) GO(h##E) GO(h##F)
-// Jump to the handler of `op`.
-#define DISPATCH                                                                                \
-    switch (op) {                                                                               \
-        GO_ROW(0x0) GO_ROW(0x1) GO_ROW(0x2) GO_ROW(0x3) GO_ROW(0x4) GO_ROW(0x5)                 \
-        GO_ROW(0x6) GO_ROW(0x7) GO_ROW(0x8) GO_ROW(0x9) GO_ROW(0xA) GO_ROW(0xB)                 \
-        GO_ROW(0xC) GO_ROW(0xD) GO_ROW(0xE) GO_ROW(0xF)                                         \
-    }
-// A dispatch site: stop when the budget is spent, else fetch and jump to the next handler.
-// Each family of handlers ends at its own site, so that the host's branch predictor sees
-// from where it jumps which kind of instruction came before.
-#define SITE_CODE                                                                               \
-    if (ts > 0) goto slice_end;                                                                 \
-    op = uint8_t(next8(mem, pc));                                                               \
-    ++refresh_count;                                                                            \
-    DISPATCH
-#if defined(__clang__)
-// Clang needs minutes for one switch per family (the fuzzing build uses it), so there all
-// families share one site.
-#define SITE(k) next_##k: goto next_shared;
-#define SHARED_SITE next_shared: SITE_CODE
-#else
-#define SITE(k) next_##k: SITE_CODE
-#define SHARED_SITE
-#endif
-#define NEXT(k) goto next_##k
+#define HANDLER(n) &&op_##n
+#define HANDLER_ROW(h)                                                                             \
+    HANDLER(h##0), HANDLER(h##1), HANDLER(h##2), HANDLER(h##3), HANDLER(h##4), HANDLER(h##5),      \
+    HANDLER(h##6), HANDLER(h##7), HANDLER(h##8), HANDLER(h##9), HANDLER(h##A), HANDLER(h##B),      \
+    HANDLER(h##C), HANDLER(h##D), HANDLER(h##E), HANDLER(h##F)
+// Count T-states and opcode fetches of the instruction that runs.
+#define COUNT(t, fetches) clock += uint32_t(t) + (fetches) * FETCH
+// Go on with the next instruction once this one is counted: stop when the budget is
+// spent, else fetch the opcode and jump to its handler.
+#define GO_ON                                                                                      \
+    do {                                                                                           \
+        if (clock & SPENT) goto budget_spent;                                                      \
+        op = uint8_t(next8(mem, pc));                                                              \
+        goto *handlers[op];                                                                        \
+    } while (0)
+// The end of a handler of t T-states: one opcode fetch (NEXT), or two (NEXT2: CB, ED, and
+// a DD/FD prefix with its opcode).
+#define NEXT(t) do { COUNT(t, 1); GO_ON; } while (0)
+#define NEXT2(t) do { COUNT(t, 2); GO_ON; } while (0)
 
 // ---- Handler families (opcodes listed, fields as the Zilog tables give them) ----
 
 // One row y of LD r,r' (40-7F without row 6): LD r,r' 4, LD r,(HL) 7.
-#define LD_ROW(Y, O0, O1, O2, O3, O4, O5, O6, O7)                                               \
-    OP(O0) SET_##Y(GET_0); ts += 4; NEXT(ld##Y);                                                \
-    OP(O1) SET_##Y(GET_1); ts += 4; NEXT(ld##Y);                                                \
-    OP(O2) SET_##Y(GET_2); ts += 4; NEXT(ld##Y);                                                \
-    OP(O3) SET_##Y(GET_3); ts += 4; NEXT(ld##Y);                                                \
-    OP(O4) SET_##Y(GET_4); ts += 4; NEXT(ld##Y);                                                \
-    OP(O5) SET_##Y(GET_5); ts += 4; NEXT(ld##Y);                                                \
-    OP(O6) SET_##Y(mem[hl]); ts += 7; NEXT(ld##Y);                                              \
-    OP(O7) SET_##Y(GET_7); ts += 4; NEXT(ld##Y);                                                \
-    SITE(ld##Y)
+#define LD_ROW(Y, O0, O1, O2, O3, O4, O5, O6, O7)                                                  \
+    OP(O0) SET_##Y(GET_0); NEXT(4);                                                                \
+    OP(O1) SET_##Y(GET_1); NEXT(4);                                                                \
+    OP(O2) SET_##Y(GET_2); NEXT(4);                                                                \
+    OP(O3) SET_##Y(GET_3); NEXT(4);                                                                \
+    OP(O4) SET_##Y(GET_4); NEXT(4);                                                                \
+    OP(O5) SET_##Y(GET_5); NEXT(4);                                                                \
+    OP(O6) SET_##Y(mem[hl]); NEXT(7);                                                              \
+    OP(O7) SET_##Y(GET_7); NEXT(4);
 
 // One ALU operation y on every operand (80-BF): A,r 4, A,(HL) 7.
-#define ALU_ROW(Y, O0, O1, O2, O3, O4, O5, O6, O7)                                              \
-    OP(O0) alu(Y, a, f, GET_0); ts += 4; NEXT(alu##Y);                                          \
-    OP(O1) alu(Y, a, f, GET_1); ts += 4; NEXT(alu##Y);                                          \
-    OP(O2) alu(Y, a, f, GET_2); ts += 4; NEXT(alu##Y);                                          \
-    OP(O3) alu(Y, a, f, GET_3); ts += 4; NEXT(alu##Y);                                          \
-    OP(O4) alu(Y, a, f, GET_4); ts += 4; NEXT(alu##Y);                                          \
-    OP(O5) alu(Y, a, f, GET_5); ts += 4; NEXT(alu##Y);                                          \
-    OP(O6) alu(Y, a, f, mem[hl]); ts += 7; NEXT(alu##Y);                                        \
-    OP(O7) alu(Y, a, f, GET_7); ts += 4; NEXT(alu##Y);                                          \
-    SITE(alu##Y)
+#define ALU_ROW(Y, O0, O1, O2, O3, O4, O5, O6, O7)                                                 \
+    OP(O0) alu(Y, a, f, GET_0); NEXT(4);                                                           \
+    OP(O1) alu(Y, a, f, GET_1); NEXT(4);                                                           \
+    OP(O2) alu(Y, a, f, GET_2); NEXT(4);                                                           \
+    OP(O3) alu(Y, a, f, GET_3); NEXT(4);                                                           \
+    OP(O4) alu(Y, a, f, GET_4); NEXT(4);                                                           \
+    OP(O5) alu(Y, a, f, GET_5); NEXT(4);                                                           \
+    OP(O6) alu(Y, a, f, mem[hl]); NEXT(7);                                                         \
+    OP(O7) alu(Y, a, f, GET_7); NEXT(4);
 
 // INC r, DEC r, LD r,n of register y: 4, 4, 7.
-#define INC_DEC_LD(Y, OINC, ODEC, OLD)                                                          \
-    OP(OINC) SET_##Y(inc8(f, GET_##Y)); ts += 4; NEXT(idl##Y);                                  \
-    OP(ODEC) SET_##Y(dec8(f, GET_##Y)); ts += 4; NEXT(idl##Y);                                  \
-    OP(OLD) SET_##Y(next8(mem, pc)); ts += 7; NEXT(idl##Y);                                     \
-    SITE(idl##Y)
+#define INC_DEC_LD(Y, OINC, ODEC, OLD)                                                             \
+    OP(OINC) SET_##Y(inc8(f, GET_##Y)); NEXT(4);                                                   \
+    OP(ODEC) SET_##Y(dec8(f, GET_##Y)); NEXT(4);                                                   \
+    OP(OLD) SET_##Y(next8(mem, pc)); NEXT(7);
 
 // LD rr,nn 10, INC rr 6, ADD HL,rr 11, DEC rr 6 of pair rr.
-#define PAIR_OPS(RR, OLD, OINC, OADD, ODEC)                                                     \
-    OP(OLD) RR = next16(mem, pc); ts += 10; NEXT(pair_##RR);                                    \
-    OP(OINC) RR = (RR + 1) & 0xFFFF; ts += 6; NEXT(pair_##RR);                                  \
-    OP(OADD) hl = add16(f, hl, RR); ts += 11; NEXT(pair_##RR);                                  \
-    OP(ODEC) RR = (RR - 1) & 0xFFFF; ts += 6; NEXT(pair_##RR);                                  \
-    SITE(pair_##RR)
+#define PAIR_OPS(RR, OLD, OINC, OADD, ODEC)                                                        \
+    OP(OLD) RR = next16(mem, pc); NEXT(10);                                                        \
+    OP(OINC) RR = (RR + 1) & 0xFFFF; NEXT(6);                                                      \
+    OP(OADD) hl = add16(f, hl, RR); NEXT(11);                                                      \
+    OP(ODEC) RR = (RR - 1) & 0xFFFF; NEXT(6);
 
 // RET cc 11/5, JP cc,nn 10, CALL cc,nn 17/10 of condition y, and RST 8y 11.
-#define COND_FLOW(Y, ORET, OJP, OCALL, ORST)                                                    \
-    OP(ORET)                                                                                    \
-    if (condition(Y, f)) { pc = pop16(mem, sp); ts += 11; } else ts += 5;                       \
-    NEXT(flow##Y);                                                                              \
-    OP(OJP) {                                                                                   \
-        unsigned nn = next16(mem, pc);                                                          \
-        if (condition(Y, f)) pc = nn;                                                           \
-        ts += 10;                                                                               \
-        NEXT(flow##Y);                                                                          \
-    }                                                                                           \
-    OP(OCALL) {                                                                                 \
-        unsigned nn = next16(mem, pc);                                                          \
-        if (condition(Y, f)) { push16(mem, sp, pc); pc = nn; ts += 17; }                        \
-        else ts += 10;                                                                          \
-        NEXT(flow##Y);                                                                          \
-    }                                                                                           \
-    OP(ORST) push16(mem, sp, pc); pc = 8 * Y; ts += 11; NEXT(flow##Y);                          \
-    SITE(flow##Y)
+#define COND_FLOW(Y, ORET, OJP, OCALL, ORST)                                                       \
+    OP(ORET)                                                                                       \
+    if (condition(Y, f)) { pc = pop16(mem, sp); NEXT(11); }                                        \
+    NEXT(5);                                                                                       \
+    OP(OJP) {                                                                                      \
+        unsigned nn = next16(mem, pc);                                                             \
+        if (condition(Y, f)) pc = nn;                                                              \
+        NEXT(10);                                                                                  \
+    }                                                                                              \
+    OP(OCALL) {                                                                                    \
+        unsigned nn = next16(mem, pc);                                                             \
+        if (condition(Y, f)) { push16(mem, sp, pc); pc = nn; NEXT(17); }                           \
+        NEXT(10);                                                                                  \
+    }                                                                                              \
+    OP(ORST) push16(mem, sp, pc); pc = 8 * Y; NEXT(11);
 
 // JR cc,e of condition cc = NZ, Z, NC, C: 12 taken, 7 not.
-#define JR_COND(CC, O)                                                                          \
-    OP(O) {                                                                                     \
-        unsigned e = next8(mem, pc);                                                            \
-        if (condition(CC, f)) { pc = displace(pc, e); ts += 12; } else ts += 7;                 \
-        NEXT(jr##CC);                                                                           \
-    }                                                                                           \
-    SITE(jr##CC)
+#define JR_COND(CC, O)                                                                             \
+    OP(O) {                                                                                        \
+        unsigned e = next8(mem, pc);                                                               \
+        if (condition(CC, f)) { pc = displace(pc, e); NEXT(12); }                                  \
+        NEXT(7);                                                                                   \
+    }
 
 // CB group, one operand z: the 32 operations on register z (8 T-states each).
-#define CB_SHIFT(Z, Y) case 8 * Y + Z: SET_##Z(shift(Y, f, GET_##Z)); ts += 8; break;
-#define CB_BIT(Z, Y) case 0x40 + 8 * Y + Z: bit(f, Y, GET_##Z); ts += 8; break;
-#define CB_RES(Z, Y) case 0x80 + 8 * Y + Z: SET_##Z(GET_##Z & (0xFFu ^ (1u << Y))); ts += 8; break;
-#define CB_SET(Z, Y) case 0xC0 + 8 * Y + Z: SET_##Z(GET_##Z | (1u << Y)); ts += 8; break;
-#define CB_EIGHT(FORM, Z) \
+#define CB_SHIFT(Z, Y) case 8 * Y + Z: SET_##Z(shift(Y, f, GET_##Z)); NEXT2(8);
+#define CB_BIT(Z, Y) case 0x40 + 8 * Y + Z: bit(f, Y, GET_##Z); NEXT2(8);
+#define CB_RES(Z, Y) case 0x80 + 8 * Y + Z: SET_##Z(GET_##Z & (0xFFu ^ (1u << Y))); NEXT2(8);
+#define CB_SET(Z, Y) case 0xC0 + 8 * Y + Z: SET_##Z(GET_##Z | (1u << Y)); NEXT2(8);
+#define CB_EIGHT(FORM, Z)                                                                          \
     FORM(Z, 0) FORM(Z, 1) FORM(Z, 2) FORM(Z, 3) FORM(Z, 4) FORM(Z, 5) FORM(Z, 6) FORM(Z, 7)
-#define CB_REGISTER(Z)                                                                          \
+#define CB_REGISTER(Z)                                                                             \
     CB_EIGHT(CB_SHIFT, Z) CB_EIGHT(CB_BIT, Z) CB_EIGHT(CB_RES, Z) CB_EIGHT(CB_SET, Z)
 // ... and the 32 on the byte at HL: 15 T-states, BIT 12.
-#define CB_SHIFT_HL(Y) case 8 * Y + 6: mem[hl] = uint8_t(shift(Y, f, mem[hl])); ts += 15; break;
-#define CB_BIT_HL(Y) case 0x46 + 8 * Y: bit(f, Y, mem[hl]); ts += 12; break;
-#define CB_RES_HL(Y) case 0x86 + 8 * Y: mem[hl] = uint8_t(mem[hl] & ~(1u << Y)); ts += 15; break;
-#define CB_SET_HL(Y) case 0xC6 + 8 * Y: mem[hl] = uint8_t(mem[hl] | (1u << Y)); ts += 15; break;
+#define CB_SHIFT_HL(Y) case 8 * Y + 6: mem[hl] = uint8_t(shift(Y, f, mem[hl])); NEXT2(15);
+#define CB_BIT_HL(Y) case 0x46 + 8 * Y: bit(f, Y, mem[hl]); NEXT2(12);
+#define CB_RES_HL(Y) case 0x86 + 8 * Y: mem[hl] = uint8_t(mem[hl] & ~(1u << Y)); NEXT2(15);
+#define CB_SET_HL(Y) case 0xC6 + 8 * Y: mem[hl] = uint8_t(mem[hl] | (1u << Y)); NEXT2(15);
 #define CB_EIGHT_HL(FORM) FORM(0) FORM(1) FORM(2) FORM(3) FORM(4) FORM(5) FORM(6) FORM(7)
 
 // Index group rows under DD/FD (T-states include the prefix's 4).
+// The end of an index instruction that changed IX (IY): the working copy goes back.
+#define XNEXT2(t)                                                                                  \
+    do {                                                                                           \
+        if (prefix == 0xDD) ix = xy;                                                               \
+        else iy = xy;                                                                              \
+        NEXT2(t);                                                                                  \
+    } while (0)
 // LD r,IXH / LD r,IXL / LD r,(IX+d) for r = B, C, D, E, A (the real register).
-#define XLD_TO(Y)                                                                               \
-    case 0x44 + 8 * Y: SET_##Y(xy >> 8); ts += 8; break;                                        \
-    case 0x45 + 8 * Y: SET_##Y(xy & 0xFF); ts += 8; break;                                      \
-    case 0x46 + 8 * Y: SET_##Y(mem[displace(xy, next8(mem, pc))]); ts += 19; break;
+#define XLD_TO(Y)                                                                                  \
+    case 0x44 + 8 * Y: SET_##Y(xy >> 8); NEXT2(8);                                                 \
+    case 0x45 + 8 * Y: SET_##Y(xy & 0xFF); NEXT2(8);                                               \
+    case 0x46 + 8 * Y: SET_##Y(mem[displace(xy, next8(mem, pc))]); NEXT2(19);
 // LD IXH,r / LD IXL,r (row 4 or 5, H and L meaning the halves), and LD H/L,(IX+d).
-#define XLD_HALF(Y)                                                                             \
-    case 0x40 + 8 * Y + 0: XSET_##Y(XGET_0); ts += 8; break;                                    \
-    case 0x40 + 8 * Y + 1: XSET_##Y(XGET_1); ts += 8; break;                                    \
-    case 0x40 + 8 * Y + 2: XSET_##Y(XGET_2); ts += 8; break;                                    \
-    case 0x40 + 8 * Y + 3: XSET_##Y(XGET_3); ts += 8; break;                                    \
-    case 0x40 + 8 * Y + 4: XSET_##Y(XGET_4); ts += 8; break;                                    \
-    case 0x40 + 8 * Y + 5: XSET_##Y(XGET_5); ts += 8; break;                                    \
-    case 0x40 + 8 * Y + 6: SET_##Y(mem[displace(xy, next8(mem, pc))]); ts += 19; break;         \
-    case 0x40 + 8 * Y + 7: XSET_##Y(XGET_7); ts += 8; break;
+#define XLD_HALF(Y)                                                                                \
+    case 0x40 + 8 * Y + 0: XSET_##Y(XGET_0); XNEXT2(8);                                            \
+    case 0x40 + 8 * Y + 1: XSET_##Y(XGET_1); XNEXT2(8);                                            \
+    case 0x40 + 8 * Y + 2: XSET_##Y(XGET_2); XNEXT2(8);                                            \
+    case 0x40 + 8 * Y + 3: XSET_##Y(XGET_3); XNEXT2(8);                                            \
+    case 0x40 + 8 * Y + 4: XSET_##Y(XGET_4); XNEXT2(8);                                            \
+    case 0x40 + 8 * Y + 5: XSET_##Y(XGET_5); XNEXT2(8);                                            \
+    case 0x40 + 8 * Y + 6: SET_##Y(mem[displace(xy, next8(mem, pc))]); NEXT2(19);                  \
+    case 0x40 + 8 * Y + 7: XSET_##Y(XGET_7); XNEXT2(8);
 // ALU A,IXH / A,IXL / A,(IX+d).
-#define XALU(Y)                                                                                 \
-    case 0x84 + 8 * Y: alu(Y, a, f, xy >> 8); ts += 8; break;                                   \
-    case 0x85 + 8 * Y: alu(Y, a, f, xy & 0xFF); ts += 8; break;                                 \
-    case 0x86 + 8 * Y: alu(Y, a, f, mem[displace(xy, next8(mem, pc))]); ts += 19; break;
+#define XALU(Y)                                                                                    \
+    case 0x84 + 8 * Y: alu(Y, a, f, xy >> 8); NEXT2(8);                                            \
+    case 0x85 + 8 * Y: alu(Y, a, f, xy & 0xFF); NEXT2(8);                                          \
+    case 0x86 + 8 * Y: alu(Y, a, f, mem[displace(xy, next8(mem, pc))]); NEXT2(19);
 
 SliceEnd cpu_execute(CpuState* state) {
     // The record is needed again only when the slice ends: its address waits in memory,
@@ -238,17 +263,23 @@ SliceEnd cpu_execute(CpuState* state) {
     unsigned hl_alt = unsigned(state->h_alt << 8) | state->l_alt;
     unsigned ix = state->ix, iy = state->iy, sp = state->sp, pc = state->pc;
     unsigned i = state->i, iff1 = state->iff1, iff2 = state->iff2, im = state->im;
-    unsigned r = state->r | 0x80u;            // working R: its bit 7 is what counts
-    unsigned refresh_count = state->refresh;    // opcode fetches: bits 0-6 of R
-    // T-states spent minus the budget: the slice goes on while this is not above 0, so the
-    // bookkeeping per instruction is one add and one sign test. It starts at or below 0,
-    // so every slice runs at least one instruction.
-    int64_t ts = -int64_t(state->budget);
+    unsigned r = state->r | 0x80u;  // working R: its bit 7 is what counts
+    // The fetch count carried in from the last slice, and the first part of the budget. The
+    // clock starts with SPENT clear, so every slice runs at least one instruction.
+    uint64_t budget_left = state->budget;
+    uint32_t clock = take_budget(with_refresh(SPENT - 1, state->refresh), budget_left);
     // In memory like the record's address, so that the handlers keep every host register:
     // only HALT writes it.
     volatile SliceEnd end = SliceEnd::BUDGET_SPENT;
-    uint8_t op;
-    goto next_load8;  // the first fetch
+
+    static void* const handlers[256] = {
+        HANDLER_ROW(0x0), HANDLER_ROW(0x1), HANDLER_ROW(0x2), HANDLER_ROW(0x3),
+        HANDLER_ROW(0x4), HANDLER_ROW(0x5), HANDLER_ROW(0x6), HANDLER_ROW(0x7),
+        HANDLER_ROW(0x8), HANDLER_ROW(0x9), HANDLER_ROW(0xA), HANDLER_ROW(0xB),
+        HANDLER_ROW(0xC), HANDLER_ROW(0xD), HANDLER_ROW(0xE), HANDLER_ROW(0xF),
+    };
+    uint8_t op = uint8_t(next8(mem, pc));  // the first fetch
+    goto *handlers[op];
 
     // ---- 8-bit load group ----
     LD_ROW(0, 0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47)  // LD B,r
@@ -258,65 +289,58 @@ SliceEnd cpu_execute(CpuState* state) {
     LD_ROW(4, 0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67)  // LD H,r
     LD_ROW(5, 0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x6F)  // LD L,r
     LD_ROW(7, 0x78, 0x79, 0x7A, 0x7B, 0x7C, 0x7D, 0x7E, 0x7F)  // LD A,r
-    OP(0x70) mem[hl] = uint8_t(GET_0); ts += 7; NEXT(load8);  // LD (HL),r
-    OP(0x71) mem[hl] = uint8_t(GET_1); ts += 7; NEXT(load8);
-    OP(0x72) mem[hl] = uint8_t(GET_2); ts += 7; NEXT(load8);
-    OP(0x73) mem[hl] = uint8_t(GET_3); ts += 7; NEXT(load8);
-    OP(0x74) mem[hl] = uint8_t(GET_4); ts += 7; NEXT(load8);
-    OP(0x75) mem[hl] = uint8_t(GET_5); ts += 7; NEXT(load8);
-    OP(0x77) mem[hl] = uint8_t(a); ts += 7; NEXT(load8);
-    OP(0x36) mem[hl] = uint8_t(next8(mem, pc)); ts += 10; NEXT(load8);  // LD (HL),n
-    OP(0x0A) a = mem[bc]; ts += 7; NEXT(load8);                         // LD A,(BC)
-    OP(0x1A) a = mem[de]; ts += 7; NEXT(load8);                         // LD A,(DE)
-    OP(0x02) mem[bc] = uint8_t(a); ts += 7; NEXT(load8);                // LD (BC),A
-    OP(0x12) mem[de] = uint8_t(a); ts += 7; NEXT(load8);                // LD (DE),A
-    OP(0x3A) a = mem[next16(mem, pc)]; ts += 13; NEXT(load8);           // LD A,(nn)
-    OP(0x32) mem[next16(mem, pc)] = uint8_t(a); ts += 13; NEXT(load8);  // LD (nn),A
-    SITE(load8)
+    OP(0x70) mem[hl] = uint8_t(GET_0); NEXT(7);  // LD (HL),r
+    OP(0x71) mem[hl] = uint8_t(GET_1); NEXT(7);
+    OP(0x72) mem[hl] = uint8_t(GET_2); NEXT(7);
+    OP(0x73) mem[hl] = uint8_t(GET_3); NEXT(7);
+    OP(0x74) mem[hl] = uint8_t(GET_4); NEXT(7);
+    OP(0x75) mem[hl] = uint8_t(GET_5); NEXT(7);
+    OP(0x77) mem[hl] = uint8_t(a); NEXT(7);
+    OP(0x36) mem[hl] = uint8_t(next8(mem, pc)); NEXT(10);  // LD (HL),n
+    OP(0x0A) a = mem[bc]; NEXT(7);                         // LD A,(BC)
+    OP(0x1A) a = mem[de]; NEXT(7);                         // LD A,(DE)
+    OP(0x02) mem[bc] = uint8_t(a); NEXT(7);                // LD (BC),A
+    OP(0x12) mem[de] = uint8_t(a); NEXT(7);                // LD (DE),A
+    OP(0x3A) a = mem[next16(mem, pc)]; NEXT(13);           // LD A,(nn)
+    OP(0x32) mem[next16(mem, pc)] = uint8_t(a); NEXT(13);  // LD (nn),A
 
     // ---- 16-bit load group ----
-    OP(0x2A) hl = read16(mem, next16(mem, pc)); ts += 16; NEXT(load16);  // LD HL,(nn)
-    OP(0x22) write16(mem, next16(mem, pc), hl); ts += 16; NEXT(load16);  // LD (nn),HL
-    OP(0xF9) sp = hl; ts += 6; NEXT(load16);                             // LD SP,HL
-    OP(0xC5) push16(mem, sp, bc); ts += 11; NEXT(load16);                // PUSH qq
-    OP(0xD5) push16(mem, sp, de); ts += 11; NEXT(load16);
-    OP(0xE5) push16(mem, sp, hl); ts += 11; NEXT(load16);
-    OP(0xF5) push16(mem, sp, (a << 8) | f); ts += 11; NEXT(load16);
-    OP(0xC1) bc = pop16(mem, sp); ts += 10; NEXT(load16);                // POP qq
-    OP(0xD1) de = pop16(mem, sp); ts += 10; NEXT(load16);
-    OP(0xE1) hl = pop16(mem, sp); ts += 10; NEXT(load16);
+    OP(0x2A) hl = read16(mem, next16(mem, pc)); NEXT(16);  // LD HL,(nn)
+    OP(0x22) write16(mem, next16(mem, pc), hl); NEXT(16);  // LD (nn),HL
+    OP(0xF9) sp = hl; NEXT(6);                             // LD SP,HL
+    OP(0xC5) push16(mem, sp, bc); NEXT(11);                // PUSH qq
+    OP(0xD5) push16(mem, sp, de); NEXT(11);
+    OP(0xE5) push16(mem, sp, hl); NEXT(11);
+    OP(0xF5) push16(mem, sp, (a << 8) | f); NEXT(11);
+    OP(0xC1) bc = pop16(mem, sp); NEXT(10);                // POP qq
+    OP(0xD1) de = pop16(mem, sp); NEXT(10);
+    OP(0xE1) hl = pop16(mem, sp); NEXT(10);
     OP(0xF1) {
         unsigned v = pop16(mem, sp);
         a = v >> 8;
         f = v & 0xFF;
-        ts += 10;
-        NEXT(load16);
+        NEXT(10);
     }
-    SITE(load16)
 
     // ---- Exchange group ----
     OP(0x08) {  // EX AF,AF'
         unsigned t = a; a = a_alt; a_alt = t;
         t = f; f = f_alt; f_alt = t;
-        ts += 4;
-        NEXT(exchange);
+        NEXT(4);
     }
     OP(0xD9) {  // EXX
         unsigned t = bc; bc = bc_alt; bc_alt = t;
         t = de; de = de_alt; de_alt = t;
         t = hl; hl = hl_alt; hl_alt = t;
-        ts += 4;
-        NEXT(exchange);
+        NEXT(4);
     }
-    OP(0xEB) { unsigned t = de; de = hl; hl = t; ts += 4; NEXT(exchange); }  // EX DE,HL
+    OP(0xEB) { unsigned t = de; de = hl; hl = t; NEXT(4); }  // EX DE,HL
     OP(0xE3) {  // EX (SP),HL
         unsigned t = read16(mem, sp);
         write16(mem, sp, hl);
         hl = t;
-        ts += 19;
-        NEXT(exchange);
+        NEXT(19);
     }
-    SITE(exchange)
 
     // ---- 8-bit arithmetic and logical group ----
     ALU_ROW(0, 0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87)  // ADD A,r
@@ -327,14 +351,14 @@ SliceEnd cpu_execute(CpuState* state) {
     ALU_ROW(5, 0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF)  // XOR r
     ALU_ROW(6, 0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7)  // OR r
     ALU_ROW(7, 0xB8, 0xB9, 0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF)  // CP r
-    OP(0xC6) alu(0, a, f, next8(mem, pc)); ts += 7; NEXT(arith8);  // ALU A,n
-    OP(0xCE) alu(1, a, f, next8(mem, pc)); ts += 7; NEXT(arith8);
-    OP(0xD6) alu(2, a, f, next8(mem, pc)); ts += 7; NEXT(arith8);
-    OP(0xDE) alu(3, a, f, next8(mem, pc)); ts += 7; NEXT(arith8);
-    OP(0xE6) alu(4, a, f, next8(mem, pc)); ts += 7; NEXT(arith8);
-    OP(0xEE) alu(5, a, f, next8(mem, pc)); ts += 7; NEXT(arith8);
-    OP(0xF6) alu(6, a, f, next8(mem, pc)); ts += 7; NEXT(arith8);
-    OP(0xFE) alu(7, a, f, next8(mem, pc)); ts += 7; NEXT(arith8);
+    OP(0xC6) alu(0, a, f, next8(mem, pc)); NEXT(7);  // ALU A,n
+    OP(0xCE) alu(1, a, f, next8(mem, pc)); NEXT(7);
+    OP(0xD6) alu(2, a, f, next8(mem, pc)); NEXT(7);
+    OP(0xDE) alu(3, a, f, next8(mem, pc)); NEXT(7);
+    OP(0xE6) alu(4, a, f, next8(mem, pc)); NEXT(7);
+    OP(0xEE) alu(5, a, f, next8(mem, pc)); NEXT(7);
+    OP(0xF6) alu(6, a, f, next8(mem, pc)); NEXT(7);
+    OP(0xFE) alu(7, a, f, next8(mem, pc)); NEXT(7);
     INC_DEC_LD(0, 0x04, 0x05, 0x06)  // INC B, DEC B, LD B,n
     INC_DEC_LD(1, 0x0C, 0x0D, 0x0E)  // C
     INC_DEC_LD(2, 0x14, 0x15, 0x16)  // D
@@ -342,27 +366,23 @@ SliceEnd cpu_execute(CpuState* state) {
     INC_DEC_LD(4, 0x24, 0x25, 0x26)  // H
     INC_DEC_LD(5, 0x2C, 0x2D, 0x2E)  // L
     INC_DEC_LD(7, 0x3C, 0x3D, 0x3E)  // A
-    OP(0x34) mem[hl] = uint8_t(inc8(f, mem[hl])); ts += 11; NEXT(arith8);  // INC (HL)
-    OP(0x35) mem[hl] = uint8_t(dec8(f, mem[hl])); ts += 11; NEXT(arith8);  // DEC (HL)
-    SITE(arith8)
+    OP(0x34) mem[hl] = uint8_t(inc8(f, mem[hl])); NEXT(11);  // INC (HL)
+    OP(0x35) mem[hl] = uint8_t(dec8(f, mem[hl])); NEXT(11);  // DEC (HL)
 
     // ---- General-purpose arithmetic and CPU control ----
-    OP(0x27) daa(a, f); ts += 4; NEXT(control);  // DAA
+    OP(0x27) daa(a, f); NEXT(4);  // DAA
     OP(0x2F)                            // CPL
     a ^= 0xFF;
     f = (f & (FLAGS_SZP | FLAG_C)) | (a & FLAGS_53) | FLAG_H | FLAG_N;
-    ts += 4;
-    NEXT(control);
-    OP(0x37) f = (f & FLAGS_SZP) | (a & FLAGS_53) | FLAG_C; ts += 4; NEXT(control);  // SCF
+    NEXT(4);
+    OP(0x37) f = (f & FLAGS_SZP) | (a & FLAGS_53) | FLAG_C; NEXT(4);  // SCF
     OP(0x3F)                                                               // CCF
     f = ((f & (FLAGS_SZP | FLAG_C)) | ((f & FLAG_C) << 4) | (a & FLAGS_53)) ^ FLAG_C;
-    ts += 4;
-    NEXT(control);
-    OP(0x00) ts += 4; NEXT(control);                           // NOP
-    OP(0x76) ts += 4; end = SliceEnd::HALT; goto slice_end;  // HALT: the trap stop
-    OP(0xF3) iff1 = iff2 = 0; ts += 4; NEXT(control);          // DI
-    OP(0xFB) iff1 = iff2 = 1; ts += 4; NEXT(control);          // EI
-    SITE(control)
+    NEXT(4);
+    OP(0x00) NEXT(4);                           // NOP
+    OP(0x76) COUNT(4, 1); end = SliceEnd::HALT; goto slice_end;  // HALT: the trap stop
+    OP(0xF3) iff1 = iff2 = 0; NEXT(4);          // DI
+    OP(0xFB) iff1 = iff2 = 1; NEXT(4);          // EI
 
     // ---- 16-bit arithmetic group (with LD rr,nn) ----
     PAIR_OPS(bc, 0x01, 0x03, 0x09, 0x0B)
@@ -374,59 +394,50 @@ SliceEnd cpu_execute(CpuState* state) {
     OP(0x07)  // RLCA
     a = ((a << 1) | (a >> 7)) & 0xFF;
     f = (f & FLAGS_SZP) | (a & (FLAGS_53 | FLAG_C));
-    ts += 4;
-    NEXT(rotate);
+    NEXT(4);
     OP(0x0F) {  // RRCA
         unsigned c = a & 1;
         a = (a >> 1) | (c << 7);
         f = (f & FLAGS_SZP) | (a & FLAGS_53) | c;
-        ts += 4;
-        NEXT(rotate);
+        NEXT(4);
     }
     OP(0x17) {  // RLA
         unsigned c = a >> 7;
         a = ((a << 1) | (f & FLAG_C)) & 0xFF;
         f = (f & FLAGS_SZP) | (a & FLAGS_53) | c;
-        ts += 4;
-        NEXT(rotate);
+        NEXT(4);
     }
     OP(0x1F) {  // RRA
         unsigned c = a & 1;
         a = (a >> 1) | ((f & FLAG_C) << 7);
         f = (f & FLAGS_SZP) | (a & FLAGS_53) | c;
-        ts += 4;
-        NEXT(rotate);
+        NEXT(4);
     }
-    SITE(rotate)
 
     // ---- Jump group ----
-    OP(0xC3) pc = next16(mem, pc); ts += 10; NEXT(jump);  // JP nn
-    OP(0xE9) pc = hl; ts += 4; NEXT(jump);                // JP (HL)
+    OP(0xC3) pc = next16(mem, pc); NEXT(10);  // JP nn
+    OP(0xE9) pc = hl; NEXT(4);                // JP (HL)
     OP(0x18) {                                      // JR e
         unsigned e = next8(mem, pc);
         pc = displace(pc, e);
-        ts += 12;
-        NEXT(jump);
+        NEXT(12);
     }
     JR_COND(0, 0x20) JR_COND(1, 0x28) JR_COND(2, 0x30) JR_COND(3, 0x38)  // JR cc,e
     OP(0x10) {  // DJNZ e
         unsigned e = next8(mem, pc);
         bc = (bc - 0x100) & 0xFFFF;
-        if (bc >> 8) { pc = displace(pc, e); ts += 13; }
-        else ts += 8;
-        NEXT(jump);
+        if (bc >> 8) { pc = displace(pc, e); NEXT(13); }
+        NEXT(8);
     }
-    SITE(jump)
 
     // ---- Call and return group ----
     OP(0xCD) {  // CALL nn
         unsigned nn = next16(mem, pc);
         push16(mem, sp, pc);
         pc = nn;
-        ts += 17;
-        NEXT(call);
+        NEXT(17);
     }
-    OP(0xC9) pc = pop16(mem, sp); ts += 10; NEXT(call);  // RET
+    OP(0xC9) pc = pop16(mem, sp); NEXT(10);  // RET
     COND_FLOW(0, 0xC0, 0xC2, 0xC4, 0xC7)  // NZ, RST 00
     COND_FLOW(1, 0xC8, 0xCA, 0xCC, 0xCF)  // Z, RST 08
     COND_FLOW(2, 0xD0, 0xD2, 0xD4, 0xD7)  // NC, RST 10
@@ -435,35 +446,29 @@ SliceEnd cpu_execute(CpuState* state) {
     COND_FLOW(5, 0xE8, 0xEA, 0xEC, 0xEF)  // PE, RST 28
     COND_FLOW(6, 0xF0, 0xF2, 0xF4, 0xF7)  // P, RST 30
     COND_FLOW(7, 0xF8, 0xFA, 0xFC, 0xFF)  // M, RST 38
-    SITE(call)
 
     // ---- Input and output group ----
-    OP(0xDB) a = port_in(uint8_t(a), uint8_t(next8(mem, pc))); ts += 11; NEXT(io);  // IN A,(n)
+    OP(0xDB) a = port_in(uint8_t(a), uint8_t(next8(mem, pc))); NEXT(11);  // IN A,(n)
     OP(0xD3) {  // OUT (n),A
         unsigned n = next8(mem, pc);
-        ts += 11 + port_out(uint8_t(a), uint8_t(n), uint8_t(a));
-        NEXT(io);
+        NEXT(11 + port_out(uint8_t(a), uint8_t(n), uint8_t(a)));
     }
-    SITE(io)
 
     // ---- CB: rotate, shift and bit group ----
     OP(0xCB) {
-        unsigned op2 = next8(mem, pc);
-        ++refresh_count;
+        uint8_t op2 = uint8_t(next8(mem, pc));
         switch (op2) {
             CB_REGISTER(0) CB_REGISTER(1) CB_REGISTER(2) CB_REGISTER(3)
             CB_REGISTER(4) CB_REGISTER(5) CB_REGISTER(7)
             CB_EIGHT_HL(CB_SHIFT_HL) CB_EIGHT_HL(CB_BIT_HL)
             CB_EIGHT_HL(CB_RES_HL) CB_EIGHT_HL(CB_SET_HL)
         }
-        NEXT(cb);
+        __builtin_unreachable();  // every second byte has its case, and each goes on
     }
-    SITE(cb)
 
     // ---- ED: the extended group ----
     OP(0xED) {
-        unsigned op2 = next8(mem, pc);
-        ++refresh_count;
+        uint8_t op2 = uint8_t(next8(mem, pc));
         switch (op2) {
             // Input and output through (C): IN r,(C) and OUT (C),r.
             case 0x40: case 0x48: case 0x50: case 0x58:
@@ -480,8 +485,7 @@ SliceEnd cpu_execute(CpuState* state) {
                     case 6: break;  // IN (C): flags only
                     default: SET_7(v); break;
                 }
-                ts += 12;
-                break;
+                NEXT2(12);
             }
             case 0x41: case 0x49: case 0x51: case 0x59:
             case 0x61: case 0x69: case 0x71: case 0x79: {
@@ -496,63 +500,64 @@ SliceEnd cpu_execute(CpuState* state) {
                     case 6: break;
                     default: v = GET_7; break;
                 }
-                ts += 12 + port_out(uint8_t(bc >> 8), uint8_t(bc), uint8_t(v));
-                break;
+                NEXT2(12 + port_out(uint8_t(bc >> 8), uint8_t(bc), uint8_t(v)));
             }
 
             // 16-bit arithmetic: SBC HL,rr and ADC HL,rr.
-            case 0x42: hl = sbc16(f, hl, bc); ts += 15; break;
-            case 0x52: hl = sbc16(f, hl, de); ts += 15; break;
-            case 0x62: hl = sbc16(f, hl, hl); ts += 15; break;
-            case 0x72: hl = sbc16(f, hl, sp); ts += 15; break;
-            case 0x4A: hl = adc16(f, hl, bc); ts += 15; break;
-            case 0x5A: hl = adc16(f, hl, de); ts += 15; break;
-            case 0x6A: hl = adc16(f, hl, hl); ts += 15; break;
-            case 0x7A: hl = adc16(f, hl, sp); ts += 15; break;
+            case 0x42: hl = sbc16(f, hl, bc); NEXT2(15);
+            case 0x52: hl = sbc16(f, hl, de); NEXT2(15);
+            case 0x62: hl = sbc16(f, hl, hl); NEXT2(15);
+            case 0x72: hl = sbc16(f, hl, sp); NEXT2(15);
+            case 0x4A: hl = adc16(f, hl, bc); NEXT2(15);
+            case 0x5A: hl = adc16(f, hl, de); NEXT2(15);
+            case 0x6A: hl = adc16(f, hl, hl); NEXT2(15);
+            case 0x7A: hl = adc16(f, hl, sp); NEXT2(15);
 
             // 16-bit loads through (nn).
-            case 0x43: write16(mem, next16(mem, pc), bc); ts += 20; break;
-            case 0x53: write16(mem, next16(mem, pc), de); ts += 20; break;
-            case 0x63: write16(mem, next16(mem, pc), hl); ts += 20; break;
-            case 0x73: write16(mem, next16(mem, pc), sp); ts += 20; break;
-            case 0x4B: bc = read16(mem, next16(mem, pc)); ts += 20; break;
-            case 0x5B: de = read16(mem, next16(mem, pc)); ts += 20; break;
-            case 0x6B: hl = read16(mem, next16(mem, pc)); ts += 20; break;
-            case 0x7B: sp = read16(mem, next16(mem, pc)); ts += 20; break;
+            case 0x43: write16(mem, next16(mem, pc), bc); NEXT2(20);
+            case 0x53: write16(mem, next16(mem, pc), de); NEXT2(20);
+            case 0x63: write16(mem, next16(mem, pc), hl); NEXT2(20);
+            case 0x73: write16(mem, next16(mem, pc), sp); NEXT2(20);
+            case 0x4B: bc = read16(mem, next16(mem, pc)); NEXT2(20);
+            case 0x5B: de = read16(mem, next16(mem, pc)); NEXT2(20);
+            case 0x6B: hl = read16(mem, next16(mem, pc)); NEXT2(20);
+            case 0x7B: sp = read16(mem, next16(mem, pc)); NEXT2(20);
 
             // NEG and its mirrors.
             case 0x44: case 0x4C: case 0x54: case 0x5C:
             case 0x64: case 0x6C: case 0x74: case 0x7C:
                 a = sub8(f, 0, a, 0);
-                ts += 8;
-                break;
+                NEXT2(8);
 
             // RETN, and RETI with its mirrors.
-            case 0x45: pc = pop16(mem, sp); iff1 = iff2; ts += 14; break;
+            case 0x45: pc = pop16(mem, sp); iff1 = iff2; NEXT2(14);
             case 0x4D: case 0x55: case 0x5D: case 0x65: case 0x6D: case 0x75: case 0x7D:
                 pc = pop16(mem, sp);
-                ts += 14;
-                break;
+                NEXT2(14);
 
             // Interrupt mode (stored only).
-            case 0x46: case 0x66: im = 0; ts += 8; break;
-            case 0x4E: case 0x56: case 0x6E: case 0x76: im = 1; ts += 8; break;
-            case 0x5E: case 0x7E: im = 2; ts += 8; break;
+            case 0x46: case 0x66: im = 0; NEXT2(8);
+            case 0x4E: case 0x56: case 0x6E: case 0x76: im = 1; NEXT2(8);
+            case 0x5E: case 0x7E: im = 2; NEXT2(8);
 
-            // I and R transfers.
-            case 0x47: i = a; ts += 9; break;  // LD I,A
-            case 0x4F: r = a; refresh_count = a; ts += 9; break;  // LD R,A
+            // I and R transfers. The two fetches of LD A,R and LD R,A count before R is read
+            // or set, as the fetches come before the instruction's work.
+            case 0x47: i = a; NEXT2(9);  // LD I,A
+            case 0x4F:  // LD R,A
+                COUNT(9, 2);
+                r = a;
+                clock = with_refresh(clock, a);
+                GO_ON;
             case 0x57:  // LD A,I
                 a = i;
                 f = (f & FLAG_C) | sz53(a) | (iff2 ? FLAG_PV : 0);
-                ts += 9;
-                break;
+                NEXT2(9);
             case 0x5F:  // LD A,R
-                r = (r & 0x80) | (refresh_count & 0x7F);
+                COUNT(9, 2);
+                r = (r & 0x80) | refresh_of(clock);
                 a = r;
                 f = (f & FLAG_C) | sz53(a) | (iff2 ? FLAG_PV : 0);
-                ts += 9;
-                break;
+                GO_ON;
 
             // Digit rotates.
             case 0x67: {  // RRD
@@ -560,16 +565,14 @@ SliceEnd cpu_execute(CpuState* state) {
                 mem[hl] = uint8_t((a << 4) | (m >> 4));
                 a = (a & 0xF0) | (m & 0x0F);
                 f = (f & FLAG_C) | sz53p(a);
-                ts += 18;
-                break;
+                NEXT2(18);
             }
             case 0x6F: {  // RLD
                 unsigned m = mem[hl];
                 mem[hl] = uint8_t((m << 4) | (a & 0x0F));
                 a = (a & 0xF0) | (m >> 4);
                 f = (f & FLAG_C) | sz53p(a);
-                ts += 18;
-                break;
+                NEXT2(18);
             }
 
             // Block transfer: LDI, LDD.
@@ -581,10 +584,10 @@ SliceEnd cpu_execute(CpuState* state) {
                 de = (de + step) & 0xFFFF;
                 bc = (bc - 1) & 0xFFFF;
                 f = (f & (FLAG_S | FLAG_Z | FLAG_C)) | (v & FLAGS_53) | (bc ? FLAG_PV : 0);
-                ts += 16;
-                break;
+                NEXT2(16);
             }
-            // LDIR, LDDR: the passes run here while the budget lasts.
+            // LDIR, LDDR: the passes run here while the budget lasts, each counting its own
+            // two fetches.
             case 0xB0: case 0xB8: {
                 unsigned step = op2 == 0xB0 ? 1 : 0xFFFF;
                 unsigned v;
@@ -595,17 +598,16 @@ SliceEnd cpu_execute(CpuState* state) {
                     hl = (hl + step) & 0xFFFF;
                     de = (de + step) & 0xFFFF;
                     bc = (bc - 1) & 0xFFFF;
-                    if (bc == 0) { ts += 16; break; }
-                    ts += 21;
+                    if (bc == 0) { COUNT(16, 2); break; }
+                    COUNT(21, 2);
                     pc = (pc - 2) & 0xFFFF;
                     // Stop here when the slice is spent or the pass overwrote the
-                    // instruction; otherwise run the next pass (its two fetches).
-                    if (ts > 0 || ((to - pc) & 0xFFFF) < 2) break;
+                    // instruction; otherwise run the next pass.
+                    if ((clock & SPENT) || ((to - pc) & 0xFFFF) < 2) break;
                     pc = (pc + 2) & 0xFFFF;
-                    refresh_count += 2;
                 }
                 f = (f & (FLAG_S | FLAG_Z | FLAG_C)) | (v & FLAGS_53) | (bc ? FLAG_PV : 0);
-                break;
+                GO_ON;
             }
 
             // Block compare: CPI, CPD.
@@ -617,8 +619,7 @@ SliceEnd cpu_execute(CpuState* state) {
                 bc = (bc - 1) & 0xFFFF;
                 f = (f & FLAG_C) | sz53(d) | ((a ^ v ^ d) & FLAG_H) | FLAG_N |
                     (bc ? FLAG_PV : 0);
-                ts += 16;
-                break;
+                NEXT2(16);
             }
             // CPIR, CPDR: repeat while bytes remain and no match.
             case 0xB1: case 0xB9: {
@@ -629,14 +630,13 @@ SliceEnd cpu_execute(CpuState* state) {
                     d = (a - v) & 0xFF;
                     hl = (hl + step) & 0xFFFF;
                     bc = (bc - 1) & 0xFFFF;
-                    if (bc == 0 || d == 0) { ts += 16; break; }
-                    ts += 21;
-                    if (ts > 0) { pc = (pc - 2) & 0xFFFF; break; }
-                    refresh_count += 2;
+                    if (bc == 0 || d == 0) { COUNT(16, 2); break; }
+                    COUNT(21, 2);
+                    if (clock & SPENT) { pc = (pc - 2) & 0xFFFF; break; }
                 }
                 f = (f & FLAG_C) | sz53(d) | ((a ^ v ^ d) & FLAG_H) | FLAG_N |
                     (bc ? FLAG_PV : 0);
-                break;
+                GO_ON;
             }
 
             // Block input: INI, IND, INIR, INDR.
@@ -648,17 +648,16 @@ SliceEnd cpu_execute(CpuState* state) {
                     mem[to] = port_in(uint8_t(bc >> 8), uint8_t(bc));
                     hl = (hl + step) & 0xFFFF;
                     bc = (bc - 0x100) & 0xFFFF;
-                    if (!repeat || (bc >> 8) == 0) { ts += 16; break; }
-                    ts += 21;
+                    if (!repeat || (bc >> 8) == 0) { COUNT(16, 2); break; }
+                    COUNT(21, 2);
                     pc = (pc - 2) & 0xFFFF;
-                    if (ts > 0 || ((to - pc) & 0xFFFF) < 2) break;
+                    if ((clock & SPENT) || ((to - pc) & 0xFFFF) < 2) break;
                     pc = (pc + 2) & 0xFFFF;
-                    refresh_count += 2;
                 }
                 unsigned b = bc >> 8;
                 unsigned pv = ((bc & 0xFF) ^ parity_table[b]) & FLAG_PV;
                 f = sz53(b) | FLAG_N | ((op2 & 0x08) ? pv ^ FLAG_PV : pv);
-                break;
+                GO_ON;
             }
 
             // Block output: OUTI, OUTD, OTIR, OTDR.
@@ -666,78 +665,69 @@ SliceEnd cpu_execute(CpuState* state) {
                 unsigned step = (op2 & 0x08) ? 0xFFFF : 1;
                 bool repeat = op2 & 0x10;
                 for (;;) {
-                    ts += port_out(uint8_t(bc >> 8), uint8_t(bc), mem[hl]);
+                    COUNT(port_out(uint8_t(bc >> 8), uint8_t(bc), mem[hl]), 0);
                     hl = (hl + step) & 0xFFFF;
                     bc = (bc - 0x100) & 0xFFFF;
-                    if (!repeat || (bc >> 8) == 0) { ts += 16; break; }
-                    ts += 21;
-                    if (ts > 0) { pc = (pc - 2) & 0xFFFF; break; }
-                    refresh_count += 2;
+                    if (!repeat || (bc >> 8) == 0) { COUNT(16, 2); break; }
+                    COUNT(21, 2);
+                    if (clock & SPENT) { pc = (pc - 2) & 0xFFFF; break; }
                 }
                 f = (f & FLAG_C) | sz53(bc >> 8) | FLAG_H | FLAG_N;
-                break;
+                GO_ON;
             }
 
-            default: ts += 8; break;  // undefined: an 8 T-state no-operation
+            default: NEXT2(8);  // undefined: an 8 T-state no-operation
         }
-        NEXT(ed);
     }
-    SITE(ed)
 
     // ---- DD/FD: the index registers in place of HL ----
     OP(0xDD) OP(0xFD) {
         unsigned prefix = op;
         op = uint8_t(next8(mem, pc));
-        ++refresh_count;
         while (op == 0xDD || op == 0xFD) {  // the last of several prefixes decides
-            ts += 4;
-            // The instruction began with ts <= 0, so past 4 * 65536 the chain is longer
-            // than the memory: it never ends. Then the slice ends before the next prefix
-            // (the earlier ones changed nothing but time and R), so that the supervisor
-            // keeps control of a runaway program.
-            if (ts > 4 * 65536) {
+            COUNT(4, 1);  // the prefix before this one: it changed nothing but time and R
+            if ((clock & SPENT) && budget_left > 0) clock = take_budget(clock, budget_left);
+            // The instruction began within the budget, so past 4 * 65536 beyond it the chain
+            // is longer than the memory: it never ends. Then the slice ends before this
+            // prefix, so that the supervisor keeps control of a runaway program.
+            if (past_budget(clock, budget_left) > 4 * 65536) {
                 pc = (pc - 1) & 0xFFFF;
-                --refresh_count;
                 goto slice_end;
             }
             prefix = op;
             op = uint8_t(next8(mem, pc));
-            ++refresh_count;
         }
         unsigned xy = prefix == 0xDD ? ix : iy;
         switch (op) {
-            case 0x09: xy = add16(f, xy, bc); ts += 15; break;  // ADD IX,rr
-            case 0x19: xy = add16(f, xy, de); ts += 15; break;
-            case 0x29: xy = add16(f, xy, xy); ts += 15; break;
-            case 0x39: xy = add16(f, xy, sp); ts += 15; break;
-            case 0x21: xy = next16(mem, pc); ts += 14; break;                    // LD IX,nn
-            case 0x22: write16(mem, next16(mem, pc), xy); ts += 20; break;       // LD (nn),IX
-            case 0x2A: xy = read16(mem, next16(mem, pc)); ts += 20; break;       // LD IX,(nn)
-            case 0x23: xy = (xy + 1) & 0xFFFF; ts += 10; break;                  // INC IX
-            case 0x2B: xy = (xy - 1) & 0xFFFF; ts += 10; break;                  // DEC IX
-            case 0x24: XSET_4(inc8(f, XGET_4)); ts += 8; break;                  // INC IXH
-            case 0x25: XSET_4(dec8(f, XGET_4)); ts += 8; break;                  // DEC IXH
-            case 0x26: XSET_4(next8(mem, pc)); ts += 11; break;                  // LD IXH,n
-            case 0x2C: XSET_5(inc8(f, XGET_5)); ts += 8; break;                  // INC IXL
-            case 0x2D: XSET_5(dec8(f, XGET_5)); ts += 8; break;                  // DEC IXL
-            case 0x2E: XSET_5(next8(mem, pc)); ts += 11; break;                  // LD IXL,n
+            case 0x09: xy = add16(f, xy, bc); XNEXT2(15);  // ADD IX,rr
+            case 0x19: xy = add16(f, xy, de); XNEXT2(15);
+            case 0x29: xy = add16(f, xy, xy); XNEXT2(15);
+            case 0x39: xy = add16(f, xy, sp); XNEXT2(15);
+            case 0x21: xy = next16(mem, pc); XNEXT2(14);                   // LD IX,nn
+            case 0x22: write16(mem, next16(mem, pc), xy); NEXT2(20);       // LD (nn),IX
+            case 0x2A: xy = read16(mem, next16(mem, pc)); XNEXT2(20);      // LD IX,(nn)
+            case 0x23: xy = (xy + 1) & 0xFFFF; XNEXT2(10);                 // INC IX
+            case 0x2B: xy = (xy - 1) & 0xFFFF; XNEXT2(10);                 // DEC IX
+            case 0x24: XSET_4(inc8(f, XGET_4)); XNEXT2(8);                 // INC IXH
+            case 0x25: XSET_4(dec8(f, XGET_4)); XNEXT2(8);                 // DEC IXH
+            case 0x26: XSET_4(next8(mem, pc)); XNEXT2(11);                 // LD IXH,n
+            case 0x2C: XSET_5(inc8(f, XGET_5)); XNEXT2(8);                 // INC IXL
+            case 0x2D: XSET_5(dec8(f, XGET_5)); XNEXT2(8);                 // DEC IXL
+            case 0x2E: XSET_5(next8(mem, pc)); XNEXT2(11);                 // LD IXL,n
             case 0x34: {                                                         // INC (IX+d)
                 unsigned addr = displace(xy, next8(mem, pc));
                 mem[addr] = uint8_t(inc8(f, mem[addr]));
-                ts += 23;
-                break;
+                NEXT2(23);
             }
             case 0x35: {                                                         // DEC (IX+d)
                 unsigned addr = displace(xy, next8(mem, pc));
                 mem[addr] = uint8_t(dec8(f, mem[addr]));
-                ts += 23;
-                break;
+                NEXT2(23);
             }
             case 0x36: {                                                         // LD (IX+d),n
                 unsigned addr = displace(xy, next8(mem, pc));
                 mem[addr] = uint8_t(next8(mem, pc));
-                ts += 19;
-                break;
+                NEXT2(19);
             }
             XLD_TO(0) XLD_TO(1) XLD_TO(2) XLD_TO(3) XLD_TO(7)
             XLD_HALF(4) XLD_HALF(5)
@@ -755,21 +745,19 @@ SliceEnd cpu_execute(CpuState* state) {
                     default: v = GET_7; break;
                 }
                 mem[addr] = uint8_t(v);
-                ts += 19;
-                break;
+                NEXT2(19);
             }
             XALU(0) XALU(1) XALU(2) XALU(3) XALU(4) XALU(5) XALU(6) XALU(7)
-            case 0xE1: xy = pop16(mem, sp); ts += 14; break;  // POP IX
-            case 0xE5: push16(mem, sp, xy); ts += 15; break;  // PUSH IX
+            case 0xE1: xy = pop16(mem, sp); XNEXT2(14);  // POP IX
+            case 0xE5: push16(mem, sp, xy); NEXT2(15);  // PUSH IX
             case 0xE3: {                                      // EX (SP),IX
                 unsigned t = read16(mem, sp);
                 write16(mem, sp, xy);
                 xy = t;
-                ts += 23;
-                break;
+                XNEXT2(23);
             }
-            case 0xE9: pc = xy; ts += 8; break;   // JP (IX)
-            case 0xF9: sp = xy; ts += 10; break;  // LD SP,IX
+            case 0xE9: pc = xy; NEXT2(8);   // JP (IX)
+            case 0xF9: sp = xy; NEXT2(10);  // LD SP,IX
 
             // DDCB/FDCB: prefix, CB, d, operation on (IX+d); neither d nor the
             // operation byte is a counted fetch.
@@ -778,11 +766,12 @@ SliceEnd cpu_execute(CpuState* state) {
                 unsigned op2 = next8(mem, pc);
                 unsigned y = (op2 >> 3) & 7;
                 unsigned v = mem[addr];
+                unsigned t = 23;
                 switch (op2 >> 6) {
-                    case 0: v = shift(y, f, v); mem[addr] = uint8_t(v); ts += 23; break;
-                    case 1: bit(f, y, v); ts += 20; break;
-                    case 2: v &= ~(1u << y); mem[addr] = uint8_t(v); ts += 23; break;
-                    default: v |= 1u << y; mem[addr] = uint8_t(v); ts += 23; break;
+                    case 0: v = shift(y, f, v); mem[addr] = uint8_t(v); break;
+                    case 1: bit(f, y, v); t = 20; break;
+                    case 2: v &= ~(1u << y); mem[addr] = uint8_t(v); break;
+                    default: v |= 1u << y; mem[addr] = uint8_t(v); break;
                 }
                 switch (op2 & 7) {  // the undocumented copy into a register
                     case 0: SET_0(v); break;
@@ -794,18 +783,22 @@ SliceEnd cpu_execute(CpuState* state) {
                     case 6: break;
                     default: SET_7(v); break;
                 }
-                break;
+                NEXT2(t);
             }
 
-            // Everything else ignores the prefix, which cost 4 T-states.
-            default: ts += 4; DISPATCH
+            // Everything else ignores the prefix, which cost 4 T-states and a fetch; the
+            // opcode runs (and counts) as its own instruction.
+            default: COUNT(4, 1); goto *handlers[op];
         }
-        if (prefix == 0xDD) ix = xy;
-        else iy = xy;
-        NEXT(index);
     }
-    SITE(index)
-    SHARED_SITE
+
+    // The part of the budget in the clock is spent: take the next one, if there is one.
+budget_spent:
+    if (budget_left == 0) goto slice_end;
+    clock = take_budget(clock, budget_left);
+    if (clock & SPENT) goto budget_spent;
+    op = uint8_t(next8(mem, pc));
+    goto *handlers[op];
 
 slice_end:
     state = record;
@@ -827,7 +820,7 @@ slice_end:
     state->h_alt = uint8_t(hl_alt >> 8);
     state->l_alt = uint8_t(hl_alt);
     state->r = uint8_t(r);
-    state->refresh = uint8_t(refresh_count & 0x7Fu);
+    state->refresh = uint8_t(refresh_of(clock));
     state->i = uint8_t(i);
     state->iff1 = uint8_t(iff1);
     state->iff2 = uint8_t(iff2);
@@ -836,6 +829,6 @@ slice_end:
     state->ix = uint16_t(ix);
     state->iy = uint16_t(iy);
     state->sp = uint16_t(sp);
-    state->tstates = uint32_t(ts + state->budget);
+    state->tstates = uint32_t(past_budget(clock, budget_left) + state->budget);
     return end;
 }
