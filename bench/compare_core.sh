@@ -2,7 +2,9 @@
 # Runs the CPU core benchmark of an earlier commit and of the working tree side by side:
 # the earlier tree is unpacked from git into a scratch directory and built there, then
 # the two benchmark binaries take turns, round after round, so that both see the same
-# machine load. Prints each benchmark's median emulated MHz and the speed-up.
+# machine load. Prints each benchmark's median CPU time per slice of 10,000 T-states
+# (both cores run the same code in the same slices, so the times compare directly; CPU
+# time leaves out the time the process waited for the host) and the speed-up.
 #
 #   bench/compare_core.sh [base-commit [rounds]]
 #
@@ -33,11 +35,11 @@ NEW=$ROOT/build/bench/bench_z80
 RESULTS=$(mktemp)
 trap 'rm -f "$RESULTS"' EXIT
 
-# One run of a binary: "label benchmark MHz" per benchmark.
+# One run of a binary: "label benchmark nanoseconds" per benchmark.
 run() {
     "$2" --benchmark_format=csv --benchmark_min_time=0.5 2>/dev/null |
         awk -F, -v label="$1" '
-            NR == 1 { for (i = 1; i <= NF; i++) if ($i == "\"emulated_MHz\"") col = i; next }
+            NR == 1 { for (i = 1; i <= NF; i++) if ($i == "cpu_time") col = i; next }
             col { gsub(/"/, "", $1); print label, $1, $col }'
 }
 
@@ -54,7 +56,7 @@ while [ "$round" -le "$ROUNDS" ]; do
     round=$((round + 1))
 done
 
-echo "CPU core benchmark, $ROUNDS interleaved rounds, median emulated MHz"
+echo "CPU core benchmark, $ROUNDS interleaved rounds, median CPU ns per slice"
 echo "before: $HASH   after: working tree of $(git -C "$ROOT" rev-parse --short HEAD)"
 sort -k2,2 -k1,1 -k3,3g "$RESULTS" | awk '
     function median(v, n) { return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2 }
@@ -68,6 +70,6 @@ sort -k2,2 -k1,1 -k3,3g "$RESULTS" | awk '
             for (i = 1; i <= nb; i++) b[i] = value["before", key, i]
             for (i = 1; i <= na; i++) a[i] = value["after", key, i]
             mb = median(b, nb); ma = median(a, na)
-            printf "%-22s %10.0f %10.0f %7.2fx\n", key, mb, ma, ma / mb
+            printf "%-22s %10.0f %10.0f %7.2fx\n", key, mb, ma, mb / ma
         }
     }'

@@ -56,30 +56,33 @@ using namespace z80;
 
 namespace {
 
-// The clock of a slice. Bits 24-31 count opcode fetches (R's low 7 bits are that count
-// modulo 128; the top bit just wraps), bits 0-23 the T-states spent, offset so that bit 23
-// (SPENT) becomes set on the first instruction that takes the slice past its budget. The
-// T-state field takes a budget in parts of at most CHUNK, so that it never runs into the
-// fetch count: when SPENT is set while the budget has more left, the next part is taken
-// and the slice goes on.
-constexpr uint32_t FETCH = 1u << 24;
-constexpr uint32_t SPENT = 1u << 23;
-constexpr uint32_t TIME_FIELD = FETCH - 1;
-constexpr uint32_t CHUNK = 1u << 20;
+// The clock of a slice, one signed 32-bit count. Its low 12 bits count opcode fetches, the
+// bits above T-states relative to the end of the budget: it is negative while the budget
+// lasts, so the test after an instruction is the sign of the addition that counted it. The
+// fetches move into `refresh` (the count R's low 7 bits show) whenever the clock takes the
+// next part of its budget. A part holds at most CHUNK T-states, so that its fetches (never
+// more than one per 4 T-states) stay below the 4096 of their field.
+constexpr int32_t TSTATE = 1 << 12;
+constexpr int32_t FETCHES = TSTATE - 1;
+constexpr uint32_t CHUNK = 8192;
 
-// The clock at the start of a slice (or of a part of its budget): SPENT - 1 - part.
-Z80_INLINE uint32_t take_budget(uint32_t clock, uint64_t& left) {
+// A clock that has spent the whole part it holds: one T-state before the end.
+constexpr int32_t LAST_TSTATE = -TSTATE;
+
+// Takes the next part of the budget (after the fetches moved out): the clock then stands
+// that many T-states further from the end.
+Z80_INLINE int32_t take_budget(int32_t clock, uint64_t& left, unsigned& refresh) {
+    refresh += unsigned(clock & FETCHES);
     uint32_t part = left < CHUNK ? uint32_t(left) : CHUNK;
     left -= part;
-    return clock - part;
+    return (clock & ~FETCHES) - int32_t(part) * TSTATE;
 }
 // T-states spent beyond the whole budget (negative while some is left).
-Z80_INLINE int64_t past_budget(uint32_t clock, uint64_t left) {
-    return int64_t(clock & TIME_FIELD) - int64_t(SPENT - 1) - int64_t(left);
+Z80_INLINE int64_t past_budget(int32_t clock, uint64_t left) {
+    return int64_t(clock >> 12) + 1 - int64_t(left);
 }
-Z80_INLINE unsigned refresh_of(uint32_t clock) { return (clock >> 24) & 0x7F; }
-Z80_INLINE uint32_t with_refresh(uint32_t clock, unsigned count) {
-    return (clock & TIME_FIELD) | (count << 24);
+Z80_INLINE unsigned refresh_of(int32_t clock, unsigned refresh) {
+    return (refresh + unsigned(clock & FETCHES)) & 0x7F;
 }
 
 }  // namespace
@@ -125,12 +128,12 @@ Z80_INLINE uint32_t with_refresh(uint32_t clock, unsigned count) {
     HANDLER(h##6), HANDLER(h##7), HANDLER(h##8), HANDLER(h##9), HANDLER(h##A), HANDLER(h##B),      \
     HANDLER(h##C), HANDLER(h##D), HANDLER(h##E), HANDLER(h##F)
 // Count T-states and opcode fetches of the instruction that runs.
-#define COUNT(t, fetches) clock += uint32_t(t) + (fetches) * FETCH
+#define COUNT(t, fetches) clock += int32_t(t) * TSTATE + (fetches)
 // Go on with the next instruction once this one is counted: stop when the budget is
 // spent, else fetch the opcode and jump to its handler.
 #define GO_ON                                                                                      \
     do {                                                                                           \
-        if (clock & SPENT) goto budget_spent;                                                      \
+        if (clock >= 0) goto budget_spent;                                                         \
         op = uint8_t(next8(mem, pc));                                                              \
         goto *handlers[op];                                                                        \
     } while (0)
@@ -265,9 +268,10 @@ SliceEnd cpu_execute(CpuState* state) {
     unsigned i = state->i, iff1 = state->iff1, iff2 = state->iff2, im = state->im;
     unsigned r = state->r | 0x80u;  // working R: its bit 7 is what counts
     // The fetch count carried in from the last slice, and the first part of the budget. The
-    // clock starts with SPENT clear, so every slice runs at least one instruction.
+    // clock starts below 0, so every slice runs at least one instruction.
+    unsigned refresh = state->refresh;
     uint64_t budget_left = state->budget;
-    uint32_t clock = take_budget(with_refresh(SPENT - 1, state->refresh), budget_left);
+    int32_t clock = take_budget(LAST_TSTATE, budget_left, refresh);
     // In memory like the record's address, so that the handlers keep every host register:
     // only HALT writes it.
     volatile SliceEnd end = SliceEnd::BUDGET_SPENT;
@@ -546,7 +550,8 @@ SliceEnd cpu_execute(CpuState* state) {
             case 0x4F:  // LD R,A
                 COUNT(9, 2);
                 r = a;
-                clock = with_refresh(clock, a);
+                refresh = a;
+                clock &= ~FETCHES;
                 GO_ON;
             case 0x57:  // LD A,I
                 a = i;
@@ -554,7 +559,7 @@ SliceEnd cpu_execute(CpuState* state) {
                 NEXT2(9);
             case 0x5F:  // LD A,R
                 COUNT(9, 2);
-                r = (r & 0x80) | refresh_of(clock);
+                r = (r & 0x80) | refresh_of(clock, refresh);
                 a = r;
                 f = (f & FLAG_C) | sz53(a) | (iff2 ? FLAG_PV : 0);
                 GO_ON;
@@ -603,7 +608,7 @@ SliceEnd cpu_execute(CpuState* state) {
                     pc = (pc - 2) & 0xFFFF;
                     // Stop here when the slice is spent or the pass overwrote the
                     // instruction; otherwise run the next pass.
-                    if ((clock & SPENT) || ((to - pc) & 0xFFFF) < 2) break;
+                    if (clock >= 0 || ((to - pc) & 0xFFFF) < 2) break;
                     pc = (pc + 2) & 0xFFFF;
                 }
                 f = (f & (FLAG_S | FLAG_Z | FLAG_C)) | (v & FLAGS_53) | (bc ? FLAG_PV : 0);
@@ -632,7 +637,7 @@ SliceEnd cpu_execute(CpuState* state) {
                     bc = (bc - 1) & 0xFFFF;
                     if (bc == 0 || d == 0) { COUNT(16, 2); break; }
                     COUNT(21, 2);
-                    if (clock & SPENT) { pc = (pc - 2) & 0xFFFF; break; }
+                    if (clock >= 0) { pc = (pc - 2) & 0xFFFF; break; }
                 }
                 f = (f & FLAG_C) | sz53(d) | ((a ^ v ^ d) & FLAG_H) | FLAG_N |
                     (bc ? FLAG_PV : 0);
@@ -651,7 +656,7 @@ SliceEnd cpu_execute(CpuState* state) {
                     if (!repeat || (bc >> 8) == 0) { COUNT(16, 2); break; }
                     COUNT(21, 2);
                     pc = (pc - 2) & 0xFFFF;
-                    if ((clock & SPENT) || ((to - pc) & 0xFFFF) < 2) break;
+                    if (clock >= 0 || ((to - pc) & 0xFFFF) < 2) break;
                     pc = (pc + 2) & 0xFFFF;
                 }
                 unsigned b = bc >> 8;
@@ -670,7 +675,7 @@ SliceEnd cpu_execute(CpuState* state) {
                     bc = (bc - 0x100) & 0xFFFF;
                     if (!repeat || (bc >> 8) == 0) { COUNT(16, 2); break; }
                     COUNT(21, 2);
-                    if (clock & SPENT) { pc = (pc - 2) & 0xFFFF; break; }
+                    if (clock >= 0) { pc = (pc - 2) & 0xFFFF; break; }
                 }
                 f = (f & FLAG_C) | sz53(bc >> 8) | FLAG_H | FLAG_N;
                 GO_ON;
@@ -681,12 +686,17 @@ SliceEnd cpu_execute(CpuState* state) {
     }
 
     // ---- DD/FD: the index registers in place of HL ----
-    OP(0xDD) OP(0xFD) {
-        unsigned prefix = op;
+    unsigned prefix;
+    OP(0xDD) prefix = 0xDD; goto index_prefix;
+    OP(0xFD) prefix = 0xFD; goto index_prefix;
+index_prefix: {
         op = uint8_t(next8(mem, pc));
         while (op == 0xDD || op == 0xFD) {  // the last of several prefixes decides
-            COUNT(4, 1);  // the prefix before this one: it changed nothing but time and R
-            if ((clock & SPENT) && budget_left > 0) clock = take_budget(clock, budget_left);
+            // The prefix before this one changed nothing but time and R. Its fetch goes
+            // straight to the carried count: a chain may be longer than the clock's field.
+            COUNT(4, 0);
+            ++refresh;
+            if (clock >= 0 && budget_left > 0) clock = take_budget(clock, budget_left, refresh);
             // The instruction began within the budget, so past 4 * 65536 beyond it the chain
             // is longer than the memory: it never ends. Then the slice ends before this
             // prefix, so that the supervisor keeps control of a runaway program.
@@ -795,8 +805,8 @@ SliceEnd cpu_execute(CpuState* state) {
     // The part of the budget in the clock is spent: take the next one, if there is one.
 budget_spent:
     if (budget_left == 0) goto slice_end;
-    clock = take_budget(clock, budget_left);
-    if (clock & SPENT) goto budget_spent;
+    clock = take_budget(clock, budget_left, refresh);
+    if (clock >= 0) goto budget_spent;
     op = uint8_t(next8(mem, pc));
     goto *handlers[op];
 
@@ -820,7 +830,7 @@ slice_end:
     state->h_alt = uint8_t(hl_alt >> 8);
     state->l_alt = uint8_t(hl_alt);
     state->r = uint8_t(r);
-    state->refresh = uint8_t(refresh_of(clock));
+    state->refresh = uint8_t(refresh_of(clock, refresh));
     state->i = uint8_t(i);
     state->iff1 = uint8_t(iff1);
     state->iff2 = uint8_t(iff2);

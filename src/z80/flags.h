@@ -188,14 +188,16 @@ Z80_INLINE void write16(uint8_t* mem, unsigned addr, unsigned v) {
     mem[addr] = uint8_t(v);
     mem[(addr + 1) & 0xFFFF] = uint8_t(v >> 8);
 }
+// PC is not wrapped as it moves on: it is taken modulo 0x10000 where it is used, so that
+// moving it is one addition (the host's chain from one fetch to the next).
 Z80_INLINE unsigned next8(const uint8_t* mem, unsigned& pc) {
-    unsigned v = mem[pc];
-    pc = (pc + 1) & 0xFFFF;
+    unsigned v = mem[pc & 0xFFFF];
+    pc += 1;
     return v;
 }
 Z80_INLINE unsigned next16(const uint8_t* mem, unsigned& pc) {
-    unsigned v = read16(mem, pc);
-    pc = (pc + 2) & 0xFFFF;
+    unsigned v = read16(mem, pc & 0xFFFF);
+    pc += 2;
     return v;
 }
 // The address of a relative jump or an (IX+d) operand: base plus the signed byte d.
