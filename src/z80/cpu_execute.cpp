@@ -71,10 +71,10 @@ constexpr int32_t LAST_TSTATE = -TSTATE;
 
 // Takes the next part of the budget (after the fetches moved out): the clock then stands
 // that many T-states further from the end.
-Z80_INLINE int32_t take_budget(int32_t clock, uint64_t& left, unsigned& refresh) {
-    refresh += unsigned(clock & FETCHES);
+Z80_INLINE int32_t take_budget(int32_t clock, volatile uint64_t& left, volatile unsigned& refresh) {
+    refresh = refresh + unsigned(clock & FETCHES);
     uint32_t part = left < CHUNK ? uint32_t(left) : CHUNK;
-    left -= part;
+    left = left - part;
     return (clock & ~FETCHES) - int32_t(part) * TSTATE;
 }
 // T-states spent beyond the whole budget (negative while some is left).
@@ -267,10 +267,12 @@ SliceEnd cpu_execute(CpuState* state) {
     unsigned ix = state->ix, iy = state->iy, sp = state->sp, pc = state->pc;
     unsigned i = state->i, iff1 = state->iff1, iff2 = state->iff2, im = state->im;
     unsigned r = state->r | 0x80u;  // working R: its bit 7 is what counts
-    // The fetch count carried in from the last slice, and the first part of the budget. The
-    // clock starts below 0, so every slice runs at least one instruction.
-    unsigned refresh = state->refresh;
-    uint64_t budget_left = state->budget;
+    // The fetch count carried in from the last slice, and the budget the clock does not hold
+    // yet. They wait in memory too (they change only when the clock takes the next part of
+    // its budget), so the handlers keep the host registers. The clock starts below 0, so
+    // every slice runs at least one instruction.
+    volatile unsigned refresh = state->refresh;
+    volatile uint64_t budget_left = state->budget;
     int32_t clock = take_budget(LAST_TSTATE, budget_left, refresh);
     // In memory like the record's address, so that the handlers keep every host register:
     // only HALT writes it.
@@ -695,7 +697,7 @@ index_prefix: {
             // The prefix before this one changed nothing but time and R. Its fetch goes
             // straight to the carried count: a chain may be longer than the clock's field.
             COUNT(4, 0);
-            ++refresh;
+            refresh = refresh + 1;
             if (clock >= 0 && budget_left > 0) clock = take_budget(clock, budget_left, refresh);
             // The instruction began within the budget, so past 4 * 65536 beyond it the chain
             // is longer than the memory: it never ends. Then the slice ends before this
