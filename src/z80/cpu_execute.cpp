@@ -27,9 +27,9 @@
 // fetches and T-states exactly as if PC had been set back and the instruction refetched,
 // and the loop falls back to a real refetch when a pass overwrites the instruction itself.
 //
-// The clock: one counter holds both things an instruction counts, its T-states in the low
-// field and its opcode fetches in the high one, so an instruction's whole bookkeeping is
-// one addition of a constant and one bit test (see Clock below).
+// The clock: one counter holds both things an instruction counts, its T-states and its
+// opcode fetches, so an instruction's whole bookkeeping is the addition of one constant,
+// and the budget test is the sign of that addition (see the clock below).
 //
 // Dispatch: every opcode has its own handler label op_0xNN, found through the table
 // `handlers`. Each handler ends with its own copy of the next fetch (NEXT): count, test
@@ -66,12 +66,14 @@ constexpr int32_t TSTATE = 1 << 12;
 constexpr int32_t FETCHES = TSTATE - 1;
 constexpr uint32_t CHUNK = 8192;
 
-// A clock that has spent the whole part it holds: one T-state before the end.
+// A clock whose part is spent to the last T-state, with no fetch in it: one T-state more
+// makes it 0, which ends the part.
 constexpr int32_t LAST_TSTATE = -TSTATE;
 
 // Takes the next part of the budget (after the fetches moved out): the clock then stands
 // that many T-states further from the end.
-Z80_INLINE int32_t take_budget(int32_t clock, volatile uint64_t& left, volatile unsigned& refresh) {
+Z80_INLINE int32_t take_budget(int32_t clock, volatile uint64_t& left,
+                               volatile unsigned& refresh) {
     refresh = refresh + unsigned(clock & FETCHES);
     uint32_t part = left < CHUNK ? uint32_t(left) : CHUNK;
     left = left - part;
@@ -200,7 +202,7 @@ Z80_INLINE unsigned refresh_of(int32_t clock, unsigned refresh) {
 #define JR_COND(CC, O)                                                                             \
     OP(O) {                                                                                        \
         unsigned e = next8(mem, pc);                                                               \
-        if (condition(CC, f)) { pc = displace(pc, e); NEXT(12); }                                  \
+        if (condition(CC, f)) { pc = jump_relative(pc, e); NEXT(12); }                             \
         NEXT(7);                                                                                   \
     }
 
@@ -425,14 +427,14 @@ SliceEnd cpu_execute(CpuState* state) {
     OP(0xE9) pc = hl; NEXT(4);                // JP (HL)
     OP(0x18) {                                      // JR e
         unsigned e = next8(mem, pc);
-        pc = displace(pc, e);
+        pc = jump_relative(pc, e);
         NEXT(12);
     }
     JR_COND(0, 0x20) JR_COND(1, 0x28) JR_COND(2, 0x30) JR_COND(3, 0x38)  // JR cc,e
     OP(0x10) {  // DJNZ e
         unsigned e = next8(mem, pc);
         bc = (bc - 0x100) & 0xFFFF;
-        if (bc >> 8) { pc = displace(pc, e); NEXT(13); }
+        if (bc >> 8) { pc = jump_relative(pc, e); NEXT(13); }
         NEXT(8);
     }
 

@@ -21,10 +21,12 @@ constexpr unsigned FLAG_C = 0x01;
 constexpr unsigned FLAGS_53 = FLAG_5 | FLAG_3;
 constexpr unsigned FLAGS_SZP = FLAG_S | FLAG_Z | FLAG_PV;
 
-// Per-byte flag patterns: S/Z/5/3 of a result, and the whole F (less C) of INC and DEC
-// indexed by their result.
+// Per-byte flag patterns: S/Z/5/3 of a result, the same with its parity as P/V (the
+// logical operations and rotates), and the whole F (less C) of INC and DEC indexed by their
+// result.
 struct FlagTables {
     uint8_t sz53[256];
+    uint8_t sz53p[256];
     uint8_t inc[256];
     uint8_t dec[256];
 };
@@ -34,6 +36,9 @@ constexpr FlagTables make_flag_tables() {
     for (unsigned v = 0; v < 256; ++v) {
         unsigned sz53 = (v & (FLAG_S | FLAGS_53)) | (v == 0 ? FLAG_Z : 0);
         t.sz53[v] = uint8_t(sz53);
+        unsigned ones = 0;
+        for (unsigned bit = 0; bit < 8; ++bit) ones += (v >> bit) & 1;
+        t.sz53p[v] = uint8_t(sz53 | (ones % 2 == 0 ? FLAG_PV : 0));
         t.inc[v] = uint8_t(sz53 | ((v & 0x0F) == 0x00 ? FLAG_H : 0) | (v == 0x80 ? FLAG_PV : 0));
         t.dec[v] = uint8_t(sz53 | ((v & 0x0F) == 0x0F ? FLAG_H : 0) | (v == 0x7F ? FLAG_PV : 0) |
                            FLAG_N);
@@ -65,7 +70,7 @@ constexpr CarryTables make_carry_tables() {
 inline constexpr CarryTables carry_tables = make_carry_tables();
 
 Z80_INLINE unsigned sz53(unsigned v) { return flag_tables.sz53[v]; }
-Z80_INLINE unsigned sz53p(unsigned v) { return flag_tables.sz53[v] | parity_table[v]; }
+Z80_INLINE unsigned sz53p(unsigned v) { return flag_tables.sz53p[v]; }
 
 // 8-bit addition a + v + k (ADD, ADC): the result, F set.
 Z80_INLINE unsigned add8(unsigned& f, unsigned a, unsigned v, unsigned k) {
@@ -200,9 +205,13 @@ Z80_INLINE unsigned next16(const uint8_t* mem, unsigned& pc) {
     pc += 2;
     return v;
 }
-// The address of a relative jump or an (IX+d) operand: base plus the signed byte d.
+// The address of an (IX+d) operand: base plus the signed byte d.
 Z80_INLINE unsigned displace(unsigned base, unsigned d) {
     return (base + d - ((d & 0x80) << 1)) & 0xFFFF;
+}
+// The target of a relative jump: PC (unwrapped like every PC) plus the signed byte e.
+Z80_INLINE unsigned jump_relative(unsigned pc, unsigned e) {
+    return pc + unsigned(int8_t(uint8_t(e)));
 }
 Z80_INLINE void push16(uint8_t* mem, unsigned& sp, unsigned v) {
     sp = (sp - 2) & 0xFFFF;

@@ -32,6 +32,40 @@ TEST(Slice, BudgetIsTestedAfterEachInstructionAndNeverAfterAPrefix) {
     }
 }
 
+// Budgets far above one instruction's time: the slice still ends on the first instruction
+// past the budget, and every fetch on the way counts in R, wherever the budget ends.
+TEST(Slice, ALongBudgetIsSpentToTheTState) {
+    for (uint32_t budget : {8191u, 8192u, 8193u, 16387u, 100001u, 1000000u}) {
+        TestMachine m;  // memory full of NOPs: PC wraps round it as often as it takes
+        uint32_t nops = budget / 4 + 1;
+        EXPECT_EQ(m.run(budget), nops * 4) << "budget " << budget;
+        uint16_t end = uint16_t(0x0100 + nops);
+        EXPECT_EQ(m.cpu.pc, end) << "budget " << budget;
+        m.put(end, {0xED, 0x5F});  // LD A,R: every NOP so far, then its own two fetches
+        m.run(0);
+        EXPECT_EQ(m.cpu.a, 0x80 | ((nops + 2) & 0x7F)) << "budget " << budget;
+    }
+}
+
+TEST(Slice, LongRunsInOneSliceKeepCountingR) {
+    TestMachine m;  // 30,000 NOPs, LD A,R, HALT
+    m.put(0x0100 + 30000, {0xED, 0x5F, 0x76});
+    EXPECT_EQ(m.run(1000000), 30000u * 4 + 9 + 4);
+    EXPECT_TRUE(m.halted);
+    EXPECT_EQ(m.cpu.a, 0x80 | (30002 & 0x7F));
+
+    // An LDIR of 65536 bytes in a slice of 50,000 T-states: 2,381 passes of 21.
+    TestMachine l;
+    set_regs(l.cpu, Regs{.b = 0, .c = 0, .d = 0x90, .h = 0x80});
+    l.put(0x0100, {0xED, 0xB0});
+    EXPECT_EQ(l.run(50000), 2381u * 21);
+    EXPECT_EQ(l.cpu.pc, 0x0100);  // set back for the next pass
+    EXPECT_EQ(unsigned(l.cpu.b << 8 | l.cpu.c), 65536u - 2381);
+    l.put(0x0100, {0xED, 0x5F});
+    l.run(0);
+    EXPECT_EQ(l.cpu.a, 0x80 | ((2381 * 2 + 2) & 0x7F));
+}
+
 TEST(Slice, HaltEndsTheSliceAsAHaltStopWithPcAfterIt) {
     TestMachine m;
     m.put(0x0100, {0x00, 0x06, 0x05, 0x76, 0x00});
@@ -234,6 +268,20 @@ TEST(Slice, AnEndlessChainOfPrefixesStillEndsTheSlice) {
     EXPECT_EQ(again, 65536u * 4 + 4);
     EXPECT_EQ(m.cpu.pc, uint16_t(0x0100 + (spent + again) / 4));
     EXPECT_FALSE(m.halted);
+}
+
+// The same with a budget of many thousand T-states: the chain is known to be endless at the
+// same distance beyond the budget.
+TEST(Slice, AnEndlessChainOfPrefixesEndsAsFarBeyondALongBudget) {
+    TestMachine m;
+    for (unsigned k = 0; k < 65536; ++k) m.memory[k] = (k & 1) ? 0xFD : 0xDD;
+    uint32_t spent = m.run(100000);
+    EXPECT_EQ(spent, 100000u + 65536 * 4 + 4);
+    EXPECT_FALSE(m.halted);
+    EXPECT_EQ(m.cpu.pc, uint16_t(0x0100 + spent / 4));
+    m.put(m.cpu.pc, {0xED, 0x5F});  // every prefix spent was a counted fetch
+    m.run(0);
+    EXPECT_EQ(m.cpu.a, 0x80 | ((spent / 4 + 2) & 0x7F));
 }
 
 // A long chain ending in a HALT is a HALT stop, whatever the chain cost.
