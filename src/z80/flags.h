@@ -36,9 +36,7 @@ constexpr FlagTables make_flag_tables() {
     for (unsigned v = 0; v < 256; ++v) {
         unsigned sz53 = (v & (FLAG_S | FLAGS_53)) | (v == 0 ? FLAG_Z : 0);
         t.sz53[v] = uint8_t(sz53);
-        unsigned ones = 0;
-        for (unsigned bit = 0; bit < 8; ++bit) ones += (v >> bit) & 1;
-        t.sz53p[v] = uint8_t(sz53 | (ones % 2 == 0 ? FLAG_PV : 0));
+        t.sz53p[v] = uint8_t(sz53 | parity_table[v]);
         t.inc[v] = uint8_t(sz53 | ((v & 0x0F) == 0x00 ? FLAG_H : 0) | (v == 0x80 ? FLAG_PV : 0));
         t.dec[v] = uint8_t(sz53 | ((v & 0x0F) == 0x0F ? FLAG_H : 0) | (v == 0x7F ? FLAG_PV : 0) |
                            FLAG_N);
