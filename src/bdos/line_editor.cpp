@@ -54,15 +54,13 @@ uint16_t bdos_read_console_buffer(uint16_t de) {
         case LF:  // the LF of a CR LF pair: ignored, but it is a key like any other
             break;
         case BS:
+        case DEL:  // the Backspace key of a terminal: erases as BS does, with no rubout echo
             // The shortened line is measured again: how wide the removed
             // character was depends on what stands before it (a TAB).
             if (line.count > 0) {
                 --line.count;
                 console_erase_back_to(line.end_column());
             }
-            break;
-        case DEL:  // the removed character is shown again, as on a printing terminal
-            if (line.count > 0) console_echo_char(line.at(--line.count));
             break;
         case CTRL_E:  // a physical line end inside the logical line
             console_new_line(line.start_column);

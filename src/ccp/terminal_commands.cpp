@@ -1,5 +1,6 @@
-// The console's terminal and key map: "term [NAME]" and "keys [NAME]" show
-// the current choice and the others, or change it.
+// The console's terminal and keys: "term [NAME]" and "keys [NAME]" show
+// the current choice and the others, or change it; "keys" also names what
+// the Backspace key gives (del or bs) and changes that by its name.
 #include <string>
 
 #include "ccp/commands.h"
@@ -17,9 +18,8 @@ std::string first_word(const char* text) {
 
 // Shows "<title>: <current> (of <all>)", after changing the choice to the
 // one named, if any.
-void choose(const CommandArgument& argument, const char* title, int count, const char* (*name_of)(int),
+void choose(const std::string& name, const char* title, int count, const char* (*name_of)(int),
             int (*find)(const char*), int (*current)(), void (*set)(int)) {
-    std::string name = first_word(argument.as_typed);
     if (!name.empty()) {
         int found = find(name.c_str());
         if (found >= 0) {
@@ -36,10 +36,15 @@ void choose(const CommandArgument& argument, const char* title, int count, const
 }  // namespace
 
 void command_term(const CommandArgument& argument) {
-    choose(argument, "Terminal", TERMINAL_COUNT, terminal_name, find_terminal, console_terminal,
-           console_set_terminal);
+    choose(first_word(argument.as_typed), "Terminal", TERMINAL_COUNT, terminal_name, find_terminal,
+           console_terminal, console_set_terminal);
 }
 
 void command_keys(const CommandArgument& argument) {
-    choose(argument, "Keys", KEY_MAP_COUNT, key_map_name, find_key_map, host_key_map, host_set_key_map);
+    std::string name = first_word(argument.as_typed);
+    bool backspace = find_backspace(name.c_str()) >= 0;
+    choose(backspace ? "" : name, "Keys", KEY_MAP_COUNT, key_map_name, find_key_map, host_key_map,
+           host_set_key_map);
+    choose(backspace ? name : "", "Backspace", BACKSPACE_COUNT, backspace_name, find_backspace,
+           console_backspace, console_set_backspace);
 }

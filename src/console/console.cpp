@@ -175,6 +175,31 @@ int find_key_map(const char* name) {
     return -1;
 }
 
+namespace {
+
+struct BackspaceChoice {
+    const char* name;
+    uint8_t code;
+};
+constexpr BackspaceChoice BACKSPACE_CHOICES[BACKSPACE_COUNT] = {{"del", ERASE_GIVES_DEL}, {"bs", ERASE_GIVES_BS}};
+
+}  // namespace
+
+const char* backspace_name(int index) { return BACKSPACE_CHOICES[index].name; }
+
+int find_backspace(const char* name) {
+    for (int i = 0; i < BACKSPACE_COUNT; ++i) {
+        if (names_equal(name, BACKSPACE_CHOICES[i].name)) return i;
+    }
+    return -1;
+}
+
+int console_backspace() { return host_erase_key() == ERASE_GIVES_BS ? 1 : 0; }
+
+void console_set_backspace(int index) {
+    if (index >= 0 && index < BACKSPACE_COUNT) host_set_erase_key(BACKSPACE_CHOICES[index].code);
+}
+
 int console_terminal() { return console.terminal; }
 
 void console_set_terminal(int index) {

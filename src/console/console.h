@@ -45,6 +45,12 @@ void console_set_terminal(int index);
 bool console_set_rows(int rows);
 // The key maps (host/key_map.h) by name, in any case; -1 for an unknown name.
 int find_key_map(const char* name);
+// What the Backspace key gives, by index: del (DEL, the default), bs (BS).
+constexpr int BACKSPACE_COUNT = 2;
+const char* backspace_name(int index);
+int find_backspace(const char* name);  // in any case; -1 for an unknown name
+int console_backspace();
+void console_set_backspace(int index);
 // A program starts or the system restarts: no sequence is open, and the
 // terminal's attributes, cursor, insert mode and scroll region are back to
 // their defaults.

@@ -1,6 +1,6 @@
 // The console's queue of key events. On a terminal the bytes it sends are
 // turned into key events: special-key sequences become one event with
-// character 0, the erase key arrives as BS, Ctrl-] is the both-Ctrl break and
+// character 0, the erase key arrives as DEL (or BS, as chosen), Ctrl-] is the both-Ctrl break and
 // Ctrl-^ flips the full-speed switch. Any other
 // standard input is one key per byte, and it can end.
 //
@@ -36,7 +36,6 @@ enum class Source { Unknown, Terminal, Stream, Script };
 constexpr uint8_t ESC = 0x1B;
 constexpr uint8_t BREAK_KEY = 0x1D;        // Ctrl-]
 constexpr uint8_t FULL_SPEED_KEY = 0x1E;   // Ctrl-^
-constexpr uint8_t BACKSPACE_KEY = 0x08;
 constexpr uint8_t SCRIPT_ERASE_KEY = 0x7F;
 constexpr size_t MAX_SEQUENCE = 32;
 constexpr size_t READ_CHUNK = 256;
@@ -56,6 +55,7 @@ struct KeyInput {
 };
 
 KeyInput input;
+uint8_t erase_key_code = ERASE_GIVES_DEL;  // a setting, not input state: kept across script resets
 
 bool full_speed = false;
 bool full_speed_known = false;
@@ -102,7 +102,7 @@ int sequence_length(const std::string& bytes, size_t at) {
 
 void push_terminal_key(uint8_t c) {
     if (int(c) == input.erase_key) {
-        push_key(BACKSPACE_KEY);
+        push_key(erase_key_code);
     } else if (c == BREAK_KEY) {
         // The break restarts the whole system: the keys typed before it were
         // meant for the system it abandons, and the break must not wait
@@ -317,3 +317,6 @@ void host_full_speed_set(bool on) {
 }
 
 void host_full_speed_reset() { full_speed_known = false; }
+
+void host_set_erase_key(uint8_t code) { erase_key_code = code; }
+uint8_t host_erase_key() { return erase_key_code; }

@@ -30,6 +30,14 @@ bool host_keys_come_as_typed();
 // ended). Console output is flushed first.
 void host_wait_for_input();
 
+// What the terminal's erase key (its Backspace) gives: DEL, the delete key of
+// the terminals CP/M software was installed for (the default), or BS, for
+// software that wants that. Ctrl-H gives BS either way.
+constexpr uint8_t ERASE_GIVES_DEL = 0x7F;
+constexpr uint8_t ERASE_GIVES_BS = 0x08;
+void host_set_erase_key(uint8_t code);
+uint8_t host_erase_key();
+
 // For tests: the keys come from these bytes, one event each, and the
 // input ends after the last one.
 void host_script_keys(const std::string& bytes);

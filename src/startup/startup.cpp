@@ -33,9 +33,9 @@ const char COMMAND_HELP[] =
     "they started are done. Exit status: 0 all went well, 1 a program reported failure, 2 bad\n"
     "usage, 3 a command not found or too large, 4 a program stopped, 5 a batch ended by an error.\n";
 const char ENVIRONMENT_HELP[] =
-    "Environment: CPMHOST_TERMINAL, CPMHOST_KEYS and CPMHOST_ROWS as -t, -k and --rows;\n"
-    "CPMHOST_PRINTER names the file the printer appends to; CPMHOST_FULL_SPEED=1 starts at\n"
-    "full speed (Ctrl-^ switches it).\n";
+    "Environment: CPMHOST_TERMINAL, CPMHOST_KEYS, CPMHOST_ROWS and CPMHOST_BACKSPACE as -t, -k,\n"
+    "--rows and --backspace; CPMHOST_PRINTER names the file the printer appends to;\n"
+    "CPMHOST_FULL_SPEED=1 starts at full speed (Ctrl-^ switches it).\n";
 const char COMMAND_TOO_LONG[] = "The command is longer than %zu characters\n";
 
 std::string usage_text(const char* program_name, StartupSettings& settings) {
@@ -119,6 +119,7 @@ void choice_from_environment(const char* variable, int (*find)(const char* name)
 void apply_console_choices(const StartupSettings& settings) {
     console_set_rows(settings.rows);
     console_set_terminal(settings.terminal);
+    console_set_backspace(settings.backspace);
     host_set_key_map(settings.keys);
     const char* printer = std::getenv(PRINTER_VARIABLE);
     if (printer == nullptr || printer[0] == '\0') return;
@@ -164,6 +165,9 @@ std::vector<Option> program_options(StartupSettings& settings) {
         choice_option("-k", "--keys", KEY_MAP_COUNT, key_map_name, find_key_map, settings.keys,
                       std::string("what cursor, editing and function keys give (") + key_map_name(settings.keys) +
                           "; also CPMHOST_KEYS)"),
+        choice_option(nullptr, "--backspace", BACKSPACE_COUNT, backspace_name, find_backspace, settings.backspace,
+                      std::string("what the Backspace key gives (") + backspace_name(settings.backspace) +
+                          "; also CPMHOST_BACKSPACE)"),
         {nullptr, "--rows", "N",
          "the screen's height, 1 to 200 (24, 25 for pc; also CPMHOST_ROWS)",
          [&settings](const char* value) { return take_rows(value, &settings.rows); }},
@@ -175,6 +179,7 @@ int cpmhost_main(int argc, const char* const* argv) {
     choice_from_environment("CPMHOST_TERMINAL", find_terminal, &settings.terminal);
     choice_from_environment("CPMHOST_KEYS", find_key_map, &settings.keys);
     rows_from_environment(&settings.rows);
+    choice_from_environment("CPMHOST_BACKSPACE", find_backspace, &settings.backspace);
     const char* program_name = argc > 0 ? argv[0] : "cpmhost";
     int words_at = options_parse(argc, argv, program_options(settings));
     if (words_at >= 0 && settings.help) {

@@ -16,6 +16,7 @@ struct StartupSettings {
     int terminal = 0;      // index of the terminal personality
     int keys = 0;          // index of the key map
     int rows = 0;          // --rows; 0 for each terminal's own height
+    int backspace = 0;     // index of what the Backspace key gives
 
     void reset() { *this = StartupSettings{}; }
 };

@@ -464,12 +464,22 @@ TEST_F(ConsoleKeys, SpecialKeysAreDroppedOneByOneByStatus) {
     EXPECT_EQ(console_in(), 'q');
 }
 
+// The erase key gives DEL, as the delete key of the terminals CP/M software
+// was installed for, or BS when chosen; Ctrl-H is BS either way.
 TEST_F(ConsoleKeys, EscapeKeyAndEraseKey) {
-    host_script_terminal_keys("\x1b" "x\x7f\x1b");
-    EXPECT_EQ(console_in(), 0x1B);
-    EXPECT_EQ(console_in(), 'x');
-    EXPECT_EQ(console_in(), 0x08);
-    EXPECT_EQ(console_in(), 0x1B);  // a lone ESC at the end of input
+    for (const char* choice : {"del", "BS"}) {
+        SCOPED_TRACE(choice);
+        console_set_backspace(find_backspace(choice));
+        host_script_terminal_keys("\x1b" "x\x7f\x08\x1b");
+        EXPECT_EQ(console_in(), 0x1B);
+        EXPECT_EQ(console_in(), 'x');
+        EXPECT_EQ(console_in(), choice[0] == 'd' ? 0x7F : 0x08);
+        EXPECT_EQ(console_in(), 0x08);
+        EXPECT_EQ(console_in(), 0x1B);  // a lone ESC at the end of input
+    }
+    EXPECT_EQ(console_backspace(), find_backspace("bs"));
+    console_set_backspace(0);
+    EXPECT_EQ(host_erase_key(), 0x7F);
 }
 
 // The break restarts the system from the status poll and from a key wait

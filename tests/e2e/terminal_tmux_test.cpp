@@ -32,19 +32,53 @@ TEST_F(TerminalTmux, RawModeDeliversControlKeysToTheProgram) {
     EXPECT_EQ(pane_.display("#{wrap_flag}"), "1");
 
     // Ctrl-C, Ctrl-S, Ctrl-Q, Ctrl-Z, Ctrl-\, the Up key
-    // (no character), the erase key (BS), then 'q' to end.
+    // (no character), the erase key (DEL), then 'q' to end.
     pane_.send_hex("03 13 11 1a 1c 1b 5b 41 7f");
-    ASSERT_TRUE(wait_until([&] { return shows(pane_, "1C08"); })) << pane_.screen();
+    ASSERT_TRUE(wait_until([&] { return shows(pane_, "1C 7F"); })) << pane_.screen();
     pane_.send_hex("1b");  // the ESC key alone, with nothing after it
-    ASSERT_TRUE(wait_until([&] { return shows(pane_, "08 1B"); })) << pane_.screen();
+    ASSERT_TRUE(wait_until([&] { return shows(pane_, "7F 1B"); })) << pane_.screen();
     pane_.send_line("q");
     ASSERT_TRUE(wait_until([&] { return last_text_row(pane_.rows()) == "A>"; })) << pane_.screen();
-    // BS (08) is echoed by the BDOS and steps back over the blank after 1C.
-    EXPECT_TRUE(shows(pane_, "keys:03 13 11 1A 1C08 1B q")) << pane_.screen();
+    // DEL (7F) is echoed by the BDOS as padding: nothing is drawn for it.
+    EXPECT_TRUE(shows(pane_, "keys:03 13 11 1A 1C 7F 1B q")) << pane_.screen();
 
     pane_.send_line("exit");
     ASSERT_TRUE(ended());
     EXPECT_EQ(status(), "0\n");
+}
+
+// The Backspace key gives DEL: a program reading raw keys gets 0x7F, and the
+// prompt erases with it. After "keys bs" it gives BS.
+TEST_F(TerminalTmux, BackspaceGivesDelToAProgramAndEditsThePrompt) {
+    disk_.add_program("TERM_RAW");
+    disk_.write(cpmhost_test::SCRIPT_PATH, "");
+    ASSERT_TRUE(pane_.start(disk_));
+    ASSERT_TRUE(wait_until([&] { return last_text_row(pane_.rows()) == "A>"; })) << pane_.screen();
+    pane_.send_text("usex");
+    pane_.send_key("BSpace");
+    pane_.send_line("r 0");
+    ASSERT_TRUE(wait_until([&] { return shows(pane_, "User: 0\nA>"); })) << pane_.screen();
+    EXPECT_TRUE(shows(pane_, "A>user 0\nUser: 0")) << pane_.screen();  // the x erased on the screen too
+    EXPECT_FALSE(shows(pane_, "usex")) << pane_.screen();
+
+    pane_.send_line("term_raw");
+    ASSERT_TRUE(wait_until([&] { return shows(pane_, "keys:"); })) << pane_.screen();
+    pane_.send_key("BSpace");
+    pane_.send_key("C-h");
+    ASSERT_TRUE(wait_until([&] { return shows(pane_, "keys:7F 08"); })) << pane_.screen();
+    pane_.send_text("q");
+    ASSERT_TRUE(wait_until([&] { return shows(pane_, "keys:7F 08\nA>"); })) << pane_.screen();
+
+    pane_.send_line("keys bs");
+    ASSERT_TRUE(wait_until([&] { return shows(pane_, "Backspace: bs (of del bs)"); })) << pane_.screen();
+    pane_.send_line("term_raw");
+    ASSERT_TRUE(wait_until([&] { return shows(pane_, "keys:"); })) << pane_.screen();
+    pane_.send_key("BSpace");
+    ASSERT_TRUE(wait_until([&] { return shows(pane_, "keys:08"); })) << pane_.screen();
+    pane_.send_text("q");
+    ASSERT_TRUE(wait_until([&] { return last_text_row(pane_.rows()) == "A>"; })) << pane_.screen();
+    pane_.send_line("exit");
+    ASSERT_TRUE(ended());
 }
 
 TEST_F(TerminalTmux, CtrlSPausesOutputAndCtrlCThenWarmBoots) {

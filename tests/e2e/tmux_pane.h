@@ -110,6 +110,9 @@ public:
     // The screen and the rows scrolled off it.
     std::string history() const { return shell_output(tmux("capture-pane -p -S -2000 -t s")); }
     void send_hex(const std::string& bytes) const { shell_output(tmux("send-keys -t s -H " + bytes)); }
+    // A key by its tmux name (BSpace, Up), sent as the terminal sends it.
+    void send_key(const std::string& name) const { shell_output(tmux("send-keys -t s " + name)); }
+    void send_text(const std::string& text) const { shell_output(tmux("send-keys -t s -l '" + text + "'")); }
     void resize(int rows, int columns = 80) const {
         shell_output(tmux("resize-window -t s -x " + std::to_string(columns) + " -y " + std::to_string(rows)));
     }

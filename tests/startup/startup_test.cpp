@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -50,15 +51,17 @@ const char USAGE[] =
     "\tthe terminal the console acts as (ansi; also CPMHOST_TERMINAL)\n"
     "-k, --keys wordstar/vt100/none\n"
     "\twhat cursor, editing and function keys give (wordstar; also CPMHOST_KEYS)\n"
+    "--backspace del/bs\n"
+    "\twhat the Backspace key gives (del; also CPMHOST_BACKSPACE)\n"
     "--rows N\n"
     "\tthe screen's height, 1 to 200 (24, 25 for pc; also CPMHOST_ROWS)\n"
     "COMMAND and its WORDs, joined by blanks, run as if typed at the first prompt (after the\n"
     "script that -a names; autoexec.cpm is not run then); cpmhost ends when they and any batch\n"
     "they started are done. Exit status: 0 all went well, 1 a program reported failure, 2 bad\n"
     "usage, 3 a command not found or too large, 4 a program stopped, 5 a batch ended by an error.\n"
-    "Environment: CPMHOST_TERMINAL, CPMHOST_KEYS and CPMHOST_ROWS as -t, -k and --rows;\n"
-    "CPMHOST_PRINTER names the file the printer appends to; CPMHOST_FULL_SPEED=1 starts at\n"
-    "full speed (Ctrl-^ switches it).\n";
+    "Environment: CPMHOST_TERMINAL, CPMHOST_KEYS, CPMHOST_ROWS and CPMHOST_BACKSPACE as -t, -k,\n"
+    "--rows and --backspace; CPMHOST_PRINTER names the file the printer appends to;\n"
+    "CPMHOST_FULL_SPEED=1 starts at full speed (Ctrl-^ switches it).\n";
 
 // The help options write the usage text on standard output and end well; a
 // bad option or argument writes it on the error stream and ends with 2.
@@ -72,7 +75,7 @@ TEST(Startup, UsageTextForHelpAndForBadArguments) {
     }
     const std::vector<std::vector<std::string>> bad_cases = {
         {"-a"}, {"--autoexec"}, {"-x"}, {"--helpme"}, {"-t", "wyse"}, {"--keys"}, {"--freq", "-5"},
-        {"--freq"}, {"-x", "dir"}, {"--rows"}, {"--rows", "0"}, {"--rows", "201"}, {"--rows=24x"}};
+        {"--freq"}, {"-x", "dir"}, {"--rows"}, {"--rows", "0"}, {"--rows", "201"}, {"--rows=24x"}, {"--backspace", "ctrl-h"}};
     for (const auto& arguments : bad_cases) {
         MainRun run = run_main(arguments);
         EXPECT_EQ(run.status, 2) << arguments[0];
@@ -158,7 +161,7 @@ TEST(Startup, TerminalAndKeysFromTheEnvironmentThenTheOptions) {
         {"kaypro", "VT100", "30", {}, "kaypro", "vt100", 30, false},
         {"kaypro", nullptr, "30", {"-t", "vt52", "--keys=none", "--rows", "25"}, "vt52", "none", 25, false},
         {nullptr, nullptr, nullptr, {"--terminal", "pc", "-k", "vt100"}, "pc", "vt100", 25, false},
-        {nullptr, nullptr, nullptr, {"--terminal", "pc", "--rows=24"}, "pc", "wordstar", 24, false},
+        {nullptr, nullptr, nullptr, {"--terminal", "pc", "--rows=24", "--backspace=bs"}, "pc", "wordstar", 24, false},
         // Unknown names and heights are reported and left out.
         {"wyse", "arrows", "0", {}, "ansi", "wordstar", 24, true},
         {nullptr, nullptr, "24x", {}, "ansi", "wordstar", 24, true},
@@ -175,10 +178,14 @@ TEST(Startup, TerminalAndKeysFromTheEnvironmentThenTheOptions) {
         set("CPMHOST_TERMINAL", c.terminal_variable);
         set("CPMHOST_KEYS", c.keys_variable);
         set("CPMHOST_ROWS", c.rows_variable);
+        set("CPMHOST_BACKSPACE", c.rows == 30 ? "BS" : nullptr);
         MainRun run = run_main(c.arguments);  // the keyboard input is empty: the run ends at once
         EXPECT_STREQ(terminal_name(console_terminal()), c.terminal);
         EXPECT_STREQ(key_map_name(host_key_map()), c.keys);
         EXPECT_EQ(screen.wanted_rows, c.rows);
+        bool bs_wanted = c.rows == 30 || std::find(c.arguments.begin(), c.arguments.end(), "--backspace=bs") !=
+                                             c.arguments.end();
+        EXPECT_EQ(host_erase_key(), bs_wanted ? 0x08 : 0x7F);
         bool reported = run.err.find("is not known") != std::string::npos ||
                         run.err.find("is not a height") != std::string::npos;
         EXPECT_EQ(reported, c.reported) << run.err;
@@ -186,6 +193,8 @@ TEST(Startup, TerminalAndKeysFromTheEnvironmentThenTheOptions) {
     unsetenv("CPMHOST_TERMINAL");
     unsetenv("CPMHOST_KEYS");
     unsetenv("CPMHOST_ROWS");
+    unsetenv("CPMHOST_BACKSPACE");
+    console_set_backspace(0);
     console_set_rows(0);
     console_set_terminal(0);
     host_set_key_map(0);
