@@ -41,7 +41,7 @@ const std::string& large_drive() {
 
 void enter_large_drive() {
     host_set_current_directory(large_drive().c_str());
-    for (auto& drive_path : drive_paths) drive_path = large_drive();
+    drives.reset(large_drive());
     ram[DRIVE_USER_ADDR] = 0;
     write_system_vectors();
     set_dma(DEFAULT_DMA);

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "bdos/drives.h"
+
 // Dispatch: function number (8 bits) and DE in, 16-bit result out.
 uint16_t bdos_call(uint8_t function, uint16_t de);
 
@@ -28,11 +30,7 @@ void console_new_line(uint8_t column);
 void console_start_line();
 [[noreturn]] void illegal_call(const char* name);
 
-// Drives (kept for the whole process).
-extern uint16_t login_vector;
-extern uint16_t readonly_vector;
-extern uint16_t bdos_dma;      // DMA address last set by function 26
-
+// Drives (drives.h holds their state).
 uint16_t select_drive(uint8_t drive);
 // Adds the drive to the login vector, as every selection and file call does.
 void log_in_drive(uint8_t drive);

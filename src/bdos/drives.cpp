@@ -1,6 +1,5 @@
-// Drives, user number and the DMA address. The four drives are host
-// directories; the current drive's directory is the process's current
-// directory, so every relative host name the BDOS builds lands in it.
+// Drives, user number and the DMA address: selection and functions 13, 14 and
+// 24 to 37.
 #include <string>
 
 #include "bdos/bdos.h"
@@ -10,11 +9,7 @@
 #include "console/streams.h"
 #include "machine/machine.h"
 
-uint16_t login_vector = 0x0001;
-// The drives set read-only by function 28; a drive whose host directory takes
-// no new files is reported read-only as well (function 29).
-uint16_t readonly_vector = 0;
-uint16_t bdos_dma = DEFAULT_DMA;
+Drives drives;
 
 namespace {
 
@@ -32,7 +27,7 @@ bool selection_note_wanted() { return !program_running || diagnostics_visible();
 std::string drive_directory(uint8_t drive) {
     std::string directory;
     if (drive == current_drive() && host_get_current_directory(&directory)) return directory;
-    return drive < DRIVE_COUNT ? drive_paths[drive] : ".";
+    return drive < DRIVE_COUNT ? drives.drive[drive].path : ".";
 }
 
 }  // namespace
@@ -49,12 +44,13 @@ uint16_t select_drive(uint8_t drive) {
         bool known = host_get_current_directory(&here);
         // A directory that cannot be entered leaves drive and directory as
         // they were: files must never land in another drive's directory.
-        if (!host_set_current_directory(drive_paths[drive].c_str())) {
-            if (selection_note_wanted()) err_printf(DRIVE_NOT_ENTERED, 'A' + drive, drive_paths[drive].c_str());
+        Drive& chosen = drives.drive[drive];
+        if (!host_set_current_directory(chosen.path.c_str())) {
+            if (selection_note_wanted()) err_printf(DRIVE_NOT_ENTERED, 'A' + drive, chosen.path.c_str());
             return 0;
         }
-        if (known && old_drive < DRIVE_COUNT) drive_paths[old_drive] = here;
-        bdos_drive = drive;
+        if (known && old_drive < DRIVE_COUNT) drives.drive[old_drive].path = here;
+        drives.current = drive;
     }
     // A selected drive is logged in, as the CP/M 2.2 BDOS logs in every drive it selects.
     log_in_drive(drive);
@@ -62,12 +58,12 @@ uint16_t select_drive(uint8_t drive) {
 }
 
 void log_in_drive(uint8_t drive) {
-    if (drive < DRIVE_COUNT) login_vector = uint16_t(login_vector | (1u << drive));
+    if (drive < DRIVE_COUNT) drives.login_vector = uint16_t(drives.login_vector | (1u << drive));
 }
 
 void reset_drive_vectors() {
-    readonly_vector = 0;
-    login_vector = 0x0001;
+    drives.readonly_vector = 0;
+    drives.login_vector = 0x0001;
     log_in_drive(current_drive());
 }
 
@@ -76,8 +72,8 @@ void set_dma(uint16_t address) { dma_address = address; }
 // 13
 uint16_t bdos_reset_disk_system(uint16_t) {
     if (bdos_trace) err_printf("BDOS: reset disks\n");
-    readonly_vector = 0;
-    login_vector = 0x0001;
+    drives.readonly_vector = 0;
+    drives.login_vector = 0x0001;
     select_drive(0);
     return 0;
 }
@@ -90,14 +86,14 @@ uint16_t bdos_select_disk(uint16_t de) {
 }
 
 // 24
-uint16_t bdos_return_login_vector(uint16_t) { return login_vector; }
+uint16_t bdos_return_login_vector(uint16_t) { return drives.login_vector; }
 
 // 25
 uint16_t bdos_return_current_disk(uint16_t) { return current_drive(); }
 
 // 26
 uint16_t bdos_set_dma_address(uint16_t de) {
-    bdos_dma = de;
+    drives.dma = de;
     set_dma(de);
     return 0;
 }
@@ -115,13 +111,13 @@ uint16_t bdos_get_alloc_vector(uint16_t) {
 
 // 28: reported only; no write is ever refused because of it.
 uint16_t bdos_write_protect_disk(uint16_t) {
-    readonly_vector = uint16_t(readonly_vector | (1u << current_drive()));
+    drives.readonly_vector = uint16_t(drives.readonly_vector | (1u << current_drive()));
     return 0;
 }
 
 // 29
 uint16_t bdos_get_readonly_vector(uint16_t) {
-    uint16_t vector = readonly_vector;
+    uint16_t vector = drives.readonly_vector;
     for (uint8_t drive = 0; drive < DRIVE_COUNT; ++drive) {
         if (!host_directory_is_writable(drive_directory(drive).c_str())) vector = uint16_t(vector | (1u << drive));
     }
@@ -135,15 +131,15 @@ uint16_t bdos_get_dpb_address(uint16_t) { return DPB_ADDR; }
 // CP/M 2.2 keeps its low five bits.
 uint16_t bdos_user_code(uint16_t de) {
     uint8_t e = uint8_t(de);
-    if (e == 0xFF) return bdos_user;
-    bdos_user = uint8_t(e & USER_MASK);
+    if (e == 0xFF) return drives.user;
+    drives.user = uint8_t(e & USER_MASK);
     return 0;
 }
 
 // 37
 uint16_t bdos_reset_drive(uint16_t de) {
     if (bdos_trace) err_printf("BDOS: reset drive %04X\n", unsigned(de));
-    readonly_vector = uint16_t(readonly_vector & ~de);
-    login_vector = uint16_t(login_vector & ~de);
+    drives.readonly_vector = uint16_t(drives.readonly_vector & ~de);
+    drives.login_vector = uint16_t(drives.login_vector & ~de);
     return 0;
 }

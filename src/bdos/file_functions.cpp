@@ -201,7 +201,7 @@ uint16_t bdos_make_file(uint16_t de) {
     if (later_extent) files = search_files_on_drive(de, false);
     bool made = (files.empty() ? bind_host_file(fcb, name, host_file_create)
                                : bind_host_file(fcb, files[0].name.c_str(), host_file_open)) != nullptr;
-    set_dma(bdos_dma);
+    set_dma(drives.dma);
     return made ? FILE_DONE : FILE_REFUSED;
 }
 

@@ -249,7 +249,7 @@ void take_drive_user() {
 
 }  // namespace
 
-void note_drive_user() { ram[DRIVE_USER_ADDR] = uint8_t(bdos_user << 4 | current_drive()); }
+void note_drive_user() { ram[DRIVE_USER_ADDR] = uint8_t(drives.user << 4 | current_drive()); }
 
 void ccp_loop() {
     console_restart();  // a program's terminal state ends with it

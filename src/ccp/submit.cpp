@@ -55,7 +55,7 @@ auto in_drive_a_directory(Work work) -> decltype(work()) {
     if (current_drive() == 0) return work();
     std::string here;
     host_get_current_directory(&here);
-    if (!host_set_current_directory(drive_paths[0].c_str())) return decltype(work()){};
+    if (!host_set_current_directory(drives.drive[0].path.c_str())) return decltype(work()){};
     auto result = work();
     host_set_current_directory(here.c_str());
     return result;

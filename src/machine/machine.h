@@ -7,13 +7,10 @@
 #include "machine/cpu_state.h"
 #include "machine/memory_map.h"
 
-constexpr int DRIVE_COUNT = 4;
-
 extern uint8_t ram[65536];
 extern CpuState cpu;
 
 extern uint16_t dma_address;                 // DMA address of record transfers
-extern std::string drive_paths[DRIVE_COUNT];  // host directory of each drive, any length
 extern std::string start_directory;           // the current directory at program start
 extern const char* autoexec_path;            // script still to run, or null
 extern uint8_t trace_setting;                // trace wish set by "bflg"
@@ -30,13 +27,6 @@ extern uint64_t run_tstates;                 // T-states since the last program 
 extern uint64_t run_ms;                      // milliseconds since the last program start
 extern uint64_t run_us;                      // the same time in microseconds, for the clock reached
 extern bool program_running;                 // a program runs: the screen is its own
-// The BDOS's own current drive (its directory is the process's current one)
-// and user number. The byte at 0x0004 is the command processor's: it writes
-// it, and takes its drive and user from it at every warm boot, so a program
-// that selects a drive or user leaves the prompt as it was, and a program
-// that writes 0x0004 chooses the drive the prompt comes back to.
-extern uint8_t bdos_drive;
-extern uint8_t bdos_user;
 
 // The process's exit status: 0 while every command ran and ended normally,
 // else the value of the first failure, so that a script or a Makefile can
@@ -62,9 +52,6 @@ inline void ram_set_word(uint16_t address, uint16_t value) {
     ram[address] = uint8_t(value);
     ram[uint16_t(address + 1)] = uint8_t(value >> 8);
 }
-
-// The BDOS's current drive.
-inline uint8_t current_drive() { return bdos_drive; }
 
 // Restart points. Resuming one throws; the frame that saved it catches.
 struct RestartPoint {};      // full restart: banner, cold boot, script from the top

@@ -7,7 +7,6 @@ uint8_t ram[65536];
 CpuState cpu;
 
 uint16_t dma_address = DEFAULT_DMA;
-std::string drive_paths[DRIVE_COUNT];
 std::string start_directory;
 const char* autoexec_path = nullptr;
 uint8_t trace_setting = 0;
@@ -18,8 +17,6 @@ uint64_t run_tstates = 0;
 uint64_t run_ms = 0;
 uint64_t run_us = 0;
 bool program_running = false;
-uint8_t bdos_drive = 0;
-uint8_t bdos_user = 0;
 int exit_status = EXIT_ALL_DONE;
 
 void note_failure(ExitStatus status) {

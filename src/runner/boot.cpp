@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bdos/disk_map.h"
+#include "bdos/drives.h"
 #include "bdos/host_objects.h"
 #include "host/current_directory.h"
 #include "console/streams.h"
@@ -64,16 +65,14 @@ void write_system_vectors() {
 
 void reset_machine_image() {
     std::memset(ram, 0, sizeof ram);
-    for (auto& path : drive_paths) path = start_directory;
+    drives.reset(start_directory);
     ram[DRIVE_USER_ADDR] = 0;
-    bdos_drive = 0;
-    bdos_user = 0;
     if (!host_set_current_directory(start_directory.c_str())) {
         // The start directory has gone: the drives are where the process is,
         // so that the prompt A> names the directory files really go to.
         std::string here;
         host_get_current_directory(&here);
-        for (auto& path : drive_paths) path = here;
+        drives.reset(here);
         err_printf(START_DIRECTORY_GONE, start_directory.c_str(), here.c_str());
     }
     ram[IOBYTE_ADDR] = 0;

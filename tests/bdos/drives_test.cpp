@@ -33,18 +33,14 @@ protected:
         char pattern[] = "/tmp/cpmhost_drives_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root_ = pattern;
+        drives = Drives{};  // as at process start
         for (int drive = 0; drive < DRIVE_COUNT; ++drive) {
             std::string path = root_ + "/" + char('a' + drive);
             fs::create_directory(path);
-            drive_paths[drive] = path;
+            drives.drive[drive].path = path;
         }
         ram[DRIVE_USER_ADDR] = 0;
-        bdos_drive = 0;
-        bdos_user = 0;
-        ASSERT_TRUE(host_set_current_directory(drive_paths[0].c_str()));
-        login_vector = 0x0001;
-        readonly_vector = 0;  // as at process start
-        bdos_dma = DEFAULT_DMA;
+        ASSERT_TRUE(host_set_current_directory(drives.drive[0].path.c_str()));
         dma_address = DEFAULT_DMA;
         bdos_trace = 0;
     }
@@ -164,7 +160,7 @@ TEST_F(DrivesTest, DirectoryChangeStaysWithTheDriveThatWasCurrent) {
 }
 
 TEST_F(DrivesTest, SelectingTheCurrentDriveDoesNothing) {
-    drive_paths[0] = drive_dir(2);
+    drives.drive[0].path = drive_dir(2);
     EXPECT_EQ(select_drive(0), DPH_ADDR);
     EXPECT_EQ(current_dir(), drive_dir(0));
 }
@@ -192,23 +188,23 @@ TEST_F(DrivesTest, DirectoryPathsOfAnyLength) {
         deep += "/" + std::string(200, 'd');
         ASSERT_TRUE(fs::create_directory(deep));
     }
-    drive_paths[1] = deep;
+    drives.drive[1].path = deep;
     EXPECT_EQ(bdos_call(14, 1), 0);
     EXPECT_EQ(bdos_call(25, 0), 1);
     EXPECT_EQ(fs::current_path().string(), deep);
     EXPECT_EQ(bdos_call(14, 0), 0);
     EXPECT_EQ(current_dir(), drive_dir(0));
-    EXPECT_EQ(drive_paths[1], deep);  // saved whole when the drive was left
+    EXPECT_EQ(drives.drive[1].path, deep);  // saved whole when the drive was left
     EXPECT_EQ(bdos_call(14, 1), 0);
     EXPECT_EQ(fs::current_path().string(), deep);
 }
 
 TEST_F(DrivesTest, WriteProtectMarksTheCurrentDrive) {
-    readonly_vector = 0;
+    drives.readonly_vector = 0;
     ram[DRIVE_USER_ADDR] = 0x0F;  // a program wrote drive P: into 0x0004: not the BDOS's drive
     bdos_call(14, 2);
     bdos_call(28, 0);
-    EXPECT_EQ(readonly_vector, 0x0004);
+    EXPECT_EQ(drives.readonly_vector, 0x0004);
 }
 
 TEST_F(DrivesTest, ResetDiskSelectsAAndKeepsTheDma) {
@@ -218,16 +214,16 @@ TEST_F(DrivesTest, ResetDiskSelectsAAndKeepsTheDma) {
     EXPECT_EQ(bdos_call(25, 0), 0);
     EXPECT_EQ(current_dir(), drive_dir(0));
     EXPECT_EQ(dma_address, 0x1234);
-    EXPECT_EQ(bdos_dma, 0x1234);
+    EXPECT_EQ(drives.dma, 0x1234);
 }
 
 TEST_F(DrivesTest, SetDmaAloneLeavesTheBdosCopy) {
     set_dma(0x4000);
     EXPECT_EQ(dma_address, 0x4000);
-    EXPECT_EQ(bdos_dma, DEFAULT_DMA);
+    EXPECT_EQ(drives.dma, DEFAULT_DMA);
     bdos_call(26, 0x2000);
     EXPECT_EQ(dma_address, 0x2000);
-    EXPECT_EQ(bdos_dma, 0x2000);
+    EXPECT_EQ(drives.dma, 0x2000);
 }
 
 TEST_F(DrivesTest, UserCodeKeepsLowFiveBitsOfEAndTheDrive) {

@@ -168,16 +168,15 @@ TEST_F(BadFcbTest, RandomFcbsThroughEveryFileFunction) {
             for (uint16_t i = 1; i < 12; ++i) ram[uint16_t(at + i)] = "FILE    DAT"[i - 1];
         }
         ram[uint16_t(at + FCB_R1)] = uint8_t(random() % 2 ? 0xFF : random() % 4);
+        // Each round starts on drive A: in its own directory.
+        drives = Drives{};
+        for (int drive = 0; drive < DRIVE_COUNT; ++drive) {
+            drives.drive[drive].path = drive_dir(drive);
+        }
+        ASSERT_TRUE(host_set_current_directory(drives.drive[0].path.c_str()));
+        ram[DRIVE_USER_ADDR] = 0;
         if (random() % 5 == 0) bdos_call(26, uint16_t(random()));
         uint8_t function = functions[random() % sizeof functions];
-        // Each round starts on drive A: in its own directory.
-        for (int drive = 0; drive < DRIVE_COUNT; ++drive) {
-            drive_paths[drive] = drive_dir(drive);
-        }
-        ASSERT_TRUE(host_set_current_directory(drive_paths[0].c_str()));
-        ram[DRIVE_USER_ADDR] = 0;
-        bdos_drive = 0;
-        bdos_user = 0;
         streams_capture_start();
         bdos_call(function, at);
         streams_capture_stop();

@@ -83,18 +83,16 @@ protected:
         char pattern[] = "/tmp/cpmhost_files_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root_ = pattern;
+        drives = Drives{};
         for (int drive = 0; drive < DRIVE_COUNT; ++drive) {
             fs::create_directory(drive_dir(drive));
-            drive_paths[drive] = drive_dir(drive);
+            drives.drive[drive].path = drive_dir(drive);
         }
         std::memset(ram, 0, sizeof ram);
         ram[DRIVE_USER_ADDR] = 0;
-        bdos_drive = 0;
-        bdos_user = 0;
-        ASSERT_TRUE(host_set_current_directory(drive_paths[0].c_str()));
+        ASSERT_TRUE(host_set_current_directory(drives.drive[0].path.c_str()));
         host_objects_release_all();
         search_reset();
-        bdos_dma = DEFAULT_DMA;
         dma_address = DEFAULT_DMA;
         bdos_trace = 0;
     }

@@ -257,7 +257,7 @@ TEST_F(OpenTest, DeleteRemovesEveryMatchOrReportsNoMatch) {
     for (const char* name : {"a.bak", "B.BAK", "c.txt"}) write_host_file(path(name), "");
     set_fcb(FCB_AT, "*.BAK");
     dma_address = 0x4000;
-    bdos_dma = 0x4000;
+    drives.dma = 0x4000;
     std::memset(&ram[0x4000], 0x33, 128);
     EXPECT_EQ(bdos_call(19, FCB_AT), 0);
     EXPECT_FALSE(fs::exists(path("a.bak")));

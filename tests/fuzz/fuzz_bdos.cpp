@@ -147,12 +147,13 @@ bool may_change_files(uint8_t function, uint16_t result) {
 // Fresh drives A: to D: with a few files, drive A current, a cold machine.
 void set_up_drives() {
     host_objects_release_all();
-    const char* drives[] = {"a", "b", "c", "d"};
+    const char* names[] = {"a", "b", "c", "d"};
+    drives = Drives{};
     for (int i = 0; i < DRIVE_COUNT; ++i) {
-        std::string dir = root + "/" + drives[i];
+        std::string dir = root + "/" + names[i];
         remove_tree(dir);
         mkdir(dir.c_str(), 0755);
-        drive_paths[i] = dir;
+        drives.drive[i].path = dir;
     }
     write_file(root + "/a/FOO.TXT", std::string(300, 'f'));
     write_file(root + "/a/bar.com", std::string(128, '\xC9'));
@@ -181,9 +182,7 @@ void set_up_drives() {
     chmod((root + "/d/RO.TXT").c_str(), 0444);
     std::memset(ram, 0, sizeof ram);
     ram[DRIVE_USER_ADDR] = 0;
-    bdos_drive = 0;
-    bdos_user = 0;
-    chdir(drive_paths[0].c_str());
+    chdir(drives.drive[0].path.c_str());
     prepare_warm_boot();
     bdos_call(26, DEFAULT_DMA);
 }

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bdos/drives.h"
 #include "bdos/host_objects.h"
 #include "ccp/ccp.h"
 #include "console/streams.h"
@@ -140,7 +141,7 @@ void set_up() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (root.empty()) set_up();
     if (chdir(drive.c_str()) != 0) std::abort();
-    for (auto& path : drive_paths) path = drive;
+    drives.reset(drive);
     write_file(drive + "/TEXT.TXT", "\xC9hello\r\nworld\x1a");
 
     std::string script = SCRIPT_TEXT;

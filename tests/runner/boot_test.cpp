@@ -7,6 +7,7 @@
 
 #include "host/current_directory.h"
 #include "console/streams.h"
+#include "bdos/drives.h"
 #include "machine/machine.h"
 #include "runner/boot.h"
 
@@ -68,7 +69,7 @@ protected:
 TEST_F(Boot, ColdBootImageIsExactByteByByte) {
     ram[IOBYTE_ADDR] = 0x55;
     ram[DRIVE_USER_ADDR] = 0x72;
-    drive_paths[2] = "/elsewhere";
+    drives.drive[2].path = "/elsewhere";
     dma_address = 0x1234;
     cold_boot_without_command_processor();
 
@@ -87,7 +88,7 @@ TEST_F(Boot, ColdBootImageIsExactByteByByte) {
     EXPECT_EQ(cpu.im, 1);
     EXPECT_EQ(cpu.iff1, 0);
     EXPECT_EQ(cpu.iff2, 0);
-    for (const auto& path : drive_paths) EXPECT_EQ(path, start_directory);
+    for (const Drive& each : drives.drive) EXPECT_EQ(each.path, start_directory);
 }
 
 // The command processor's text is printable, with a blank at 0x0006's word
@@ -147,11 +148,11 @@ TEST_F(Boot, ColdBootClearsWhatAWarmBootKeeps) {
     cold_boot_without_command_processor();
     ram[IOBYTE_ADDR] = 0x94;
     ram[TPA_START] = 0xC9;
-    drive_paths[1] = "/tmp";
+    drives.drive[1].path = "/tmp";
     cold_boot_without_command_processor();
     EXPECT_EQ(ram[IOBYTE_ADDR], 0);
     EXPECT_EQ(ram[TPA_START], 0);
-    EXPECT_EQ(drive_paths[1], start_directory);
+    EXPECT_EQ(drives.drive[1].path, start_directory);
 }
 
 // A start directory that has gone: every drive is the directory the process
@@ -159,11 +160,11 @@ TEST_F(Boot, ColdBootClearsWhatAWarmBootKeeps) {
 TEST_F(Boot, AVanishedStartDirectoryLeavesTheDrivesWhereTheProcessIs) {
     std::string here = start_directory;
     start_directory = "/nonexistent/cpmhost-start";
-    drive_paths[1] = "/tmp";
+    drives.drive[1].path = "/tmp";
     streams_capture_start();
     reset_machine_image();
     streams_capture_stop();
-    for (const auto& path : drive_paths) EXPECT_EQ(path, here);
+    for (const Drive& each : drives.drive) EXPECT_EQ(each.path, here);
     EXPECT_EQ(streams_captured_err(),
               "Start directory /nonexistent/cpmhost-start cannot be entered; the drives are " + here + "\n");
     std::string now;

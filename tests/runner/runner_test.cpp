@@ -26,8 +26,7 @@ protected:
         std::memset(&cpu, 0, sizeof cpu);
         cpu.mem = ram;
         ram[DRIVE_USER_ADDR] = 0;
-        bdos_drive = 0;
-        bdos_user = 0;
+        drives = Drives{};
         host_script_keys("");
     }
 };
@@ -111,12 +110,12 @@ TEST_F(BiosEntries, SeldskAnswersWithTheDphOrZero) {
 }
 
 TEST_F(BiosEntries, SetdmaSetsTheAddressButNotTheBdosCopy) {
-    uint16_t bdos_copy = bdos_dma;
+    uint16_t bdos_copy = drives.dma;
     cpu.b = 0x20;
     cpu.c = 0x00;
     bios_call(BIOS_SETDMA);
     EXPECT_EQ(dma_address, 0x2000);
-    EXPECT_EQ(bdos_dma, bdos_copy);
+    EXPECT_EQ(drives.dma, bdos_copy);
 }
 
 TEST_F(BiosEntries, ConsoleEntries) {
