@@ -23,7 +23,7 @@ constexpr int FCB_NAME_BYTES = 11;     // f1 to t3
 constexpr int FCB_SIZE = 36;
 constexpr uint8_t ATTRIBUTE_BIT = 0x80;  // bit 7 of a name or type byte: an attribute, not a letter
 
-constexpr uint8_t S2_OPENED = 0x80;    // set by open; close warns when it is clear
+constexpr uint8_t S2_OPENED = 0x80;    // set by open
 constexpr uint16_t RECORD_SIZE = 128;
 // A CP/M 2.2 file holds records 0 to 65535: 8 MB.
 constexpr uint32_t RECORD_LIMIT = 65536;

@@ -144,15 +144,17 @@ uint16_t bdos_open_file(uint16_t de) {
 uint16_t bdos_close_file(uint16_t de) {
     Fcb fcb{de};
     if (bdos_trace) err_printf("BDOS: close file %04X\n", unsigned(de));
-    if ((fcb[FCB_S2] & S2_OPENED) == 0 && diagnostics_visible()) {
+    // A close of a file that no open or make prepared: the program may be
+    // reading or writing files it never opened. An ordinary make, write and
+    // close is no such case, whatever its s2 says.
+    FileKey key = fcb_file_key(fcb);
+    OpenFile* file = host_objects_file_of(de, key);
+    if (file == nullptr && !host_objects_was_opened(key) && diagnostics_visible()) {
         err_printf("BDOS: Possible read-write request!\n");
     }
     // The host file is closed, but the FCB stays usable, as on CP/M: a
     // program that closes a file to record it and writes on loses nothing.
-    FileKey key = fcb_file_key(fcb);
-    if (OpenFile* file = host_objects_file_of(de, key); file != nullptr && file->fcb_address == de) {
-        record_lowered_count(fcb, *file);
-    }
+    if (file != nullptr && file->fcb_address == de) record_lowered_count(fcb, *file);
     host_objects_release_file_of(de, key);
     // As on CP/M, a close fails when the directory has no file of the FCB's
     // name: it was deleted or renamed meanwhile, or never there.

@@ -8,9 +8,8 @@
 #include "bdos/fcb.h"
 #include "bdos/host_objects.h"
 #include "bdos/search.h"
-#include "console/ascii.h"
-#include "console/console.h"
 #include "host/files.h"
+#include "console/ascii.h"
 #include "console/streams.h"
 #include "machine/machine.h"
 
@@ -86,10 +85,8 @@ uint16_t write_record(uint16_t de) {
     if (file == nullptr) return WRITE_NOTHING_WRITTEN;
     uint8_t record[RECORD_SIZE];
     for (uint16_t i = 0; i < RECORD_SIZE; ++i) record[i] = ram[uint16_t(dma_address + i)];
-    if (bdos_trace) {
-        for (uint8_t c : record) console_out(c);
-        console_out(LF);
-    }
+    // The trace line names the record; its bytes are the file's, not the
+    // console's, and stay out of the screen and of a log.
     switch (host_file_write_whole(file->host, file->position, record, RECORD_SIZE)) {
     case HostWrite::done: {
         // The extent's record count takes in the record written, as CP/M's

@@ -114,7 +114,7 @@ size_t read_script_line() {
     size_t count = std::strcspn(line, "\r\n");
     std::memcpy(command_text(), line, count);
     ram[CMD_BUFFER + 1] = uint8_t(count);
-    err_write(line, count);  // the echo after the prompt
+    echo_line(line, count);
     // The rest of a long line is no command of its own.
     bool cut = std::strlen(line) == SCRIPT_LINE_MAX && line[SCRIPT_LINE_MAX - 1] != '\n';
     size_t dropped = cut ? text_file_skip_line(script) : 0;

@@ -1,4 +1,5 @@
 // Controls of the simulator: help, reset, tpa, bflg, exit, freq.
+#include "bdos/bdos.h"
 #include "ccp/ccp.h"
 #include "ccp/commands.h"
 #include "console/console.h"
@@ -7,8 +8,13 @@
 #include "machine/machine.h"
 
 void command_help(const CommandArgument&) {
-    out_line("Available commands:\n");
-    for (const Command& command : command_table) err_printf("%s\n", command.name);
+    // One listing on one stream, the console.
+    ccp_print("Available commands:");
+    console_new_line(0);
+    for (const Command& command : command_table) {
+        ccp_print(command.name);
+        console_new_line(0);
+    }
 }
 
 void command_reset(const CommandArgument&) {

@@ -1,4 +1,5 @@
 // Host commands: they work on host paths and bypass the BDOS.
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,19 +38,23 @@ void console_line_end() {
     console_out('\n');
 }
 
+// The whole listing goes to the console, so that it reads as one text in a log too.
 void print_entry(const HostDirEntry& entry) {
     // DOS date: day bits 0-4, month 5-8, year since 1980 9-15;
     // DOS time: seconds / 2 bits 0-4, minutes 5-10, hours 11-15.
-    err_printf("%2d.%2d.%d ", entry.dos_date & 0x1F, (entry.dos_date >> 5) & 0x0F,
-               (entry.dos_date >> 9) + 1980);
-    err_printf("%02d:%02d:%02d ", entry.dos_time >> 11, (entry.dos_time >> 5) & 0x3F,
-               (entry.dos_time & 0x1F) * 2);
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%2d.%2d.%d %02d:%02d:%02d ", entry.dos_date & 0x1F,
+                  (entry.dos_date >> 5) & 0x0F, (entry.dos_date >> 9) + 1980, entry.dos_time >> 11,
+                  (entry.dos_time >> 5) & 0x3F, (entry.dos_time & 0x1F) * 2);
+    console_text(stamp);
     console_out(entry.archive ? 'A' : '-');
     console_out(entry.is_directory ? 'D' : '-');
     console_out(entry.system ? 'S' : '-');
     console_out(entry.hidden ? 'H' : '-');
     console_out(entry.read_only ? 'R' : '-');
-    err_printf("%10llu ", static_cast<unsigned long long>(entry.size));
+    char size[32];
+    std::snprintf(size, sizeof size, " %10llu ", static_cast<unsigned long long>(entry.size));
+    console_text(size);
     // The host keeps no separate short names, so every name goes to the console.
     console_text(entry.name);
     console_line_end();
@@ -72,7 +77,8 @@ void command_cd(const CommandArgument& argument) {
 void command_xdir(const CommandArgument& argument) {
     std::string path = host_path(argument);
     if (path.empty()) host_get_current_directory(&path);
-    err_printf("List of directory %s\n", path.c_str());
+    console_text("List of directory " + path);
+    console_line_end();
     std::vector<HostDirEntry> entries;
     if (!host_list_directory(path.c_str(), "*", &entries)) {
         out_line("Error opening selected directory!\n");

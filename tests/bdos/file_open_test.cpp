@@ -121,16 +121,24 @@ TEST_F(OpenTest, OpenUsesTheFcbsDriveAndKeepsTheCurrentOne) {
     EXPECT_EQ(here, drive_dir(0));
 }
 
-TEST_F(OpenTest, CloseWarnsOnlyForAnFcbThatOpenDidNotPrepare) {
+// The warning is for a close of a file no open or make prepared: an opened
+// file, a made and written one, and one closed again after a close are none.
+TEST_F(OpenTest, CloseWarnsOnlyForAFileNeverOpenedOrMade) {
     write_host_file(path("A.TXT"), "");
+    write_host_file(path("NEVER.TXT"), "");
     set_fcb(FCB_AT, "A.TXT");
     ASSERT_EQ(bdos_call(15, FCB_AT), 0);
     set_fcb(OTHER_FCB, "NEW.TXT");
     ASSERT_EQ(bdos_call(22, OTHER_FCB), 0);
+    set_dma(DEFAULT_DMA);
+    ASSERT_EQ(bdos_call(21, OTHER_FCB), 0);
     streams_capture_start();  // tracing is off
     EXPECT_EQ(bdos_call(16, FCB_AT), 0);
-    EXPECT_EQ(streams_captured_err(), "");
     EXPECT_EQ(bdos_call(16, OTHER_FCB), 0);
+    EXPECT_EQ(bdos_call(16, OTHER_FCB), 0);  // closed again
+    EXPECT_EQ(streams_captured_err(), "");
+    set_fcb(FCB_AT, "NEVER.TXT");
+    EXPECT_EQ(bdos_call(16, FCB_AT), 0);
     streams_capture_stop();
     EXPECT_EQ(streams_captured_err(), "BDOS: Possible read-write request!\n");
     EXPECT_EQ(host_objects_count(), 0u);

@@ -493,7 +493,8 @@ TEST_F(RecordTest, DmaBufferRunningPastTheTopWraps) {
     EXPECT_EQ(read_host_file(path("W.DAT")), bytes + bytes);
 }
 
-TEST_F(RecordTest, TraceLinesShowPositionsAndTheWrittenRecord) {
+// The trace names each transfer; the bytes written stay out of the console.
+TEST_F(RecordTest, TraceLinesShowPositionsAndNoRecordBytes) {
     write_host_file(path("T.DAT"), pattern_bytes(256));
     open_file("T.DAT");
     bdos_trace = 1;
@@ -515,7 +516,7 @@ TEST_F(RecordTest, TraceLinesShowPositionsAndTheWrittenRecord) {
               "BDOS: write file 005C (80) -> 0080 [80 00 01]:80\n"
               "BDOS: get file size 005C\n"
               "BDOS: get random pos 005C\n");
-    EXPECT_EQ(streams_captured_out(), std::string(128, 'x') + "\n");
+    EXPECT_EQ(streams_captured_out(), "");
 }
 
 // Nothing written waits in the process: a file written and never closed holds

@@ -37,16 +37,18 @@ TEST(Commands, HelpListsTheCommandWordsInTableOrder) {
     ScratchDisk disk;
     RunResult run = run_script(disk, "help");
     ASSERT_EQ(run.status, 0);
-    EXPECT_EQ(after_sign_on(run.out), "A>\r\nAvailable commands:\n\nA>");
-    EXPECT_EQ(script_err(run),
-              "help"
-              "dir\nera\nren\ntype\nsave\nuser\nhelp\nreset\nxdir\nxtype\ncd\ntpa\nbflg\nexit\nfreq\nterm\nkeys\n");
+    // One listing on the console, as the screen shows it.
+    EXPECT_EQ(after_sign_on(run.out),
+              "A>help\r\nAvailable commands:\r\n"
+              "dir\r\nera\r\nren\r\ntype\r\nsave\r\nuser\r\nhelp\r\nreset\r\nxdir\r\nxtype\r\ncd\r\ntpa\r\n"
+              "bflg\r\nexit\r\nfreq\r\nterm\r\nkeys\r\nA>");
+    EXPECT_EQ(script_err(run), "");
 }
 
 TEST(Commands, WordsMatchRegardlessOfCaseAndOnlyWhole) {
     struct Case {
         const char* line;
-        const char* err;  // after the echo
+        const char* err;
     };
     const Case cases[] = {
         {"User 7", "User: 7\n"},
@@ -57,7 +59,7 @@ TEST(Commands, WordsMatchRegardlessOfCaseAndOnlyWhole) {
     for (const Case& c : cases) {
         ScratchDisk disk;
         RunResult run = run_script(disk, c.line);
-        EXPECT_EQ(script_err(run), std::string(c.line) + c.err) << c.line;
+        EXPECT_EQ(script_err(run), c.err) << c.line;
     }
 }
 
@@ -68,7 +70,7 @@ TEST(Commands, DirListsFourEntriesToALine) {
     std::filesystem::create_directory(disk.file("SUBDIR"));
     struct Case {
         const char* line;
-        const char* out;  // after the line's own line end, up to the next prompt
+        const char* out;  // after the line and its line end, up to the next prompt
     };
     const Case cases[] = {
         {"dir", "A: BAR      TXT : BAZ      TXT : FOO      COM : QUX      COM \r\nA>"},
@@ -80,8 +82,8 @@ TEST(Commands, DirListsFourEntriesToALine) {
     for (const Case& c : cases) {
         RunResult run = run_script(disk, c.line);
         ASSERT_EQ(run.status, 0) << c.line;
-        EXPECT_EQ(after_sign_on(run.out), std::string("A>\r\n") + c.out) << c.line;
-        EXPECT_EQ(script_err(run), c.line) << c.line;
+        EXPECT_EQ(after_sign_on(run.out), std::string("A>") + c.line + "\r\n" + c.out) << c.line;
+        EXPECT_EQ(script_err(run), "") << c.line;
     }
 }
 
@@ -90,7 +92,7 @@ TEST(Commands, DirStartsEveryLineWithTheDrive) {
     for (const char* name : {"A.COM", "B.COM", "C.COM", "D.COM", "E.COM"}) disk.write(name, "");
     RunResult run = run_script(disk, "b:\ndir");
     EXPECT_EQ(after_sign_on(run.out),
-              "A>\r\nB>\r\nB: A        COM : B        COM : C        COM : D        COM \r\n"
+              "A>b:\r\nB>dir\r\nB: A        COM : B        COM : C        COM : D        COM \r\n"
               "B: E        COM \r\nB>");
 }
 
@@ -110,7 +112,7 @@ TEST(Commands, TypeWritesTheTextUpToTheFirstEndOfTextMark) {
         disk.write("TEXT.TXT", file);
         RunResult run = run_script(disk, "type text.txt");
         ASSERT_EQ(run.status, 0);
-        EXPECT_EQ(after_sign_on(run.out), "A>\r\n" + text.substr(0, mark) + "\r\nA>") << mark;
+        EXPECT_EQ(after_sign_on(run.out), "A>type text.txt\r\n" + text.substr(0, mark) + "\r\nA>") << mark;
     }
 }
 
@@ -119,8 +121,8 @@ TEST(Commands, TypeOfAMissingOrAmbiguousFileWritesNothing) {
     disk.write("ONE.TXT", "one");
     for (const char* line : {"type none.txt", "type *.txt", "type", "type one.?xt"}) {
         RunResult run = run_script(disk, line);
-        EXPECT_EQ(after_sign_on(run.out), "A>\r\nA>") << line;
-        EXPECT_EQ(script_err(run), line) << line;
+        EXPECT_EQ(after_sign_on(run.out), std::string("A>") + line + "\r\nA>") << line;
+        EXPECT_EQ(script_err(run), "") << line;
     }
 }
 
@@ -138,8 +140,8 @@ TEST(Commands, UserReportsAndSetsTheUserNumber) {
     for (const Case& c : cases) {
         ScratchDisk disk;
         RunResult run = run_script(disk, c.line);
-        EXPECT_EQ(script_err(run), std::string(c.line) + c.err);
-        EXPECT_EQ(after_sign_on(run.out), std::string("A>\r\n") + c.prompt) << c.line;
+        EXPECT_EQ(script_err(run), c.err);
+        EXPECT_EQ(after_sign_on(run.out), std::string("A>") + c.line + "\r\n" + c.prompt) << c.line;
     }
 }
 
@@ -153,12 +155,13 @@ TEST(Commands, CdShowsAndChangesTheHostDirectory) {
         std::string out;
     };
     const Case cases[] = {
-        {"cd", "A>\r\n" + here + "\n\r\nA>"},
-        {"cd nosuchdir", "A>\r\nPath not found!\n\nA>"},
+        {"cd", "A>cd\r\n" + here + "\n\r\nA>"},
+        {"cd nosuchdir", "A>cd nosuchdir\r\nPath not found!\n\nA>"},
         // A host path keeps the case it was typed in.
-        {"cd lower\ncd\ndir", "A>\r\nA>\r\n" + here + "/lower\n\r\nA>\r\nA: INSIDE   TXT \r\nA>"},
+        {"cd lower\ncd\ndir", "A>cd lower\r\nA>cd\r\n" + here + "/lower\n\r\nA>dir\r\nA: INSIDE   TXT \r\nA>"},
         // The directory stays with its drive.
-        {"b:\ncd lower\na:\ndir\nb:\ndir", "A>\r\nB>\r\nB>\r\nA>\r\nA>\r\nB>\r\nB: INSIDE   TXT \r\nB>"},
+        {"b:\ncd lower\na:\ndir\nb:\ndir",
+         "A>b:\r\nB>cd lower\r\nB>a:\r\nA>dir\r\nA>b:\r\nB>dir\r\nB: INSIDE   TXT \r\nB>"},
     };
     for (const Case& c : cases) {
         RunResult run = run_script(disk, c.script);
@@ -191,27 +194,31 @@ TEST(Commands, XdirListsEveryHostEntry) {
     RunResult run = run_script(disk, "xdir");
     ASSERT_EQ(run.status, 0);
     std::string here = std::filesystem::canonical(disk.path()).string();
-    // Attribute letters and names go to the console, dates and sizes to the error stream.
+    // The whole listing goes to the console.
     std::string out = after_sign_on(run.out);
-    for (const char* line : {"---H-.hidden\r\n", "-----FOO.COM\r\n", "-----big.dat\r\n", "-----long name.text\r\n", "----Rro.txt\r\n",
-                             "-D---Sub\r\n", "-D---scripts\r\n"})
-        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+    const std::pair<const char*, const char*> entries[] = {
+        {"---H-", "\\.hidden"}, {"-----", "FOO\\.COM"}, {"-----", "big\\.dat"}, {"-----", "long name\\.text"},
+        {"----R", "ro\\.txt"}, {"-D---", "Sub"}, {"-D---", "scripts"}};
+    for (const auto& [attributes, name] : entries) {
+        std::regex line(std::string(attributes) + " +\\d+ " + name + "\r\n");
+        EXPECT_TRUE(std::regex_search(out, line)) << name << out;
+    }
     // The directory's own entries come as the host delivers them.
-    EXPECT_TRUE(std::regex_search(out, std::regex(R"(\n-D-[H-]-\.\r\n)"))) << out;
-    EXPECT_TRUE(std::regex_search(out, std::regex(R"(\n-D-[H-]-\.\.\r\n)"))) << out;
-    std::string err = script_err(run);
-    EXPECT_EQ(err.rfind("xdirList of directory " + here + "\n", 0), 0u) << err;
-    const std::regex entry(R"((\d| )\d\.(\d| )\d\.\d{4} \d\d:\d\d:\d\d +\d+ )");
-    EXPECT_EQ(std::distance(std::sregex_iterator(err.begin(), err.end(), entry), std::sregex_iterator()), 9) << err;
-    EXPECT_NE(err.find("       1234 "), std::string::npos) << err;
-    EXPECT_NE(err.find(" 5368709120 "), std::string::npos) << err;
+    EXPECT_TRUE(std::regex_search(out, std::regex(R"( -D-[H-]- +\d+ \.\r\n)"))) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex(R"( -D-[H-]- +\d+ \.\.\r\n)"))) << out;
+    EXPECT_EQ(script_err(run), "");
+    EXPECT_EQ(out.rfind("A>xdir\r\nList of directory " + here + "\r\n", 0), 0u) << out;
+    const std::regex entry(R"(\n(\d| )\d\.(\d| )\d\.\d{4} \d\d:\d\d:\d\d [-A][-D][-S][-H][-R] +\d+ [^\r]+\r)");
+    EXPECT_EQ(std::distance(std::sregex_iterator(out.begin(), out.end(), entry), std::sregex_iterator()), 9) << out;
+    EXPECT_NE(out.find("-----       1234 FOO.COM\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(" 5368709120 big.dat\r\n"), std::string::npos) << out;
 }
 
 TEST(Commands, XdirOfAMissingDirectory) {
     ScratchDisk disk;
     RunResult run = run_script(disk, "xdir nowhere");
-    EXPECT_EQ(after_sign_on(run.out), "A>\r\nError opening selected directory!\n\nA>");
-    EXPECT_EQ(script_err(run), "xdir nowhereList of directory nowhere\n");
+    EXPECT_EQ(after_sign_on(run.out), "A>xdir nowhere\r\nList of directory nowhere\r\nError opening selected directory!\n\nA>");
+    EXPECT_EQ(script_err(run), "");
 }
 
 TEST(Commands, XtypeWritesAHostTextFile) {
@@ -228,7 +235,7 @@ TEST(Commands, XtypeWritesAHostTextFile) {
     };
     for (const Case& c : cases) {
         RunResult run = run_script(disk, c.line);
-        EXPECT_EQ(after_sign_on(run.out), std::string("A>\r\n") + c.out + "A>") << c.line;
+        EXPECT_EQ(after_sign_on(run.out), std::string("A>") + c.line + "\r\n" + c.out + "A>") << c.line;
     }
 }
 
@@ -236,15 +243,15 @@ TEST(Commands, FreqSetsAndReportsTheClock) {
     ScratchDisk disk;
     disk.add_program("CPULOOP");
     RunResult first = run_script(disk, "freq");
-    EXPECT_EQ(script_err(first), "freqRequested frequency: 10000kHz\n");
+    EXPECT_EQ(script_err(first), "Requested frequency: 10000kHz\n");
 
     RunResult run = run_script(disk, "freq 4000\ncpuloop\nfreq\n");
     ASSERT_EQ(run.status, 0);
     std::string err = script_err(run);
-    EXPECT_EQ(err.rfind("freq 4000Requested frequency: 4000kHz\n", 0), 0u) << err;
+    EXPECT_EQ(err.rfind("Requested frequency: 4000kHz\n", 0), 0u) << err;
     std::smatch figures;
     ASSERT_TRUE(std::regex_search(err, figures,
-                                  std::regex(R"(freqRequested frequency: 4000kHz\nLast simulated frequency: )"
+                                  std::regex(R"(\nRequested frequency: 4000kHz\nLast simulated frequency: )"
                                              R"((\d+)kHz \((\d+) cycles in (\d+) ms\)\n)")))
         << err;
     long khz = std::stol(figures[1]);
@@ -274,8 +281,8 @@ TEST(Commands, FreqRefusesValuesTheExecutionLoopCannotUse) {
         std::string err = script_err(run);
         std::string kept = c.accepted ? c.shown : "10000";
         std::string refusal = c.accepted ? "" : std::string("Frequency ") + c.shown + "kHz refused: it must be from 1 to 100000000kHz\n";
-        EXPECT_EQ(err, std::string(c.line) + refusal + "Requested frequency: " + (c.accepted ? c.shown : "10000") +
-                           "kHz\nfreqRequested frequency: " + kept + "kHz\n")
+        EXPECT_EQ(err, refusal + "Requested frequency: " + (c.accepted ? c.shown : "10000") +
+                           "kHz\nRequested frequency: " + kept + "kHz\n")
             << c.line;
     }
 }
@@ -284,8 +291,8 @@ TEST(Commands, ExitEndsTheProcessAtOnce) {
     ScratchDisk disk;
     RunResult run = run_script(disk, "exit\nuser 3\n");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(after_sign_on(run.out), "A>\r\n");
-    EXPECT_EQ(script_err(run), "exit");
+    EXPECT_EQ(after_sign_on(run.out), "A>exit\r\n");
+    EXPECT_EQ(script_err(run), "");
 }
 
 TEST(Commands, EraErasesWithWildcards) {
@@ -293,7 +300,7 @@ TEST(Commands, EraErasesWithWildcards) {
     for (const char* name : {"A.BAK", "b.bak", "C.TXT"}) disk.write(name, "x");
     RunResult run = run_script(disk, "era *.bak\nera c.txt\nera c.txt\nera");
     ASSERT_EQ(run.status, 0);
-    EXPECT_EQ(after_sign_on(run.out), "A>\r\nA>\r\nA>\r\nNO FILE\r\nA>\r\nNO FILE\r\nA>");
+    EXPECT_EQ(after_sign_on(run.out), "A>era *.bak\r\nA>era c.txt\r\nA>era c.txt\r\nNO FILE\r\nA>era\r\nNO FILE\r\nA>");
     EXPECT_EQ(disk.names(), std::vector<std::string>{"scripts"});
 }
 
@@ -311,8 +318,9 @@ TEST(Commands, EraOfAllFilesAsksFirst) {
         RunResult run = run_script(disk, std::string("era *.*\n") + c.answer + "\n");
         EXPECT_EQ(disk.exists("ONE.TXT"), !c.erased) << c.answer;
         EXPECT_EQ(disk.exists("TWO.COM"), !c.erased) << c.answer;
-        EXPECT_EQ(after_sign_on(run.out).rfind("A>\r\nALL (Y/N)?\r\nA>", 0), 0u) << run.out;
-        EXPECT_EQ(script_err(run).rfind(std::string("era *.*") + c.answer, 0), 0u) << run.err;
+        EXPECT_EQ(after_sign_on(run.out).rfind(std::string("A>era *.*\r\nALL (Y/N)?") + c.answer + "\r\nA>", 0), 0u)
+            << run.out;
+        EXPECT_EQ(script_err(run), "") << run.err;
     }
     ScratchDisk disk;
     disk.write("ONE.TXT", "1");
@@ -342,7 +350,7 @@ TEST(Commands, RenRenamesNewEqualsOld) {
     std::string expected = "A>";
     for (const Case& c : cases) {
         script += std::string(c.line) + "\n";
-        expected += std::string("\r\n") + c.out + "A>";
+        expected += c.line + std::string("\r\n") + c.out + "A>";
     }
     RunResult run = run_script(disk, script);
     ASSERT_EQ(run.status, 0);
@@ -378,7 +386,7 @@ TEST(Commands, SaveRefusesWhatItCannotParse) {
     for (const char* line : {"save x.com", "save 2 *.com", "save 256 big.com", "save -1 neg.com", "save 3",
                              "save 2x y.com"}) {
         RunResult run = run_script(disk, line);
-        EXPECT_EQ(after_sign_on(run.out), "A>\r\nSAVE?\r\nA>") << line;
+        EXPECT_EQ(after_sign_on(run.out), std::string("A>") + line + "\r\nSAVE?\r\nA>") << line;
     }
     EXPECT_EQ(disk.names(), std::vector<std::string>{"scripts"});
 }
@@ -388,16 +396,16 @@ TEST(Commands, SaveRefusesWhatItCannotParse) {
 TEST(Commands, ReadOnlyFilesAreRefusedWithTheirReason) {
     struct Case {
         const char* script;
-        const char* out;  // after the first prompt's line end
+        const char* out;  // after the first prompt
         std::vector<std::string> names;  // left afterwards, besides the scripts
     };
     const Case cases[] = {
-        {"save 1 locked.com", "FILE R/O\r\nA>", {"B.BAK", "C.BAK", "LOCKED.COM"}},
-        {"era locked.com", "FILE R/O: LOCKED.COM\r\nA>", {"B.BAK", "C.BAK", "LOCKED.COM"}},
-        {"ren free.com=locked.com", "FILE R/O\r\nA>", {"B.BAK", "C.BAK", "LOCKED.COM"}},
-        {"era *.*\ny", "ALL (Y/N)?\r\nFILE R/O: LOCKED.COM\r\nA>", {"LOCKED.COM"}},
-        {"era *.bak", "A>", {"LOCKED.COM"}},
-        {"era ?.*", "A>", {"LOCKED.COM"}},
+        {"save 1 locked.com", "save 1 locked.com\r\nFILE R/O\r\nA>", {"B.BAK", "C.BAK", "LOCKED.COM"}},
+        {"era locked.com", "era locked.com\r\nFILE R/O: LOCKED.COM\r\nA>", {"B.BAK", "C.BAK", "LOCKED.COM"}},
+        {"ren free.com=locked.com", "ren free.com=locked.com\r\nFILE R/O\r\nA>", {"B.BAK", "C.BAK", "LOCKED.COM"}},
+        {"era *.*\ny", "era *.*\r\nALL (Y/N)?y\r\nFILE R/O: LOCKED.COM\r\nA>", {"LOCKED.COM"}},
+        {"era *.bak", "era *.bak\r\nA>", {"LOCKED.COM"}},
+        {"era ?.*", "era ?.*\r\nA>", {"LOCKED.COM"}},
     };
     for (const Case& c : cases) {
         ScratchDisk disk;
@@ -407,7 +415,7 @@ TEST(Commands, ReadOnlyFilesAreRefusedWithTheirReason) {
         disk.write("C.BAK", "c");
         RunResult run = run_script(disk, c.script);
         ASSERT_EQ(run.status, 0) << c.script;
-        EXPECT_EQ(after_sign_on(run.out), std::string("A>\r\n") + c.out) << c.script;
+        EXPECT_EQ(after_sign_on(run.out), std::string("A>") + c.out) << c.script;
         EXPECT_EQ(disk.read("LOCKED.COM"), "keep") << c.script;
         std::vector<std::string> names = c.names;
         names.push_back("scripts");
@@ -451,7 +459,7 @@ TEST(Commands, TypeAndXtypeRefuseWhatIsNoRegularFile) {
         disk.write(SCRIPT_PATH, c.line);
         RunResult run = run_cpmhost(disk.path(), options);
         ASSERT_FALSE(run.timed_out) << c.line;
-        EXPECT_EQ(after_sign_on(run.out), std::string("A>\r\n") + c.out + "A>") << c.line;
+        EXPECT_EQ(after_sign_on(run.out), std::string("A>") + c.line + "\r\n" + c.out + "A>") << c.line;
     }
 }
 
@@ -480,7 +488,7 @@ TEST(Commands, XtypeRefusesAFileThatWouldWait) {
     // A message the kernel wrote meanwhile is shown and the text ends there.
     std::string out = after_sign_on(run.out);
     if (out.find("File cannot be read") == std::string::npos) GTEST_SKIP() << "the kernel wrote meanwhile: " << out;
-    EXPECT_EQ(out, "A>\r\nFile cannot be read without waiting!\n\nA>");
+    EXPECT_EQ(out, "A>xtype /proc/kmsg\r\nFile cannot be read without waiting!\n\nA>");
 }
 
 TEST(Script, AScriptThatIsNoRegularFileIsRefused) {
@@ -517,10 +525,8 @@ TEST(Script, ALongLineIsCutNotSplit) {
     ASSERT_EQ(run.status, 0);
     EXPECT_FALSE(disk.exists("OOPS.COM"));
     EXPECT_EQ(disk.names(), std::vector<std::string>{"scripts"});
-    EXPECT_EQ(script_err(run), long_line.substr(0, 125) +
-                                   "Script line longer than 125 characters: 23 more left out\n" + full_line +
-                                   "User: 2\nuser 3User: 3\n");
-    EXPECT_EQ(after_sign_on(run.out), "A>\r\nA>\r\nA2>\r\nA3>");
+    EXPECT_EQ(script_err(run), "Script line longer than 125 characters: 23 more left out\nUser: 2\nUser: 3\n");
+    EXPECT_EQ(after_sign_on(run.out), "A>" + long_line.substr(0, 125) + "\r\nA>" + full_line + "\r\nA2>user 3\r\nA3>");
 }
 
 }  // namespace

@@ -48,15 +48,15 @@ TEST(DrivePaths, ADriveDirectoryOfAnyLength) {
     std::string prompts;
     for (size_t at = disk.path().size(); at < deep.size(); at += 101) {
         script += "cd " + std::string(100, 'd') + "\n";
-        prompts += "B>\r\n";
+        prompts += "B>cd " + std::string(100, 'd') + "\r\n";
     }
     disk.write("run.cpm", script + "a:\nb:\ndir\nsave 1 saved.com\na:\ndir\n");
     RunResult run = run_cpmhost(disk.path(), options);
     ASSERT_EQ(run.status, 0);
     // The script itself is not the programs' to see: "dir" leaves it out.
     EXPECT_EQ(after_sign_on(run.out),
-              "A>\r\nB>\r\n" + prompts + "A>\r\nB>\r\nB: DEEP     TXT \r\nB>\r\nB>\r\nA>\r\n"
-              "A: TOP      TXT \r\nA>");
+              "A>b:\r\n" + prompts + "B>a:\r\nA>b:\r\nB>dir\r\nB: DEEP     TXT \r\nB>save 1 saved.com\r\nB>a:\r\n"
+              "A>dir\r\nA: TOP      TXT \r\nA>");
     EXPECT_TRUE(fs::exists(deep + "/SAVED.COM"));
     EXPECT_FALSE(disk.exists("SAVED.COM"));
 }
@@ -69,7 +69,7 @@ TEST(DrivePaths, AStartDirectoryOfAnyLength) {
     options.arguments = {"-a", "run.cpm"};
     RunResult run = run_cpmhost(deep, options);
     ASSERT_EQ(run.status, 0);
-    EXPECT_EQ(after_sign_on(run.out), "A>\r\n" + deep + "\n\r\nA>\r\nB>\r\nB>");
+    EXPECT_EQ(after_sign_on(run.out), "A>cd\r\n" + deep + "\n\r\nA>b:\r\nB>save 1 here.com\r\nB>");
     EXPECT_TRUE(fs::exists(deep + "/HERE.COM"));
 }
 

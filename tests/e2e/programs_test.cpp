@@ -97,7 +97,7 @@ TEST(ProgramRun, TraceLineOfTheFirstBdosCall) {
     RunResult run = run_script(disk, "bflg 1\ntrace\n");
     ASSERT_EQ(run.status, 0) << run.err;
     // LD DE (10), LD C (7), CALL (17), the JPs at 0005h and F000h (10 each), HALT (4).
-    EXPECT_NE(run.err.find("traceBDOS(0C, 0000)=0022 from 0108 after 58 states\n"), std::string::npos)
+    EXPECT_NE(run.err.find("\nBDOS(0C, 0000)=0022 from 0108 after 58 states\n"), std::string::npos)
         << run.err;
     EXPECT_NE(run.out.find("version registers ok\r\n"), std::string::npos) << run.out;
     // The print call is traced too; then the final RET reaches WBOOT.
@@ -145,9 +145,8 @@ TEST(ProgramRun, EndsByWarmBoot) {
         ASSERT_EQ(run.status, c.status) << c.program;
         EXPECT_NE(run.out.find(c.out_part), std::string::npos) << c.program << run.out;
         EXPECT_NE(run.err.find(c.err_part), std::string::npos) << c.program << run.err;
-        // Only the part of the error stream before the next line's echo.
-        std::string err = run.err.substr(0, run.err.find("args next"));
-        EXPECT_EQ(err.find(WBOOT_NOTE) != std::string::npos, c.wboot_note) << c.program << run.err;
+        // The note of this program's end, if any, and that of the next line's program.
+        EXPECT_EQ(count_of(run.err, WBOOT_NOTE), c.wboot_note ? 2 : 1) << c.program << run.err;
         EXPECT_NE(run.out.find("05 [ NEXT]"), std::string::npos) << c.program << run.out;
         EXPECT_EQ(count_of(run.out, SIGN_ON_LINE), 1) << c.program;
         EXPECT_EQ(run.out.find("still running"), std::string::npos) << c.program;
@@ -177,7 +176,7 @@ TEST(ProgramRun, BiosEntriesThatReturn) {
     ASSERT_EQ(run.status, 0) << run.err;
     std::string session = after_sign_on(run.out);
     const std::string expected =
-        "A>\r\n"
+        "A>bioscall\r\n"
         "abc       |\r\n"                      // CONOUT leaves the BDOS column at 1
         "00 55 66 78 00 00 0005 0000 \r\n"     // CONST, B, H kept, CONIN, READER, LISTST, SECTRAN, SELDSK 4
         "00 BIOSCALLCOM\r\n"                   // the search entry landed at the BIOS DMA address
@@ -275,7 +274,8 @@ TEST(ProgramRun, LoaderTakes468RecordsAndRefuses469) {
     ASSERT_EQ(disk.read("BIG469.COM").size(), 469u * 128u);
     RunResult run = run_script(disk, "big469\nbig468\n");
     ASSERT_EQ(run.status, 3);  // a program too large
-    EXPECT_NE(run.err.find("big469Program too large!\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("\nProgram too large!\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("A>big469\r\nA>big468\r\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("469 records runs"), std::string::npos);
     EXPECT_NE(run.out.find("big program of 468 records runs"), std::string::npos) << run.out;
 }
@@ -283,8 +283,8 @@ TEST(ProgramRun, LoaderTakes468RecordsAndRefuses469) {
 TEST(ProgramRun, WordsThatAreNoProgram) {
     struct Case {
         const char* line;
-        const char* out;  // standard output after the line's own line end
-        const char* err;  // the error stream after the echo
+        const char* out;  // standard output after the line and its line end
+        const char* err;  // the error stream after the script's note
         int status;       // 3: no such command
     };
     const Case cases[] = {
@@ -299,9 +299,8 @@ TEST(ProgramRun, WordsThatAreNoProgram) {
         ScratchDisk disk;
         RunResult run = run_script(disk, c.line);  // no line end: the keyboard follows
         ASSERT_EQ(run.status, c.status) << c.line;
-        EXPECT_EQ(after_sign_on(run.out), std::string("A>\r\n") + c.out) << c.line;
-        EXPECT_EQ(after_banner(run.err),
-                  std::string("Executing A:") + cpmhost_test::SCRIPT_PATH + "\n" + c.line + c.err)
+        EXPECT_EQ(after_sign_on(run.out), std::string("A>") + c.line + "\r\n" + c.out) << c.line;
+        EXPECT_EQ(after_banner(run.err), std::string("Executing A:") + cpmhost_test::SCRIPT_PATH + "\n" + c.err)
             << c.line;
     }
 }
@@ -324,7 +323,11 @@ TEST(Script, RunsProgramsInTurnAndGoesOnAfterEach) {
     EXPECT_EQ(count_of(run.err, "Executing A:"), 1);
     EXPECT_EQ(after_banner(run.err),
               std::string("Executing A:") + cpmhost_test::SCRIPT_PATH +
-                  "\nargs one\nBIOS WBOOT\ntrace\nBIOS WBOOT\nargs three\nBIOS WBOOT\n");
+                  "\n\nBIOS WBOOT\n\nBIOS WBOOT\n\nBIOS WBOOT\n");
+    // Each line after its prompt, on standard output.
+    EXPECT_NE(run.out.find("A>args one\r\n04 [ ONE]"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("A>trace\r\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("A>args three\r\n06 [ THREE]"), std::string::npos) << run.out;
 }
 
 TEST(Script, LastLineWithAndWithoutLineEnd) {
@@ -334,9 +337,9 @@ TEST(Script, LastLineWithAndWithoutLineEnd) {
     };
     // A final line end is no empty command of its own; an empty line is.
     const Case cases[] = {
-        {"user 3\n", "A>\r\nA3>"},   {"user 3", "A>\r\nA3>"},
-        {"user 3\r\n", "A>\r\nA3>"}, {"user 3\n\x1A", "A>\r\nA3>"},
-        {"user 3\n\n", "A>\r\nA3>\r\nA3>"},
+        {"user 3\n", "A>user 3\r\nA3>"},   {"user 3", "A>user 3\r\nA3>"},
+        {"user 3\r\n", "A>user 3\r\nA3>"}, {"user 3\n\x1A", "A>user 3\r\nA3>"},
+        {"user 3\n\n", "A>user 3\r\nA3>\r\nA3>"},
     };
     for (const Case& c : cases) {
         ScratchDisk disk;
@@ -364,7 +367,7 @@ TEST(Script, ResetRunsTheScriptAgainFromItsFirstLine) {
     EXPECT_EQ(count_of(run.err, "User: 5\n"), 2);
     // After the restart the prompt shows user 0 again until the script sets 5.
     std::string second = after_sign_on(after_sign_on(run.out));
-    EXPECT_EQ(second, "A>\r\nA5>") << run.out;
+    EXPECT_EQ(second, "A>user 5\r\nA5>") << run.out;
 }
 
 // A full restart that a line of the script asks for ("reset", a program

@@ -40,6 +40,7 @@ struct RunOptions {
     bool ignore_sigpipe = false;         // the child starts with SIGPIPE ignored, as a parent may leave it
     rlim_t file_size_limit = RLIM_INFINITY;  // ulimit -f for the child, in bytes
     std::vector<std::pair<std::string, std::string>> environment;  // more variables for the child
+    bool one_stream = false;  // the error stream goes where standard output goes (2>&1)
 };
 
 // A scratch directory that serves as all four drives, removed afterwards.
@@ -168,7 +169,7 @@ inline RunResult run_cpmhost(const std::string& directory, const RunOptions& opt
         return result;
     }
 
-    pid_t child = start_cpmhost(directory, options, keys, out_pipe[1], err_pipe[1]);
+    pid_t child = start_cpmhost(directory, options, keys, out_pipe[1], options.one_stream ? out_pipe[1] : err_pipe[1]);
     close(keys);
     close(out_pipe[1]);
     close(err_pipe[1]);

@@ -136,3 +136,43 @@ TEST(ShellCommand, KeysReachTheCommandsProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+// A log of both streams in one file reads like the screen: every command
+// line after its prompt, whatever gave it, the notes on lines of their own,
+// no warning for an ordinary make, write and close, and nothing of a file's
+// contents while tracing.
+TEST(ShellCommand, ALogOfBothStreamsReadsLikeTheScreen) {
+    ScratchDisk disk;
+    add_sources(disk, "int util() { return 0; }\r\n");
+    disk.add_program("MKSUB");
+    disk.add_program("ARGS");
+    disk.write("s.cpm", "user 3\nccomp main.c util.c\nbflg 2\nccomp main.c util.c\n");
+    RunOptions options;
+    options.arguments = {"-a", "s.cpm", "mksub"};
+    options.one_stream = true;
+    RunResult run = run_cpmhost(disk.path(), options);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 0);
+    const std::string& log = run.out;
+    const char* in_order[] = {
+        "A>user 3\r\nUser: 3\n",                            // a script line, then its report
+        "A3>ccomp main.c util.c\r\ncompiling MAIN\r\n",     // a script line starting a program
+        "A3>bflg 2\r\n",
+        "A3>ccomp main.c util.c\r\n",
+        "BDOS: make file",                                  // the trace of the second run
+        "A3>mksub\r\n",                                     // the command given to cpmhost
+        "A3>args one\r\n04 [ ONE]",                         // the batch it wrote
+    };
+    size_t at = 0;
+    for (const char* part : in_order) {
+        size_t found = log.find(part, at);
+        ASSERT_NE(found, std::string::npos) << "[" << part << "] after " << at << " in\n" << log;
+        at = found;
+    }
+    EXPECT_EQ(log.find("Possible read-write request"), std::string::npos) << log;
+    EXPECT_EQ(log.find("int util"), std::string::npos) << log;  // no record of a file traced
+}
+
+}  // namespace

@@ -47,7 +47,7 @@ TEST(Submit, ABatchRunsInOrderAndDisappears) {
     disk.add_program("ARGS");
     RunResult run = run_script(disk, "mksub\nuser 8\n");
     ASSERT_EQ(run.status, 0);
-    EXPECT_EQ(after_sign_on(run.out), "A>\r\n" + mksub_batch_run('A') + "\r\nA8>");
+    EXPECT_EQ(after_sign_on(run.out), "A>mksub\r\n" + mksub_batch_run('A') + "user 8\r\nA8>");
     EXPECT_FALSE(disk.exists("$$$.SUB"));
     EXPECT_EQ(disk.names(), (std::vector<std::string>{"ARGS.COM", "MKSUB.COM", "scripts"}));
 }
@@ -62,7 +62,7 @@ TEST(Submit, TheBatchIsOnDriveAWhateverTheCurrentDrive) {
     std::filesystem::copy_file(disk.file("MKSUB.COM"), disk.file("other/MKSUB.COM"));
     RunResult run = run_script(disk, "b:\ncd other\nmksub\n");
     ASSERT_EQ(run.status, 0);
-    EXPECT_EQ(after_sign_on(run.out), "A>\r\nB>\r\nB>\r\n" + mksub_batch_run('B'));
+    EXPECT_EQ(after_sign_on(run.out), "A>b:\r\nB>cd other\r\nB>mksub\r\n" + mksub_batch_run('B'));
     EXPECT_FALSE(disk.exists("$$$.SUB"));
     EXPECT_FALSE(disk.exists("other/$$$.SUB"));
 }
