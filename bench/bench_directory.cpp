@@ -1,17 +1,22 @@
-// Directory work on a drive of 2,000 files, in-process: the BDOS's own search
-// in open (which needs no block numbers), a program's search for one name
-// (whose entry numbers its blocks, so the drive's files are laid out), a
-// status tool's search of every extent of every file, and the allocation
-// vector. Host time per call; the emulated processor is not involved.
+// Directory work on drives of 1,000 to 100,000 files, in-process: the BDOS's
+// own search in open (which needs no block numbers), a program's search for
+// one name (whose entry numbers its blocks, so the drive's files are laid
+// out), a program's search over all files, a status tool's search of every
+// extent of every file, and the allocation vector. Host time per call; the
+// emulated processor is not involved. The search over all reports its time
+// per file, which stays the same from 1,000 to 100,000 files when the work
+// grows linearly.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "bdos/bdos.h"
+#include "bdos/drives.h"
 #include "bdos/fcb.h"
 #include "bdos/fcb_name.h"
 #include "host/current_directory.h"
@@ -23,25 +28,30 @@ namespace {
 constexpr int FILES = 2000;
 constexpr uint16_t FCB_AT = DEFAULT_FCB;
 
-// The drive's directory, made once for every benchmark of the run.
-const std::string& large_drive() {
-    static std::string path = [] {
-        char pattern[] = "/tmp/cpmhost_bench_dir_XXXXXX";
-        std::string made = mkdtemp(pattern) != nullptr ? pattern : "/tmp";
-        for (int i = 0; i < FILES; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "/F%05d.DAT", i);
-            std::ofstream(made + name) << std::string(size_t(i % 50) * 700, 'x');
-        }
-        std::atexit([] { std::filesystem::remove_all(large_drive()); });
-        return made;
-    }();
-    return path;
+std::map<int, std::string> made_drives;  // by number of files
+
+void remove_drives() {
+    for (const auto& [files, path] : made_drives) std::filesystem::remove_all(path);
 }
 
-void enter_large_drive() {
-    host_set_current_directory(large_drive().c_str());
-    drives.reset(large_drive());
+// A drive's directory of that many files, made once for every benchmark of the run.
+const std::string& large_drive(int files) {
+    auto found = made_drives.find(files);
+    if (found != made_drives.end()) return found->second;
+    char pattern[] = "/tmp/cpmhost_bench_dir_XXXXXX";
+    std::string made = mkdtemp(pattern) != nullptr ? pattern : "/tmp";
+    for (int i = 0; i < files; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/F%06d.DAT", i);
+        std::ofstream(made + name) << std::string(size_t(i % 50) * 700, 'x');
+    }
+    if (made_drives.empty()) std::atexit(remove_drives);
+    return made_drives[files] = made;
+}
+
+void enter_large_drive(int files = FILES) {
+    host_set_current_directory(large_drive(files).c_str());
+    drives.reset(large_drive(files));
     ram[DRIVE_USER_ADDR] = 0;
     write_system_vectors();
     set_dma(DEFAULT_DMA);
@@ -53,19 +63,36 @@ void set_fcb(const char* text) {
 }
 
 void BM_OpenAndCloseOneFile(benchmark::State& state) {
-    enter_large_drive();
+    enter_large_drive(int(state.range(0)));
     for (auto _ : state) {
-        set_fcb("F01000.DAT");
+        set_fcb("F001000.DAT");
         if (bdos_call(15, FCB_AT) != 0) state.SkipWithError("open failed");
         bdos_call(16, FCB_AT);
     }
 }
-BENCHMARK(BM_OpenAndCloseOneFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAndCloseOneFile)->Arg(FILES)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// Search first and next over every file, as "dir" and a copier's collection do.
+void BM_ProgramSearchOverAll(benchmark::State& state) {
+    int files = int(state.range(0));
+    enter_large_drive(files);
+    long found = 0;
+    for (auto _ : state) {
+        set_fcb("*.*");
+        found = 0;
+        for (uint16_t r = bdos_call(17, FCB_AT); r != 0xFF; r = bdos_call(18, FCB_AT)) ++found;
+    }
+    if (found != files) state.SkipWithError("the search did not deliver every file");
+    state.counters["files"] = files;
+    state.counters["per_file"] = benchmark::Counter(double(files), benchmark::Counter::kIsIterationInvariantRate |
+                                                                       benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ProgramSearchOverAll)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_ProgramSearchForOneName(benchmark::State& state) {
     enter_large_drive();
     for (auto _ : state) {
-        set_fcb("F01000.DAT");
+        set_fcb("F001000.DAT");
         if (bdos_call(17, FCB_AT) != 0) state.SkipWithError("not found");
         bdos_call(18, FCB_AT);
     }
