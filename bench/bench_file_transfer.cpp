@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "bdos/bdos.h"
+#include "bdos/drives.h"
 #include "bdos/fcb.h"
-#include "ccp/fcb_name.h"
+#include "bdos/fcb_name.h"
 #include "host/current_directory.h"
 #include "machine/machine.h"
+#include "runner/boot.h"
 
 namespace {
 
@@ -38,7 +40,7 @@ const std::string& scratch_drive() {
 
 void enter_drive() {
     host_set_current_directory(scratch_drive().c_str());
-    for (auto& drive_path : drive_paths) drive_path = scratch_drive();
+    drives.reset(scratch_drive());
     ram[DRIVE_USER_ADDR] = 0;
     write_system_vectors();
     set_dma(DEFAULT_DMA);

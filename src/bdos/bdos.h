@@ -38,6 +38,11 @@ void log_in_drive(uint8_t drive);
 // current drive logged in.
 void reset_drive_vectors();
 void set_dma(uint16_t address);
+// The drive's directory for a file call, which logs the drive in as a
+// selection would; null, with the note a selection gives, when it cannot be
+// opened.
+struct ListedDirectory;
+ListedDirectory* use_drive(uint8_t drive);
 
 // Files.
 char* make_upper(char* text);

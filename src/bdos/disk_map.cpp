@@ -37,39 +37,41 @@ uint32_t disk_file_entries(uint32_t records) {
     return records == 0 ? 1 : (records + DISK_RECORDS_PER_ENTRY - 1) / DISK_RECORDS_PER_ENTRY;
 }
 
-bool disk_map_build(const char* directory, DiskMap* map) {
+void disk_map_build(const ListedDirectory& directory, DiskMap* map) {
     *map = DiskMap{};
-    map->directory = directory;
-    std::vector<HostSizedEntry> entries;
-    if (!host_list_sizes(directory, &entries)) return false;
-    const HostSizedEntry* previous = nullptr;
-    for (const HostSizedEntry& entry : entries) {
-        // Of names that differ only in case, only the first in sorted order
-        // answers to the CP/M name, so only it is on the disk.
-        bool case_variant = previous != nullptr &&
-                            host_names_equal_ignoring_case(previous->name.c_str(), entry.name.c_str());
-        previous = &entry;
-        if (case_variant || !entry.is_regular || !is_cpm_host_name(entry.name.c_str())) continue;
+    map->directory = directory.path;
+    map->generation = directory.listing.generation;
+    map->settled = directory.listing.settled;
+    const DirectoryListing& listing = directory.listing;
+    HostFactsSurvey survey = host_facts_survey(directory.handle);
+    for (ListedEntry entry = listing.names.begin(); entry != listing.names.end(); ++entry) {
+        // Of names that differ only in case, only the one the CP/M name
+        // resolves to is on the disk.
+        if (!listing_shows(listing, entry)) continue;
+        HostFileFacts facts;
+        bool found = host_surveyed_file_facts(directory.handle, survey, entry->first.c_str(), &facts);
+        if (!found || !facts.is_regular || facts.guarded) continue;
         DiskFile file;
-        file.name = entry.name;
-        file.records = disk_file_records(entry.size);
+        file.name = entry->first;
+        file.size = facts.size;
+        file.read_only = facts.read_only;
+        file.records = disk_file_records(facts.size);
         file.first = map->file_blocks;
         map->file_blocks += disk_file_blocks(file.records);
         map->files.push_back(std::move(file));
     }
     uint32_t used = used_blocks(*map);
     uint64_t host_bytes = 0;
-    if (!host_free_space(directory, &host_bytes)) host_bytes = 0;
+    if (!host_free_space(directory.handle, &host_bytes)) host_bytes = 0;
     uint64_t host_blocks = host_bytes / DISK_BLOCK_SIZE;
     map->free_blocks = uint16_t(std::min<uint64_t>(host_blocks, DISK_BLOCKS - used));
-    return true;
 }
 
 const DiskFile* disk_map_find(const DiskMap& map, const std::string& name) {
-    for (const DiskFile& file : map.files) {
-        if (file.name == name) return &file;
-    }
-    return nullptr;
+    auto found = std::lower_bound(map.files.begin(), map.files.end(), name, [](const DiskFile& file, const std::string& n) {
+        return host_compare_names(file.name, n) < 0;
+    });
+    return found != map.files.end() && found->name == name ? &*found : nullptr;
 }
 
 void disk_allocation_vector(const DiskMap& map, uint8_t* vector) {

@@ -9,17 +9,22 @@
 #include <string>
 #include <vector>
 
+#include "bdos/drive_directories.h"
 #include "machine/disk_parameters.h"
 
 struct DiskFile {
     std::string name;        // the host name
+    uint64_t size = 0;       // in bytes
+    bool read_only = false;
     uint32_t records = 0;    // 128-byte records, a short last one included
     uint32_t first = 0;      // blocks of the files before it
     bool blocks_named = true;  // false: its entries carry no block numbers
 };
 
 struct DiskMap {
-    std::string directory;
+    std::string directory;        // its path
+    uint64_t generation = 0;      // of the directory's listing it was drawn from
+    bool settled = false;         // that listing could not hide a change
     std::vector<DiskFile> files;  // the CP/M files of the directory, in directory order
     uint32_t file_blocks = 0;     // blocks of all the files; may be more than the disk has
     uint16_t free_blocks = 0;     // what the host has room for, at most what the disk has left
@@ -34,9 +39,10 @@ uint32_t disk_file_entries(uint32_t records);
 // The directory entry that holds an extent (the FCB's ex byte, low 5 bits).
 inline uint32_t disk_entry_of_extent(uint8_t ex) { return uint32_t(ex & 0x1F) / (DISK_EXTENT_MASK + 1); }
 
-// False when the directory cannot be read (the map then shows an empty disk
-// with no free space).
-bool disk_map_build(const char* directory, DiskMap* map);
+// Drawn from the directory's listing (brought up to date by the caller) and
+// the files' sizes as they are now.
+void disk_map_build(const ListedDirectory& directory, DiskMap* map);
+// In logarithmic time: the files lie in the listing's order.
 const DiskFile* disk_map_find(const DiskMap& map, const std::string& name);
 
 // The allocation vector: a bit for each block, from the top bit of the first

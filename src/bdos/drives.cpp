@@ -4,7 +4,7 @@
 
 #include "bdos/bdos.h"
 #include "bdos/disk_map.h"
-#include "host/current_directory.h"
+#include "bdos/drive_directories.h"
 #include "host/disk_space.h"
 #include "console/streams.h"
 #include "machine/machine.h"
@@ -22,12 +22,8 @@ const char DRIVE_MISSING[] = "Drive %c: does not exist; the drive stays as it wa
 // it from the result, and the note would only be painted into its screen.
 bool selection_note_wanted() { return !program_running || diagnostics_visible(); }
 
-// The host directory of a drive as it is now: the current drive's is the
-// process's current directory.
-std::string drive_directory(uint8_t drive) {
-    std::string directory;
-    if (drive == current_drive() && host_get_current_directory(&directory)) return directory;
-    return drive < DRIVE_COUNT ? drives.drive[drive].path : ".";
+void note_not_entered(uint8_t drive) {
+    if (selection_note_wanted()) err_printf(DRIVE_NOT_ENTERED, 'A' + drive, drives.drive[drive].path.c_str());
 }
 
 }  // namespace
@@ -37,24 +33,26 @@ uint16_t select_drive(uint8_t drive) {
         if (selection_note_wanted() && drive < 16) err_printf(DRIVE_MISSING, 'A' + drive);
         return 0;
     }
-    uint8_t old_drive = current_drive();
-    if (drive != old_drive) {
-        // A directory change made while the old drive was current stays with it.
-        std::string here;
-        bool known = host_get_current_directory(&here);
-        // A directory that cannot be entered leaves drive and directory as
-        // they were: files must never land in another drive's directory.
-        Drive& chosen = drives.drive[drive];
-        if (!host_set_current_directory(chosen.path.c_str())) {
-            if (selection_note_wanted()) err_printf(DRIVE_NOT_ENTERED, 'A' + drive, chosen.path.c_str());
-            return 0;
-        }
-        if (known && old_drive < DRIVE_COUNT) drives.drive[old_drive].path = here;
-        drives.current = drive;
+    // A directory that cannot be opened leaves the drive as it was: files
+    // must never land in another drive's directory.
+    if (drive != current_drive() && drive_directory_checked(drive) == nullptr) {
+        note_not_entered(drive);
+        return 0;
     }
+    drives.current = drive;
     // A selected drive is logged in, as the CP/M 2.2 BDOS logs in every drive it selects.
     log_in_drive(drive);
     return DPH_ADDR;
+}
+
+ListedDirectory* use_drive(uint8_t drive) {
+    ListedDirectory* directory = drive_directory(drive);
+    if (directory == nullptr) {
+        note_not_entered(drive);
+        return nullptr;
+    }
+    log_in_drive(drive);
+    return directory;
 }
 
 void log_in_drive(uint8_t drive) {
@@ -102,7 +100,8 @@ uint16_t bdos_set_dma_address(uint16_t de) {
 // current drive's directory and the host's free space each time it is asked for.
 uint16_t bdos_get_alloc_vector(uint16_t) {
     DiskMap map;
-    disk_map_build(drive_directory(current_drive()).c_str(), &map);
+    ListedDirectory* directory = drive_directory(current_drive());
+    if (directory != nullptr) disk_map_build(*directory, &map);
     uint8_t vector[DISK_ALV_SIZE];
     disk_allocation_vector(map, vector);
     for (uint16_t i = 0; i < DISK_ALV_SIZE; ++i) ram[uint16_t(ALV_ADDR + i)] = vector[i];
@@ -119,7 +118,8 @@ uint16_t bdos_write_protect_disk(uint16_t) {
 uint16_t bdos_get_readonly_vector(uint16_t) {
     uint16_t vector = drives.readonly_vector;
     for (uint8_t drive = 0; drive < DRIVE_COUNT; ++drive) {
-        if (!host_directory_is_writable(drive_directory(drive).c_str())) vector = uint16_t(vector | (1u << drive));
+        ListedDirectory* directory = drive_directory(drive);
+        if (directory == nullptr || !host_directory_is_writable(directory->handle)) vector = uint16_t(vector | (1u << drive));
     }
     return vector;
 }

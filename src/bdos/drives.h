@@ -1,6 +1,7 @@
 // The drives and the BDOS's choice among them. Each drive is a host
-// directory; the current drive's directory is the process's current
-// directory, so every relative host name the BDOS builds lands in it.
+// directory, held open with a listing of its names while the drive shows it
+// (drive_directories.h: drives that show the same path share one); every
+// file call works relative to it, so no drive moves the process's directory.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -11,9 +12,8 @@ constexpr int DRIVE_COUNT = 4;
 
 // One drive: where its files are.
 struct Drive {
-    // The host directory, any length. While the drive is current the process's
-    // current directory stands for it (a "cd" there moves the drive), and this
-    // takes it back when another drive is selected.
+    // The host directory, any length, with every link resolved; "cd" on the
+    // drive changes it.
     std::string path;
 };
 

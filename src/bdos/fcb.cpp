@@ -102,24 +102,14 @@ uint32_t fcb_record_offset(uint8_t s2, uint8_t ex, uint8_t cr) {
 }
 
 
-uint8_t fcb_select_drive(Fcb fcb, bool any_is_current) {
-    uint8_t remembered = current_drive();
+ListedDirectory* fcb_directory(Fcb fcb, bool any_is_current) {
     uint8_t dr = fcb[FCB_DR];
     bool current = dr == 0 || (any_is_current && dr == DRIVE_ANY);
-    if (current) {
-        log_in_drive(remembered);  // a file call logs in the drive it works on
-        return remembered;
-    }
     // A drive above D: does not exist: no file call may fall back on the
     // current drive's files (a copy to E: would delete its own source).
-    uint8_t drive = uint8_t(dr - 1);
-    if (drive >= DRIVE_COUNT) return DRIVE_NOT_SELECTED;
-    if (drive != remembered && select_drive(drive) == 0) return DRIVE_NOT_SELECTED;
-    return remembered;
-}
-
-void fcb_restore_drive(uint8_t remembered) {
-    if (remembered != DRIVE_NOT_SELECTED && current_drive() != remembered) select_drive(remembered);
+    uint8_t drive = current ? current_drive() : uint8_t(dr - 1);
+    if (drive >= DRIVE_COUNT) return nullptr;
+    return use_drive(drive);
 }
 
 uint8_t extent_record_count(Fcb fcb, uint64_t file_size) {

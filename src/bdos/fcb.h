@@ -72,15 +72,13 @@ uint32_t fcb_record_offset(uint8_t s2, uint8_t ex, uint8_t cr);
 inline uint32_t fcb_record(Fcb fcb) { return fcb_record_number(fcb[FCB_S2], fcb[FCB_EX], fcb[FCB_CR]); }
 inline uint32_t fcb_offset(Fcb fcb) { return fcb_record_offset(fcb[FCB_S2], fcb[FCB_EX], fcb[FCB_CR]); }
 
-// The temporary drive selection: selects the FCB's drive for a host call by
-// name and returns the drive that was current, for fcb_restore_drive.
-// With any_is_current, a drive byte of '?' means the current drive too.
-// DRIVE_NOT_SELECTED when the FCB's drive does not exist (above D:) or has a
-// directory that cannot be entered: the call is then refused, or it would
-// work in another drive's directory.
-constexpr uint8_t DRIVE_NOT_SELECTED = 0xFF;
-uint8_t fcb_select_drive(Fcb fcb, bool any_is_current);
-void fcb_restore_drive(uint8_t remembered);
+// The directory of the FCB's drive, its listing up to date: the current drive
+// for a drive byte of 0 (and of '?' with any_is_current). Null when the drive
+// does not exist (above D:) or its directory cannot be opened: the call is
+// then refused, or it would work in another drive's directory. No drive is
+// selected for it: the current drive stays as it is.
+struct ListedDirectory;
+ListedDirectory* fcb_directory(Fcb fcb, bool any_is_current);
 
 // Records of a host file of `file_size` bytes from the start of the FCB's
 // current extent, at most 128. A partly filled last record counts: it is a

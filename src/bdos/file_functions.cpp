@@ -6,6 +6,7 @@
 
 #include "bdos/bdos.h"
 #include "bdos/disk_map.h"
+#include "bdos/drive_directories.h"
 #include "bdos/fcb.h"
 #include "bdos/host_objects.h"
 #include "bdos/search.h"
@@ -31,15 +32,16 @@ bool single_host_name(Fcb fcb, char* name) {
     return fcb_name_is_sound(fcb, false) && fcb_host_name_whole(name, fcb) && is_cpm_host_name(name);
 }
 
+using DirectoryFileCall = bool (*)(ListedDirectory&, const std::string&, HostFile*);
+
 // A host file by name, opened or created on the FCB's drive, and kept for
 // the FCB's address and name; false when the host refused.
-OpenFile* bind_host_file(Fcb fcb, const char* name, bool (*host_call)(const char*, HostFile*)) {
-    uint8_t remembered = fcb_select_drive(fcb, false);
+OpenFile* bind_host_file(Fcb fcb, const std::string& name, DirectoryFileCall host_call) {
+    ListedDirectory* directory = fcb_directory(fcb, false);
     OpenFile file;
     file.fcb_address = fcb.address;
     file.key = fcb_file_key(fcb);
-    bool done = remembered != DRIVE_NOT_SELECTED && host_call(name, &file.host);
-    fcb_restore_drive(remembered);
+    bool done = directory != nullptr && host_call(*directory, name, &file.host);
     if (!done) return nullptr;
     host_objects_add_file(file);
     return host_objects_file_of(fcb.address, file.key);
@@ -62,11 +64,11 @@ void trace_named_call(const char* call, uint16_t de, Fcb fcb) {
 // a search would show ('?' matches as in search), by its exact host name, so
 // that of names that differ only in case the one that answers to the CP/M
 // name is opened. False when there is none or the host refused.
-OpenFile* bind_by_name(uint16_t de, HostDirEntry* found = nullptr) {
-    std::vector<HostDirEntry> files = search_files_on_drive(de, false);
+OpenFile* bind_by_name(uint16_t de, FoundFile* found = nullptr) {
+    std::vector<FoundFile> files = search_files_on_drive(de, false);
     if (files.empty()) return nullptr;
     if (found != nullptr) *found = files[0];
-    return bind_host_file(Fcb{de}, files[0].name.c_str(), host_file_open);
+    return bind_host_file(Fcb{de}, files[0].name, directory_open_file);
 }
 
 // Whether the file has the directory entry that holds the FCB's extent. Open
@@ -83,10 +85,9 @@ bool has_extent_entry(Fcb fcb, uint64_t size) {
 // that takes its last record, lowers rc and closes. Only a file opened (open
 // sets bit 7, so the program cleared it itself) and not written is cut: a
 // make's FCB never takes records away from what was written.
-void record_lowered_count(Fcb fcb, const OpenFile& file) {
+void record_lowered_count(Fcb fcb, OpenFile& file) {
     if ((fcb[FCB_S2] & S2_OPENED) != 0 || !file.opened || file.written) return;
-    uint64_t size = 0;
-    if (!host_file_size(file.host, &size)) return;
+    uint64_t size = host_file_current_size(file.host);
     uint32_t start = fcb_record_number(fcb[FCB_S2], fcb[FCB_EX], 0);
     uint32_t records = disk_file_records(size);
     bool last_extent = records > start && records - start <= DISK_RECORDS_PER_EXTENT;
@@ -113,7 +114,7 @@ OpenFile* fcb_open_file(uint16_t de) {
 uint16_t bdos_open_file(uint16_t de) {
     Fcb fcb{de};
     release_binding(fcb);
-    HostDirEntry entry;
+    FoundFile entry;
     OpenFile* file = bind_by_name(de, &entry);
     if (file == nullptr) return FILE_REFUSED;
     file->opened = true;
@@ -122,8 +123,7 @@ uint16_t bdos_open_file(uint16_t de) {
         fcb_host_name(name, fcb);
         err_printf("BDOS: open file %04X: %s [%02X %02X %02X]\n", unsigned(de), name, unsigned(fcb[FCB_S2]), unsigned(fcb[FCB_EX]), unsigned(fcb[FCB_CR]));
     }
-    uint64_t size = 0;
-    host_file_size(file->host, &size);
+    uint64_t size = file->host.size;
     if (!has_extent_entry(fcb, size)) {
         release_binding(fcb);
         return FILE_REFUSED;
@@ -132,7 +132,7 @@ uint16_t bdos_open_file(uint16_t de) {
     // attributes: a copier sees a read-only destination by t1's bit 7.
     for (uint16_t i = 0; i < 3; ++i) {
         uint16_t at = uint16_t(FCB_TYPE + i);
-        fcb[at] = uint8_t((fcb[at] & ~ATTRIBUTE_BIT) | attribute_bit(entry, i));
+        fcb[at] = uint8_t((fcb[at] & ~ATTRIBUTE_BIT) | attribute_bit(entry.facts.read_only, entry.name, i));
     }
     fcb[FCB_S2] = S2_OPENED;
     fcb[FCB_CR] = 0;
@@ -166,22 +166,21 @@ uint16_t bdos_delete_file(uint16_t de) {
     Fcb fcb{de};
     trace_named_call("delete file", de, fcb);
     if (!fcb_name_is_sound(fcb, true)) return FILE_REFUSED;
-    uint8_t remembered = fcb_select_drive(fcb, true);
-    bool refused = remembered == DRIVE_NOT_SELECTED;
-    std::vector<HostDirEntry> files;
-    if (!refused) files = search_matching_files(de);
+    ListedDirectory* directory = fcb_directory(fcb, true);
+    bool refused = directory == nullptr;
+    std::vector<FoundFile> files;
+    if (!refused) files = search_files(*directory, de);
     // A read-only file among the matches refuses the whole delete before any
     // file goes, so a refused delete leaves every file as it was.
-    for (const HostDirEntry& file : files) refused = refused || file.read_only;
+    for (const FoundFile& file : files) refused = refused || file.facts.read_only;
     // Every match goes that can: the result tells whether any file went, as
     // on CP/M, not whether one of them stayed.
     bool removed = false;
     for (size_t i = 0; i < files.size() && !refused; ++i) {
         // CP/M has no open-file state, so a delete never waits for a close: an
         // FCB still bound to the file goes on reading and writing it until closed.
-        if (host_file_remove(files[i].name.c_str())) removed = true;
+        if (directory_remove_file(*directory, files[i].name)) removed = true;
     }
-    fcb_restore_drive(remembered);
     return removed ? FILE_DONE : FILE_REFUSED;
 }
 
@@ -199,10 +198,10 @@ uint16_t bdos_make_file(uint16_t de) {
     // adds a directory entry: the extents before it stay. Making extent 0
     // starts the file afresh.
     bool later_extent = (fcb[FCB_EX] & 0x1F) != 0;
-    std::vector<HostDirEntry> files;
+    std::vector<FoundFile> files;
     if (later_extent) files = search_files_on_drive(de, false);
-    bool made = (files.empty() ? bind_host_file(fcb, name, host_file_create)
-                               : bind_host_file(fcb, files[0].name.c_str(), host_file_open)) != nullptr;
+    bool made = (files.empty() ? bind_host_file(fcb, name, directory_create_file)
+                               : bind_host_file(fcb, files[0].name, directory_open_file)) != nullptr;
     set_dma(drives.dma);
     return made ? FILE_DONE : FILE_REFUSED;
 }
@@ -224,13 +223,13 @@ uint16_t bdos_rename_file(uint16_t de) {
                    fcb_host_name(new_name, new_fcb));
     }
     if (!named || !fcb_name_is_sound(fcb, true)) return FILE_REFUSED;
-    uint8_t remembered = fcb_select_drive(fcb, true);
-    std::vector<HostDirEntry> files;
-    if (remembered != DRIVE_NOT_SELECTED) files = search_matching_files(de);
-    std::string existing;
-    bool renamed = files.size() == 1 && !files[0].read_only && !host_resolve_file_name(new_name, &existing) &&
-                   host_rename_file(files[0].name.c_str(), new_name);
-    fcb_restore_drive(remembered);
+    ListedDirectory* directory = fcb_directory(fcb, true);
+    if (directory == nullptr) return FILE_REFUSED;
+    std::vector<FoundFile> files = search_files(*directory, de);
+    // Any entry the new name resolves to, whatever its case or kind, keeps it taken.
+    bool taken = listing_resolve(directory->listing, new_name) != directory->listing.names.end();
+    bool renamed = files.size() == 1 && !files[0].facts.read_only && !taken &&
+                   directory_rename_file(*directory, files[0].name, new_name);
     return renamed ? FILE_DONE : FILE_REFUSED;
 }
 
@@ -241,13 +240,12 @@ uint16_t bdos_set_file_attributes(uint16_t de) {
     trace_named_call("set attributes", de, fcb);
     if (!fcb_name_is_sound(fcb, true)) return FILE_REFUSED;
     bool read_only = (fcb[FCB_TYPE] & ATTRIBUTE_BIT) != 0;
-    uint8_t remembered = fcb_select_drive(fcb, true);
-    std::vector<HostDirEntry> files;
-    if (remembered != DRIVE_NOT_SELECTED) files = search_matching_files(de);
+    ListedDirectory* directory = fcb_directory(fcb, true);
+    std::vector<FoundFile> files;
+    if (directory != nullptr) files = search_files(*directory, de);
     bool done = !files.empty();
-    for (const HostDirEntry& file : files) {
-        if (!host_file_set_read_only(file.name.c_str(), read_only)) done = false;
+    for (const FoundFile& file : files) {
+        if (!host_file_set_read_only(directory->handle, file.name.c_str(), read_only)) done = false;
     }
-    fcb_restore_drive(remembered);
     return done ? FILE_DONE : FILE_REFUSED;
 }

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "bdos/directory_listing.h"
 #include "bdos/fcb.h"
-#include "host/directory.h"
 #include "host/files.h"
 
 struct OpenFile {
@@ -22,10 +22,16 @@ struct OpenFile {
     bool written = false;      // a record was written to it
 };
 
+// A program's search, walking its directory's listing. The listing may change
+// between steps; the search then finds its place again after the name it
+// delivered last, so no file is delivered twice and none is skipped.
 struct Enumeration {
-    std::string directory;  // the host directory listed, as an absolute path
-    std::vector<HostDirEntry> entries;
-    size_t next = 0;  // the entry the next step delivers
+    std::string directory;    // the path of the host directory searched
+    bool single = false;      // the FCB names one file: only its entry can match
+    bool started = false;     // an entry has been delivered
+    std::string last;         // the name last delivered
+    uint64_t generation = 0;  // of the listing that `position` lies in
+    ListedEntry position;     // the next entry to look at
 };
 
 // References name the objects inside the BDOS; they never reach memory.

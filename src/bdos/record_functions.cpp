@@ -28,12 +28,6 @@ void trace_transfer(const char* verb, uint16_t de, Fcb fcb, const OpenFile& file
                unsigned(fcb[FCB_EX]), unsigned(fcb[FCB_CR]), static_cast<unsigned long>(offset));
 }
 
-uint64_t size_of(const OpenFile& file) {
-    uint64_t size = 0;
-    host_file_size(file.host, &size);
-    return size;
-}
-
 // The FCB's open file, positioned at the record's offset, with the transfer's
 // trace line; null when the FCB names no open file. Transfers name their
 // offset, so positioning costs nothing and no positioning rule between a
@@ -48,11 +42,12 @@ OpenFile* position_file(const char* verb, uint16_t de, Fcb fcb, uint32_t offset)
 
 // After `moved` bytes went through: the host position and the FCB's advance.
 // The file's size counts only for the record count of the next extent, so
-// the host is asked for it only when the advance leaves this one.
+// the host is asked for it only when the advance leaves this one (another
+// FCB or process may have made the file longer since).
 uint16_t advance_after(Fcb fcb, OpenFile* file, long moved) {
     file->position += uint32_t(moved);
     bool leaves_extent = uint32_t(fcb[FCB_CR] + 1) >= DISK_RECORDS_PER_EXTENT;
-    sequential_advance(fcb, leaves_extent ? size_of(*file) : 0);
+    sequential_advance(fcb, leaves_extent ? host_file_current_size(file->host) : 0);
     return TRANSFER_DONE;
 }
 
@@ -136,7 +131,7 @@ uint16_t random_transfer(uint16_t de, uint16_t (*transfer)(uint16_t de)) {
     if (file != nullptr) {
         file->position = fcb_offset(fcb);
         // rc is that of the record's extent, as CP/M's opens the extent.
-        fcb[FCB_RC] = extent_record_count(fcb, size_of(*file));
+        fcb[FCB_RC] = extent_record_count(fcb, file->host.size);
     }
     return result;
 }
@@ -158,9 +153,9 @@ uint16_t bdos_write_random_zero_fill(uint16_t de) { return bdos_write_random(de)
 uint16_t bdos_compute_file_size(uint16_t de) {
     Fcb fcb{de};
     if (bdos_trace) err_printf("BDOS: get file size %04X\n", unsigned(de));
-    std::vector<HostDirEntry> files = search_files_on_drive(de, true);
+    std::vector<FoundFile> files = search_files_on_drive(de, true);
     if (files.empty()) return 0xFF;
-    fcb_set_random_record(fcb, disk_file_records(files[0].size));
+    fcb_set_random_record(fcb, disk_file_records(files[0].facts.size));
     return 0;
 }
 

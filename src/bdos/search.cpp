@@ -1,19 +1,16 @@
-// Functions 17 and 18: the directory search over the current drive's host
-// directory, delivering 32-byte CP/M directory entries at the DMA address.
-#include "bdos/bdos.h"
-#include "bdos/disk_map.h"
-#include "bdos/fcb.h"
-#include "bdos/fcb_name.h"
-#include "bdos/host_objects.h"
+// Functions 17 and 18: the directory search over a drive's listing,
+// delivering 32-byte CP/M directory entries at the DMA address, and the
+// lookup by name that the other file functions use.
 #include "bdos/search.h"
-#include "host/current_directory.h"
-#include "host/files.h"
-#include "host/guarded_file.h"
-#include "console/streams.h"
-#include "machine/machine.h"
 
 #include <cstring>
 
+#include "bdos/bdos.h"
+#include "bdos/disk_map.h"
+#include "bdos/fcb.h"
+#include "bdos/host_objects.h"
+#include "console/streams.h"
+#include "machine/machine.h"
 
 uint16_t search_fcb = 0;
 bool search_started = false;
@@ -40,8 +37,7 @@ bool search_map_taken = false;
 // every extent: the file's name bytes, and which of its entries is next.
 struct PendingEntries {
     uint32_t ref = HOST_REF_NONE;  // the enumeration they belong to
-    uint8_t parsed[16] = {};
-    HostDirEntry host;
+    uint8_t name[FCB_NAME_BYTES] = {};
     DiskFile file;
     uint32_t next = 0;
     uint32_t count = 0;
@@ -56,75 +52,71 @@ void forget_disk_view() {
 
 // Pattern byte against name byte. Bit 7 is an attribute on both sides; a
 // lower-case pattern letter is folded; '?' matches anything.
-bool name_bytes_match(Fcb fcb, const uint8_t* parsed) {
+bool name_bytes_match(Fcb fcb, const uint8_t* name) {
     for (int i = 0; i < FCB_NAME_BYTES; ++i) {
         uint8_t want = fcb[uint16_t(FCB_NAME + i)] & ~ATTRIBUTE_BIT;
         if (want >= 'a' && want <= 'z') want = uint8_t(want - 'a' + 'A');
         if (want == '?') continue;
-        if (want != (parsed[FCB_NAME + i] & ~ATTRIBUTE_BIT)) return false;
+        if (want != (name[i] & ~ATTRIBUTE_BIT)) return false;
     }
     return true;
 }
 
-// The file as the search's disk shows it; a file the map does not know yet
-// (made since) is taken again with the directory as it is now.
-DiskFile disk_file_of(const std::string& directory, const HostDirEntry& entry) {
-    if (!search_map_taken || search_map.directory != directory) {
-        disk_map_build(directory.c_str(), &search_map);
+// Whether a search shows the entry to the FCB: a CP/M file its name bytes match.
+bool entry_matches(const DirectoryListing& listing, ListedEntry entry, Fcb fcb) {
+    return listing_shows(listing, entry) && name_bytes_match(fcb, entry->second.fcb_name);
+}
+
+// Where the entries the FCB's name can match begin, and whether only that one
+// can: a name without wildcards that a host name says whole can only be the
+// first of the entries equal to it regardless of case, found without a walk.
+ListedEntry first_candidate(const DirectoryListing& listing, Fcb fcb, bool* single) {
+    char name[HOST_NAME_SIZE];
+    *single = fcb_name_is_sound(fcb, false) && fcb_host_name_whole(name, fcb);
+    if (!*single) return listing.names.begin();
+    return listing.names.lower_bound(make_upper(name));
+}
+
+// The file as the search's disk shows it, and whether it is there at all.
+// The disk is taken when the search delivers its first entry; a file it does
+// not know yet (made since) is taken again with the directory as it is now.
+// Its size and marks are the map's while the listing it was drawn from is
+// still the directory's; otherwise the file is looked at again, so that one
+// removed or changed since shows as it is now.
+bool disk_file_of(const ListedDirectory& directory, const std::string& name, DiskFile* file) {
+    if (!search_map_taken || search_map.directory != directory.path) {
+        disk_map_build(directory, &search_map);
         search_map_taken = true;
     }
-    const DiskFile* file = disk_map_find(search_map, entry.name);
-    if (file == nullptr) {
-        disk_map_build(directory.c_str(), &search_map);
-        file = disk_map_find(search_map, entry.name);
+    bool current = search_map.generation == directory.listing.generation;
+    const DiskFile* known = disk_map_find(search_map, name);
+    if (known == nullptr && !current) {
+        disk_map_build(directory, &search_map);
+        current = true;
+        known = disk_map_find(search_map, name);
     }
-    if (file != nullptr) return *file;
-    DiskFile unknown;
-    unknown.name = entry.name;
-    unknown.records = disk_file_records(entry.size);
-    unknown.first = search_map.file_blocks;
-    return unknown;
-}
-
-void write_directory_entry(const uint8_t* parsed, const HostDirEntry& entry, const DiskFile& file,
-                           uint32_t index) {
-    uint8_t record[DIR_ENTRY_SIZE] = {};
-    std::memcpy(record + FCB_NAME, parsed + FCB_NAME, FCB_NAME_BYTES);
-    for (int i = 0; i < 3; ++i) record[FCB_TYPE + i] |= attribute_bit(entry, i);
-    disk_directory_entry(file, index, record);
-    for (int i = 0; i < DIR_ENTRY_SIZE; ++i) ram[uint16_t(dma_address + i)] = record[i];
-}
-
-// The current directory's entries for the FCB's pattern, as CP/M sees them:
-// of entries whose names differ only in case, only the first in sorted order
-// answers to the CP/M name, so the others are left out. That is decided when
-// the listing is taken, so that removing the first during a search does not
-// bring out the next.
-bool list_for_cpm(Fcb fcb, std::string* directory, std::vector<HostDirEntry>* entries) {
-    char pattern[HOST_NAME_SIZE];
-    if (!host_get_current_directory(directory)) directory->assign(1, '.');
-    if (!host_list_directory(directory->c_str(), fcb_host_name(pattern, fcb), entries)) return false;
-    host_drop_guarded(directory->c_str(), entries);  // the command script is not the programs' to see
-    // The listing is sorted case-insensitively, so case variants lie together.
-    std::vector<HostDirEntry> answering;
-    for (HostDirEntry& entry : *entries) {
-        if (!answering.empty() && host_names_equal_ignoring_case(answering.back().name.c_str(), entry.name.c_str()))
-            continue;
-        answering.push_back(std::move(entry));
+    if (known != nullptr) {
+        *file = *known;
+    } else {
+        *file = DiskFile{};
+        file->name = name;
+        file->first = search_map.file_blocks;
     }
-    *entries = std::move(answering);
+    if (known != nullptr && current && search_map.settled) return true;
+    HostFileFacts facts;
+    if (!host_file_facts(directory.handle, name.c_str(), &facts) || !facts.is_regular || facts.guarded) return false;
+    file->size = facts.size;
+    file->read_only = facts.read_only;
+    file->records = disk_file_records(facts.size);
     return true;
 }
 
-// A regular file whose 8.3 name the FCB's name bytes match; `parsed` gets the
-// name in FCB form, upper case.
-bool cpm_file_matches(Fcb fcb, const HostDirEntry& entry, uint8_t* parsed) {
-    if (!entry.is_regular || entry.is_directory) return false;
-    if (!is_cpm_host_name(entry.name.c_str())) return false;
-    char upper[HOST_NAME_SIZE];
-    std::memcpy(upper, entry.name.c_str(), entry.name.size() + 1);
-    parse_fcb_name(parsed, make_upper(upper));
-    return name_bytes_match(fcb, parsed);
+void write_directory_entry(const uint8_t* name, const DiskFile& file, uint32_t index) {
+    uint8_t record[DIR_ENTRY_SIZE] = {};
+    std::memcpy(record + FCB_NAME, name, FCB_NAME_BYTES);
+    for (int i = 0; i < 3; ++i) record[FCB_TYPE + i] |= attribute_bit(file.read_only, file.name, i);
+    disk_directory_entry(file, index, record);
+    for (int i = 0; i < DIR_ENTRY_SIZE; ++i) ram[uint16_t(dma_address + i)] = record[i];
 }
 
 // Which of the file's entries the FCB asks for. With '?' in the extent byte
@@ -140,48 +132,79 @@ uint32_t entry_for_extent(Fcb fcb, uint32_t count) {
     return index < count ? index : count - 1;
 }
 
+// The directory of the enumeration, its listing up to date; null when the
+// enumeration is gone or its directory cannot be read.
+ListedDirectory* enumeration_directory(uint32_t ref) {
+    Enumeration* enumeration = host_objects_enumeration(ref);
+    return enumeration == nullptr ? nullptr : listed_directory(enumeration->directory);
+}
+
 // Delivers the next entry of a file whose every entry was asked for, unless
 // the file has gone meanwhile (a delete removes it at its first entry).
 bool deliver_pending() {
     if (pending.next >= pending.count || pending.ref != search_ref) return false;
-    Enumeration* enumeration = host_objects_enumeration(pending.ref);
-    HostDirEntry now = pending.host;
-    if (enumeration == nullptr || !host_describe_entry(enumeration->directory.c_str(), &now) || !now.is_regular) {
+    ListedDirectory* directory = enumeration_directory(pending.ref);
+    uint64_t size = 0;
+    if (directory == nullptr || !host_regular_file_size(directory->handle, pending.file.name.c_str(), &size)) {
         pending.count = 0;
         return false;
     }
-    write_directory_entry(pending.parsed, pending.host, pending.file, pending.next++);
+    write_directory_entry(pending.name, pending.file, pending.next++);
     if (bdos_trace) err_printf("BDOS: search OK\n");
     return true;
 }
 
-// Starts the host enumeration for the FCB on its drive; the reference, or
-// HOST_REF_NOT_FOUND when not one entry matches the pattern.
+// Starts the program's search on the FCB's drive.
 uint32_t start_enumeration(Fcb fcb) {
-    uint8_t remembered = fcb_select_drive(fcb, true);
+    ListedDirectory* directory = fcb_directory(fcb, true);
+    if (directory == nullptr) return HOST_REF_NOT_FOUND;
     Enumeration enumeration;
-    bool listed = remembered != DRIVE_NOT_SELECTED && list_for_cpm(fcb, &enumeration.directory, &enumeration.entries);
-    fcb_restore_drive(remembered);
-    if (!listed || enumeration.entries.empty()) return HOST_REF_NOT_FOUND;
+    enumeration.directory = directory->path;
     return host_objects_add_enumeration(std::move(enumeration));
 }
 
+// Puts the enumeration's position where it goes on in the listing as it is now.
+void find_place(Enumeration& enumeration, const DirectoryListing& listing, Fcb fcb) {
+    if (!enumeration.started) {
+        enumeration.position = first_candidate(listing, fcb, &enumeration.single);
+    } else {
+        enumeration.position = listing.names.upper_bound(enumeration.last);
+    }
+    enumeration.generation = listing.generation;
+}
+
 // The next entry of the program's search, or false when the search is over.
-// The entry is looked at again as it is delivered, so that a file removed
-// or changed since the enumeration started shows as it is now.
-bool next_host_entry(Fcb fcb, HostDirEntry* entry) {
+// Of entries whose names differ only in case, the one delivered stands for
+// all: removing it during the search does not bring out the next.
+bool next_host_entry(Fcb fcb, ListedDirectory** found_in, ListedEntry* found, DiskFile* file) {
     if (search_ref == HOST_REF_NONE) search_ref = start_enumeration(fcb);
     Enumeration* enumeration = host_objects_enumeration(search_ref);
-    if (enumeration == nullptr || enumeration->next >= enumeration->entries.size()) {
-        // Found nothing, ended by a warm boot, or delivered all: the search is
-        // over, and a further search next starts the listing again.
-        host_objects_release(search_ref);
-        search_ref = HOST_REF_NONE;
-        return false;
+    ListedDirectory* directory = enumeration_directory(search_ref);
+    bool more = enumeration != nullptr && directory != nullptr && !(enumeration->single && enumeration->started);
+    if (more) {
+        const DirectoryListing& listing = directory->listing;
+        if (enumeration->generation != listing.generation) find_place(*enumeration, listing, fcb);
+        while (enumeration->position != listing.names.end()) {
+            ListedEntry entry = enumeration->position++;
+            if (enumeration->started && host_names_equal_ignoring_case(entry->first.c_str(), enumeration->last.c_str()))
+                continue;
+            if (!entry_matches(listing, entry, fcb)) {
+                if (enumeration->single) break;
+                continue;
+            }
+            if (!disk_file_of(*directory, entry->first, file)) continue;
+            enumeration->last = entry->first;
+            enumeration->started = true;
+            *found_in = directory;
+            *found = entry;
+            return true;
+        }
     }
-    *entry = enumeration->entries[enumeration->next++];
-    if (!host_describe_entry(enumeration->directory.c_str(), entry)) entry->is_regular = false;
-    return true;
+    // Found nothing, ended by a warm boot, or delivered all: the search is
+    // over, and a further search next starts the listing again.
+    host_objects_release(search_ref);
+    search_ref = HOST_REF_NONE;
+    return false;
 }
 
 uint16_t search_next_step(uint16_t de) {
@@ -189,57 +212,74 @@ uint16_t search_next_step(uint16_t de) {
     Fcb fcb{search_fcb};
     if (deliver_pending()) return 0;
     pending.count = 0;
-    HostDirEntry entry;
-    while (next_host_entry(fcb, &entry)) {
-        uint8_t parsed[16];
-        if (!cpm_file_matches(fcb, entry, parsed)) continue;
-        Enumeration* enumeration = host_objects_enumeration(search_ref);
-        DiskFile file = disk_file_of(enumeration != nullptr ? enumeration->directory : ".", entry);
-        uint32_t count = disk_file_entries(file.records);
-        if (wants_every_entry(fcb)) {
-            write_directory_entry(parsed, entry, file, 0);
-            pending.ref = search_ref;
-            std::memcpy(pending.parsed, parsed, sizeof pending.parsed);
-            pending.host = entry;
-            pending.file = file;
-            pending.next = 1;
-            pending.count = count;
-        } else {
-            write_directory_entry(parsed, entry, file, entry_for_extent(fcb, count));
-        }
-        if (bdos_trace) err_printf("BDOS: search OK\n");
-        return 0;
+    ListedDirectory* directory = nullptr;
+    ListedEntry entry;
+    DiskFile file;
+    if (!next_host_entry(fcb, &directory, &entry, &file)) return 0xFF;
+    uint32_t count = disk_file_entries(file.records);
+    const uint8_t* name = entry->second.fcb_name;
+    if (wants_every_entry(fcb)) {
+        write_directory_entry(name, file, 0);
+        pending.ref = search_ref;
+        std::memcpy(pending.name, name, FCB_NAME_BYTES);
+        pending.file = file;
+        pending.next = 1;
+        pending.count = count;
+    } else {
+        write_directory_entry(name, file, entry_for_extent(fcb, count));
     }
-    return 0xFF;
+    if (bdos_trace) err_printf("BDOS: search OK\n");
+    return 0;
 }
 
 }  // namespace
 
-uint8_t attribute_bit(const HostDirEntry& entry, int type_byte) {
-    bool marked = type_byte == 0 ? entry.read_only : type_byte == 1 ? entry.hidden : entry.archive;
-    return marked ? ATTRIBUTE_BIT : 0;
-}
-
-std::vector<HostDirEntry> search_matching_files(uint16_t fcb_address) {
+std::vector<FoundFile> search_files(const ListedDirectory& directory, uint16_t fcb_address) {
     Fcb fcb{fcb_address};
-    std::string directory;
-    std::vector<HostDirEntry> entries;
-    std::vector<HostDirEntry> files;
-    if (!list_for_cpm(fcb, &directory, &entries)) return files;
-    for (const HostDirEntry& entry : entries) {
-        uint8_t parsed[16];
-        if (cpm_file_matches(fcb, entry, parsed)) files.push_back(entry);
+    const DirectoryListing& listing = directory.listing;
+    std::vector<FoundFile> files;
+    bool single = false;
+    for (ListedEntry entry = first_candidate(listing, fcb, &single); entry != listing.names.end(); ++entry) {
+        if (entry_matches(listing, entry, fcb)) {
+            FoundFile file;
+            file.name = entry->first;
+            bool found = host_file_facts(directory.handle, file.name.c_str(), &file.facts);
+            if (found && file.facts.is_regular && !file.facts.guarded) files.push_back(std::move(file));
+        }
+        if (single) break;
     }
     return files;
 }
 
-std::vector<HostDirEntry> search_files_on_drive(uint16_t fcb_address, bool any_is_current) {
+std::vector<FoundFile> search_files_on_drive(uint16_t fcb_address, bool any_is_current) {
     if (!fcb_name_is_sound(Fcb{fcb_address}, true)) return {};
-    uint8_t remembered = fcb_select_drive(Fcb{fcb_address}, any_is_current);
-    if (remembered == DRIVE_NOT_SELECTED) return {};
-    std::vector<HostDirEntry> files = search_matching_files(fcb_address);
-    fcb_restore_drive(remembered);
-    return files;
+    ListedDirectory* directory = fcb_directory(Fcb{fcb_address}, any_is_current);
+    if (directory == nullptr) return {};
+    return search_files(*directory, fcb_address);
+}
+
+uint8_t attribute_bit(bool read_only, const std::string& name, int type_byte) {
+    // A host name beginning with '.' (".PROFILE" has no name, only a type) is hidden.
+    bool marked = type_byte == 0 ? read_only : type_byte == 1 ? !name.empty() && name[0] == '.' : false;
+    return marked ? ATTRIBUTE_BIT : 0;
+}
+
+bool search_names_on_drive(uint16_t fcb_address, std::vector<FcbName>* names) {
+    Fcb fcb{fcb_address};
+    names->clear();
+    ListedDirectory* directory = fcb_directory(fcb, true);
+    if (directory == nullptr) return false;
+    const DirectoryListing& listing = directory->listing;
+    bool single = false;
+    for (ListedEntry entry = first_candidate(listing, fcb, &single); entry != listing.names.end(); ++entry) {
+        if (entry_matches(listing, entry, fcb)) {
+            FcbName name;
+            std::memcpy(name.data(), entry->second.fcb_name, FCB_NAME_BYTES);
+            names->push_back(name);
+        }
+        if (single) break;
+    }
+    return true;
 }
 
 void search_reset() {

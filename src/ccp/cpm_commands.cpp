@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "bdos/drive_directories.h"
+#include "bdos/search.h"
 #include "bdos/bdos.h"
 #include "bdos/fcb.h"
 #include "bdos/fcb_name.h"
@@ -47,18 +49,18 @@ void command_error(const char* word) {
 }
 
 // A file a search found: its name and type bytes, and whether it is read-only.
-struct FoundFile {
+struct SearchedFile {
     uint8_t name[NAME_AND_TYPE];
     bool read_only;
 };
 
 // Every file a search for the FCB finds. The search is run to its end, so
 // that the BDOS keeps no enumeration for it.
-std::vector<FoundFile> matching_files(uint16_t fcb) {
-    std::vector<FoundFile> files;
+std::vector<SearchedFile> matching_files(uint16_t fcb) {
+    std::vector<SearchedFile> files;
     for (uint16_t r = bdos_call(17, fcb); r != SEARCH_FAILED; r = bdos_call(18, fcb)) {
         const uint8_t* entry = &ram[uint16_t(DEFAULT_DMA + 32 * (r & 3))];
-        FoundFile file{};
+        SearchedFile file{};
         for (int i = 0; i < NAME_AND_TYPE; ++i) file.name[i] = uint8_t(entry[1 + i] & ~ATTRIBUTE_BIT);
         file.read_only = (entry[FCB_TYPE] & ATTRIBUTE_BIT) != 0;  // t1's bit 7, as in an FCB
         files.push_back(file);
@@ -66,8 +68,8 @@ std::vector<FoundFile> matching_files(uint16_t fcb) {
     return files;
 }
 
-bool any_read_only(const std::vector<FoundFile>& files) {
-    for (const FoundFile& file : files) {
+bool any_read_only(const std::vector<SearchedFile>& files) {
+    for (const SearchedFile& file : files) {
         if (file.read_only) return true;
     }
     return false;
@@ -88,13 +90,10 @@ bool names_special_file(uint16_t fcb_address) {
     Fcb fcb{fcb_address};
     char name[HOST_NAME_SIZE];
     fcb_host_name(name, fcb);
-    uint8_t remembered = fcb_select_drive(fcb, false);
-    if (remembered == DRIVE_NOT_SELECTED) return false;
-    HostDirEntry entry;
-    bool special = host_resolve_file_name(name, &entry.name) && host_describe_entry(".", &entry) &&
-                   !entry.is_regular && !entry.is_directory;
-    fcb_restore_drive(remembered);
-    return special;
+    ListedDirectory* directory = fcb_directory(fcb, false);
+    if (directory == nullptr) return false;
+    ListedEntry entry = listing_resolve(directory->listing, name);
+    return entry != directory->listing.names.end() && entry->second.kind == HostEntryKind::other;
 }
 
 // Whether the drive a command names can be selected; when it cannot, the
@@ -122,12 +121,17 @@ void command_dir(const CommandArgument& argument) {
     uint8_t drive = fcb[0];
     if (!drive_selectable(drive)) return;
 
-    for (uint16_t r = bdos_call(17, DEFAULT_FCB); r != SEARCH_FAILED; r = bdos_call(18, 0)) {
+    // The names come from the drive's listing alone: a directory of many
+    // files lists as fast as the host lists it, without a look at each file.
+    std::vector<FcbName> names;
+    search_names_on_drive(DEFAULT_FCB, &names);
+    for (const FcbName& name : names) {
         if (console.column == 0) {
             ccp_put(uint8_t(drive != 0 ? '@' + drive : 'A' + current_drive()));
         }
         ccp_put(':');
         ccp_put(' ');
+        std::memcpy(&ram[DEFAULT_DMA + 1], name.data(), name.size());
         print_fcb_name(DEFAULT_DMA, 0);
         ccp_put(' ');
         if (console.column > DIR_LINE_END_COLUMN) console_new_line(0);
@@ -181,13 +185,13 @@ void command_era(const CommandArgument& argument) {
     }
     // Each file is erased by its own name, so that one refused file (a
     // read-only one) does not keep the others, and each refusal is named.
-    std::vector<FoundFile> files = matching_files(DEFAULT_FCB);
+    std::vector<SearchedFile> files = matching_files(DEFAULT_FCB);
     if (files.empty()) {
         ccp_print(NO_FILE);
         return;
     }
     uint8_t drive = fcb[0];
-    for (const FoundFile& file : files) {
+    for (const SearchedFile& file : files) {
         std::memset(fcb, 0, 16);
         fcb[0] = drive;
         std::memcpy(&fcb[1], file.name, NAME_AND_TYPE);
@@ -229,7 +233,7 @@ void command_ren(const CommandArgument& argument) {
         return;
     }
     std::memcpy(fcb, old_fcb, sizeof old_fcb);
-    std::vector<FoundFile> files = matching_files(DEFAULT_FCB);
+    std::vector<SearchedFile> files = matching_files(DEFAULT_FCB);
     if (files.empty()) {
         ccp_print(NO_FILE);
         return;

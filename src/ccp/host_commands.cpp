@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "bdos/drive_directories.h"
+#include "bdos/drives.h"
 #include "ccp/commands.h"
 #include "console/console.h"
-#include "host/current_directory.h"
 #include "host/directory.h"
 #include "console/streams.h"
 #include "host/text_file.h"
@@ -60,27 +61,45 @@ void print_entry(const HostDirEntry& entry) {
     console_line_end();
 }
 
+// The directory relative host paths are taken from: the current drive's.
+HostDirectory current_drive_directory() {
+    ListedDirectory* directory = drive_directory(current_drive());
+    return directory != nullptr ? directory->handle : host_process_directory();
+}
+
 }  // namespace
 
+// The current drive shows another directory from now on, given by its whole
+// path with every link resolved; no directory of the process changes.
 void command_cd(const CommandArgument& argument) {
     std::string path = host_path(argument);
+    std::string& drive_path = drives.drive[current_drive()].path;
     if (!path.empty()) {
-        if (!host_set_current_directory(path.c_str())) out_line("Path not found!\n");
+        std::string real;
+        HostDirectory probe;
+        if (!host_directory_real_path(drive_path, path, &real) ||
+            !host_directory_open(host_process_directory(), real.c_str(), &probe)) {
+            out_line("Path not found!\n");
+            return;
+        }
+        host_directory_close(&probe);
+        drive_path = real;
         return;
     }
-    std::string current;
-    host_get_current_directory(&current);
-    out_line(current.c_str());
+    out_line(drive_path.c_str());
     console_line_end();
 }
 
 void command_xdir(const CommandArgument& argument) {
     std::string path = host_path(argument);
-    if (path.empty()) host_get_current_directory(&path);
-    console_text("List of directory " + path);
+    console_text("List of directory " + (path.empty() ? drives.drive[current_drive()].path : path));
     console_line_end();
     std::vector<HostDirEntry> entries;
-    if (!host_list_directory(path.c_str(), "*", &entries)) {
+    HostDirectory directory;
+    bool opened = host_directory_open(current_drive_directory(), path.empty() ? "." : path.c_str(), &directory);
+    bool listed = opened && host_list_directory(directory, "*", &entries);
+    if (opened) host_directory_close(&directory);
+    if (!listed) {
         out_line("Error opening selected directory!\n");
         return;
     }
@@ -98,7 +117,8 @@ void command_xtype(const CommandArgument& argument) {
     }
     TextFileError error = TextFileError::none;
     // Closed also when a break restarts the system in the middle of the text.
-    std::unique_ptr<TextFile, void (*)(TextFile*)> file(text_file_open(path.c_str(), &error), text_file_close);
+    std::unique_ptr<TextFile, void (*)(TextFile*)> file(
+        text_file_open_in(current_drive_directory(), path.c_str(), &error), text_file_close);
     if (file == nullptr) {
         std::string message = error == TextFileError::not_regular ? NOT_A_REGULAR_FILE
                               : error == TextFileError::would_block ? FILE_WOULD_WAIT

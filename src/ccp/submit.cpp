@@ -8,10 +8,10 @@
 
 #include "bdos/bdos.h"
 #include "bdos/disk_map.h"
+#include "bdos/drive_directories.h"
 #include "bdos/fcb.h"
 #include "ccp/commands.h"
 #include "console/ascii.h"
-#include "host/current_directory.h"
 #include "host/file_length.h"
 #include "host/files.h"
 #include "console/streams.h"
@@ -25,17 +25,33 @@ const char SUBMIT_STUCK[] = "$$$.SUB cannot be shortened: batch stopped\n";
 
 enum class Taken { none, line, stuck };
 
-// Takes the last record of $$$.SUB in the current directory into `record`
-// and shortens the file by it, removing it when it is empty.
+// The host name $$$.SUB has on drive A (in whatever case), and the drive's directory.
+ListedDirectory* submit_file(std::string* name) {
+    ListedDirectory* directory = drive_directory(0);
+    if (directory == nullptr) return nullptr;
+    ListedEntry entry = listing_resolve(directory->listing, SUBMIT_FILE);
+    if (entry == directory->listing.names.end()) return nullptr;
+    *name = entry->first;
+    return directory;
+}
+
+// $$$.SUB on drive A, opened; null when there is none.
+ListedDirectory* open_submit_file(std::string* name, HostFile* file) {
+    ListedDirectory* directory = submit_file(name);
+    return directory != nullptr && directory_open_file(*directory, *name, file) ? directory : nullptr;
+}
+
+// Takes the last record of $$$.SUB on drive A into `record` and shortens the
+// file by it, removing it when it is empty.
 Taken take_last_record(uint8_t (&record)[RECORD_SIZE]) {
+    std::string name;
     HostFile file;
-    if (!host_file_open(SUBMIT_FILE, &file)) return Taken::none;
-    uint64_t size = 0;
-    host_file_size(file, &size);
-    uint64_t records = disk_file_records(size);
+    ListedDirectory* directory = open_submit_file(&name, &file);
+    if (directory == nullptr) return Taken::none;
+    uint64_t records = disk_file_records(file.size);
     if (records == 0) {
         host_file_close(&file);
-        host_file_remove(SUBMIT_FILE);
+        directory_remove_file(*directory, name);
         return Taken::none;
     }
     uint64_t rest = (records - 1) * RECORD_SIZE;
@@ -45,31 +61,21 @@ Taken take_last_record(uint8_t (&record)[RECORD_SIZE]) {
     // same line would run again at every prompt.
     bool shortened = read && (rest == 0 || host_file_set_length(file, rest));
     host_file_close(&file);
-    if (shortened && rest == 0) shortened = host_file_remove(SUBMIT_FILE);
+    if (shortened && rest == 0) shortened = directory_remove_file(*directory, name);
     return shortened ? Taken::line : Taken::stuck;
 }
 
-// Runs `work` with drive A's directory as the current directory.
-template <typename Work>
-auto in_drive_a_directory(Work work) -> decltype(work()) {
-    if (current_drive() == 0) return work();
-    std::string here;
-    host_get_current_directory(&here);
-    if (!host_set_current_directory(drives.drive[0].path.c_str())) return decltype(work()){};
-    auto result = work();
-    host_set_current_directory(here.c_str());
-    return result;
-}
-
 bool remove_submit_file() {
-    return in_drive_a_directory([] { return host_file_remove(SUBMIT_FILE); });
+    std::string name;
+    ListedDirectory* directory = submit_file(&name);
+    return directory != nullptr && directory_remove_file(*directory, name);
 }
 
 }  // namespace
 
 bool read_submit_line() {
     uint8_t record[RECORD_SIZE];
-    Taken taken = in_drive_a_directory([&] { return take_last_record(record); });
+    Taken taken = take_last_record(record);
     if (taken == Taken::stuck) {
         err_printf("%s", SUBMIT_STUCK);
         note_failure(EXIT_BATCH_ENDED);
@@ -95,12 +101,9 @@ void cancel_submit() {
 }
 
 bool submit_waiting() {
-    return in_drive_a_directory([] {
-        HostFile file;
-        if (!host_file_open(SUBMIT_FILE, &file)) return false;
-        uint64_t size = 0;
-        host_file_size(file, &size);
-        host_file_close(&file);
-        return size > 0;
-    });
+    std::string name;
+    HostFile file;
+    if (open_submit_file(&name, &file) == nullptr) return false;
+    host_file_close(&file);
+    return file.size > 0;
 }

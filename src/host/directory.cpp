@@ -135,16 +135,21 @@ bool host_pattern_matches(const char* pattern, const char* name) {
     return matcher.at(0, 0);
 }
 
-bool host_list_directory(const char* dir, const char* pattern, std::vector<HostDirEntry>* entries) {
+bool host_list_directory(const HostDirectory& directory, const char* pattern, std::vector<HostDirEntry>* entries) {
     entries->clear();
-    DIR* stream = opendir(dir);
-    if (stream == nullptr) return false;
-    int dir_fd = dirfd(stream);
+    // A stream of its own, so that the handle stays open and unmoved.
+    int descriptor = openat(directory.descriptor, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    DIR* stream = fdopendir(descriptor);
+    if (stream == nullptr) {
+        close(descriptor);
+        return false;
+    }
     while (struct dirent* found = readdir(stream)) {
         if (!host_pattern_matches(pattern, found->d_name)) continue;
         HostDirEntry entry;
         entry.name = found->d_name;
-        describe(dir_fd, &entry);  // one that vanished meanwhile is listed without attributes
+        describe(directory.descriptor, &entry);  // one that vanished meanwhile is listed without attributes
         entries->push_back(std::move(entry));
     }
     closedir(stream);
@@ -154,13 +159,10 @@ bool host_list_directory(const char* dir, const char* pattern, std::vector<HostD
     return true;
 }
 
-bool host_describe_entry(const char* dir, HostDirEntry* entry) {
-    int dir_fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd < 0) return false;
+bool host_describe_entry(const HostDirectory& directory, HostDirEntry* entry) {
     HostDirEntry fresh;
     fresh.name = entry->name;
-    bool found = describe(dir_fd, &fresh);
-    close(dir_fd);
+    bool found = describe(directory.descriptor, &fresh);
     if (found) *entry = fresh;
     return found;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "host/directory_handle.h"
+
 struct HostDirEntry {
     std::string name;
     uint64_t size = 0;       // in bytes
@@ -23,11 +25,11 @@ struct HostDirEntry {
 // Case-insensitive match with '*' and '?', as Windows matches file names.
 bool host_pattern_matches(const char* pattern, const char* name);
 
-// Lists the entries of directory `dir` whose names match `pattern`
-// ("." and ".." included when the pattern matches them). False when the
-// directory cannot be read.
-bool host_list_directory(const char* dir, const char* pattern, std::vector<HostDirEntry>* entries);
+// Lists the entries of the directory whose names match `pattern` ("." and
+// ".." included when the pattern matches them). False when the directory
+// cannot be read.
+bool host_list_directory(const HostDirectory& directory, const char* pattern, std::vector<HostDirEntry>* entries);
 
-// Describes the entry of directory `dir` named entry->name as it is now
-// (size, kind, marks, time). False when it no longer exists.
-bool host_describe_entry(const char* dir, HostDirEntry* entry);
+// Describes the entry of the directory named entry->name as it is now (size,
+// kind, marks, time). False when it no longer exists.
+bool host_describe_entry(const HostDirectory& directory, HostDirEntry* entry);

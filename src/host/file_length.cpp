@@ -3,7 +3,9 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-bool host_file_set_length(const HostFile& file, uint64_t length) {
+bool host_file_set_length(HostFile& file, uint64_t length) {
     if (file.read_only || file.descriptor < 0) return false;
-    return ftruncate(file.descriptor, off_t(length)) == 0;
+    if (ftruncate(file.descriptor, off_t(length)) != 0) return false;
+    file.size = length;
+    return true;
 }

@@ -6,4 +6,4 @@
 
 // Cuts the file to `length` bytes; false for a file opened for reading only
 // or when the host refuses.
-bool host_file_set_length(const HostFile& file, uint64_t length);
+bool host_file_set_length(HostFile& file, uint64_t length);

@@ -1,11 +1,11 @@
-// Host files of the current drive's directory: case-insensitive name
-// resolution and unbuffered transfers at explicit offsets.
+// Host files of a directory, by name relative to its handle: unbuffered
+// transfers at explicit offsets, with the length kept by the process.
 #include "host/files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,9 +20,9 @@ namespace {
 
 char fold(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
-bool mode_is_read_only(const char* entry, const struct stat& st) {
+bool mode_is_read_only(const HostDirectory& directory, const char* entry, const struct stat& st) {
     // Root can write anything, so the owner's write bit decides as well.
-    return (st.st_mode & S_IWUSR) == 0 || access(entry, W_OK) != 0;
+    return (st.st_mode & S_IWUSR) == 0 || faccessat(directory.descriptor, entry, W_OK, 0) != 0;
 }
 
 // The open descriptor must be a regular file; anything else (a directory, a
@@ -37,31 +37,25 @@ bool finish_open(int descriptor, bool read_only, HostFile* file) {
     if (flags >= 0) fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
     file->descriptor = descriptor;
     file->read_only = read_only;
+    file->size = uint64_t(st.st_size);
     return true;
+}
+
+// A name these calls may reach: a plain one, and not the guarded command script.
+bool reachable(const HostDirectory& directory, const char* name) {
+    return host_file_name_is_valid(name) && !host_is_guarded(directory, name);
+}
+
+// An existing regular file of the directory, looked at before it is opened.
+bool regular_file_status(const HostDirectory& directory, const char* name, struct stat* st) {
+    return reachable(directory, name) && fstatat(directory.descriptor, name, st, 0) == 0 && S_ISREG(st->st_mode);
 }
 
 constexpr int OPEN_FLAGS = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
-// The entry of the current directory that the name resolves to, unless it is
-// the guarded command script, which these calls never reach.
-bool resolve_reachable(const char* name, std::string* entry) {
-    return host_resolve_file_name(name, entry) && !host_is_guarded(".", entry->c_str());
-}
-
 }  // namespace
 
 void host_files_prepare() { signal(SIGXFSZ, SIG_IGN); }
-
-int host_compare_names(const std::string& a, const std::string& b) {
-    size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char x = uint8_t(fold(a[i]));
-        unsigned char y = uint8_t(fold(b[i]));
-        if (x != y) return x < y ? -1 : 1;
-    }
-    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-    return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
-}
 
 bool host_names_equal_ignoring_case(const char* a, const char* b) {
     for (; *a != '\0' && *b != '\0'; ++a, ++b) {
@@ -80,47 +74,26 @@ bool host_file_name_is_valid(const char* name) {
     return true;
 }
 
-bool host_resolve_file_name(const char* name, std::string* resolved) {
-    if (!host_file_name_is_valid(name)) return false;
-    DIR* dir = opendir(".");
-    if (dir == nullptr) return false;
-    bool found = false;
-    std::string best;
-    while (struct dirent* entry = readdir(dir)) {
-        if (!host_names_equal_ignoring_case(entry->d_name, name)) continue;
-        std::string candidate = entry->d_name;
-        if (!found || host_compare_names(candidate, best) < 0) best = candidate;
-        found = true;
-    }
-    closedir(dir);
-    if (found) *resolved = best;
-    return found;
-}
-
-bool host_file_open(const char* name, HostFile* file) {
-    std::string entry;
-    if (!resolve_reachable(name, &entry)) return false;
+bool host_file_open(const HostDirectory& directory, const char* name, HostFile* file) {
     struct stat st;
-    if (stat(entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    bool read_only = mode_is_read_only(entry.c_str(), st);
-    int descriptor = open(entry.c_str(), (read_only ? O_RDONLY : O_RDWR) | OPEN_FLAGS);
+    if (!regular_file_status(directory, name, &st)) return false;
+    bool read_only = mode_is_read_only(directory, name, st);
+    int descriptor = openat(directory.descriptor, name, (read_only ? O_RDONLY : O_RDWR) | OPEN_FLAGS);
     if (descriptor < 0 && !read_only && (errno == EACCES || errno == EROFS || errno == EPERM)) {
         read_only = true;
-        descriptor = open(entry.c_str(), O_RDONLY | OPEN_FLAGS);
+        descriptor = openat(directory.descriptor, name, O_RDONLY | OPEN_FLAGS);
     }
     if (descriptor < 0) return false;
     return finish_open(descriptor, read_only, file);
 }
 
-bool host_file_create(const char* name, HostFile* file) {
-    if (!host_file_name_is_valid(name) || host_is_guarded(".", name)) return false;
-    std::string entry;
-    if (host_resolve_file_name(name, &entry)) {
-        if (host_is_guarded(".", entry.c_str())) return false;
-        struct stat st;
-        if (stat(entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-        if (mode_is_read_only(entry.c_str(), st)) return false;
-        int descriptor = open(entry.c_str(), O_RDWR | OPEN_FLAGS);
+bool host_file_create(const HostDirectory& directory, const char* name, HostFile* file) {
+    if (!reachable(directory, name)) return false;
+    struct stat st;
+    if (fstatat(directory.descriptor, name, &st, 0) == 0 ||
+        fstatat(directory.descriptor, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!S_ISREG(st.st_mode) || mode_is_read_only(directory, name, st)) return false;
+        int descriptor = openat(directory.descriptor, name, O_RDWR | OPEN_FLAGS);
         if (descriptor < 0) return false;
         // Emptied only once it is known to be a regular file.
         if (!finish_open(descriptor, false, file)) return false;
@@ -128,9 +101,10 @@ bool host_file_create(const char* name, HostFile* file) {
             host_file_close(file);
             return false;
         }
+        file->size = 0;
         return true;
     }
-    int descriptor = open(name, O_RDWR | O_CREAT | O_EXCL | OPEN_FLAGS, 0666);
+    int descriptor = openat(directory.descriptor, name, O_RDWR | O_CREAT | O_EXCL | OPEN_FLAGS, 0666);
     if (descriptor < 0) return false;
     return finish_open(descriptor, false, file);
 }
@@ -152,17 +126,29 @@ long host_file_read_at(const HostFile& file, uint32_t offset, uint8_t* buffer, s
     return long(done);
 }
 
-long host_file_write_at(const HostFile& file, uint32_t offset, const uint8_t* buffer, size_t size) {
+namespace {
+
+void note_written(HostFile& file, uint32_t offset, size_t done) {
+    if (done > 0 && offset + uint64_t(done) > file.size) file.size = offset + uint64_t(done);
+}
+
+}  // namespace
+
+long host_file_write_at(HostFile& file, uint32_t offset, const uint8_t* buffer, size_t size) {
     if (file.read_only) return 0;
     size_t done = 0;
-    while (done < size) {
+    bool failed = false;
+    while (done < size && !failed) {
         ssize_t n = pwrite(file.descriptor, buffer + done, size - done, off_t(offset) + off_t(done));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return done > 0 ? long(done) : -1;
-        if (n == 0) break;
+        if (n <= 0) {
+            failed = n < 0;
+            break;
+        }
         done += size_t(n);
     }
-    return long(done);
+    note_written(file, offset, done);
+    return failed && done == 0 ? -1 : long(done);
 }
 
 namespace {
@@ -174,27 +160,30 @@ bool is_no_space(int error) { return error == ENOSPC || error == EDQUOT || error
 // file goes again, but only while its end is still the end of the file.
 // Another process (a second cpmhost on the same directory) may have written
 // the file meanwhile, and the records it wrote stay.
-void undo_write(const HostFile& file, uint32_t offset, size_t done, const std::vector<uint8_t>& old_bytes,
+void undo_write(HostFile& file, uint32_t offset, size_t done, const std::vector<uint8_t>& old_bytes,
                 uint64_t old_size) {
     size_t overwritten = std::min(done, old_bytes.size());
     if (overwritten > 0) host_file_write_at(file, offset, old_bytes.data(), overwritten);
     uint64_t end = uint64_t(offset) + done;
     if (end <= old_size) return;  // it added nothing
+    file.size = old_size;
     struct stat st;
     if (fstat(file.descriptor, &st) == 0 && uint64_t(st.st_size) == end) {
         if (ftruncate(file.descriptor, off_t(old_size)) != 0) {
             // Nothing more can be done: the host refuses to shorten the file.
         }
+    } else if (fstat(file.descriptor, &st) == 0) {
+        file.size = uint64_t(st.st_size);
     }
 }
 
 }  // namespace
 
-HostWrite host_file_write_whole(const HostFile& file, uint32_t offset, const uint8_t* buffer, size_t size) {
+HostWrite host_file_write_whole(HostFile& file, uint32_t offset, const uint8_t* buffer, size_t size) {
     if (file.read_only) return HostWrite::refused;
-    struct stat st;
-    if (fstat(file.descriptor, &st) != 0) return HostWrite::refused;
-    uint64_t old_size = uint64_t(st.st_size);
+    // The length this process knows: another process may have changed it, but
+    // only the bytes this write covers are ever put back.
+    uint64_t old_size = file.size;
     // The bytes the write will overwrite, to be put back if it stops part way.
     std::vector<uint8_t> old_bytes;
     if (offset < old_size) {
@@ -214,66 +203,103 @@ HostWrite host_file_write_whole(const HostFile& file, uint32_t offset, const uin
         }
         done += size_t(n);
     }
+    note_written(file, offset, done);
     if (done == size) return HostWrite::done;
     undo_write(file, offset, done, old_bytes, old_size);
     return is_no_space(error) ? HostWrite::no_space : HostWrite::refused;
 }
 
-bool host_file_size(const HostFile& file, uint64_t* size) {
+uint64_t host_file_current_size(HostFile& file) {
     struct stat st;
-    if (fstat(file.descriptor, &st) != 0) return false;
+    if (fstat(file.descriptor, &st) == 0) file.size = uint64_t(st.st_size);
+    return file.size;
+}
+
+bool host_file_shorten(HostFile& file, uint64_t size) {
+    if (file.read_only || size >= host_file_current_size(file)) return false;
+    if (ftruncate(file.descriptor, off_t(size)) != 0) return false;
+    file.size = size;
+    return true;
+}
+
+bool host_file_remove(const HostDirectory& directory, const char* name) {
+    if (!reachable(directory, name)) return false;
+    int at = directory.descriptor;
+    struct stat own;
+    if (fstatat(at, name, &own, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    struct stat st;
+    bool leads_somewhere = fstatat(at, name, &st, 0) == 0;
+    // A link that leads nowhere (its file went first in the same delete) goes.
+    if (S_ISLNK(own.st_mode) && !leads_somewhere) return unlinkat(at, name, 0) == 0;
+    if (!leads_somewhere || !S_ISREG(st.st_mode)) return false;
+    if (mode_is_read_only(directory, name, st)) return false;
+    return unlinkat(at, name, 0) == 0;  // a link goes itself, never the file it leads to
+}
+
+bool host_rename_file(const HostDirectory& directory, const char* old_name, const char* new_name) {
+    if (!reachable(directory, new_name)) return false;
+    struct stat st;
+    if (!regular_file_status(directory, old_name, &st)) return false;
+    if (std::strcmp(old_name, new_name) == 0) return true;
+    int at = directory.descriptor;
+    // The host refuses an existing target itself, so a file created between
+    // the caller's look-up and here is not replaced either.
+    if (renameat2(at, old_name, at, new_name, RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without that kind of rename: a second link, then the old one goes.
+    if (linkat(at, old_name, at, new_name, 0) != 0) return false;
+    return unlinkat(at, old_name, 0) == 0;
+}
+
+bool host_file_set_read_only(const HostDirectory& directory, const char* name, bool read_only) {
+    struct stat st;
+    if (!regular_file_status(directory, name, &st)) return false;
+    mode_t mode = st.st_mode & 07777;
+    mode = read_only ? mode_t(mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : mode_t(mode | S_IWUSR);
+    return fchmodat(directory.descriptor, name, mode, 0) == 0;
+}
+
+bool host_file_facts(const HostDirectory& directory, const char* name, HostFileFacts* facts) {
+    struct stat st;
+    if (fstatat(directory.descriptor, name, &st, 0) != 0) return false;
+    facts->size = uint64_t(st.st_size);
+    facts->is_regular = S_ISREG(st.st_mode);
+    facts->read_only = facts->is_regular && mode_is_read_only(directory, name, st);
+    facts->guarded = host_is_guarded(directory, name);
+    return true;
+}
+
+bool host_regular_file_size(const HostDirectory& directory, const char* name, uint64_t* size) {
+    struct stat st;
+    if (fstatat(directory.descriptor, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) return false;
     *size = uint64_t(st.st_size);
     return true;
 }
 
-bool host_file_shorten(const HostFile& file, uint64_t size) {
-    uint64_t now = 0;
-    if (file.read_only || !host_file_size(file, &now) || size >= now) return false;
-    return ftruncate(file.descriptor, off_t(size)) == 0;
+HostFactsSurvey host_facts_survey(const HostDirectory& directory) {
+    HostFactsSurvey survey;
+    survey.owner = unsigned(geteuid());
+    struct statvfs fs;
+    survey.read_only_mount = fstatvfs(directory.descriptor, &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0;
+    survey.guard = host_guard_view(directory);
+    return survey;
 }
 
-bool host_file_remove(const char* name) {
-    std::string entry;
-    if (!resolve_reachable(name, &entry)) return false;
-    struct stat own;
-    if (lstat(entry.c_str(), &own) != 0) return false;
+bool host_surveyed_file_facts(const HostDirectory& directory, const HostFactsSurvey& survey, const char* name,
+                              HostFileFacts* facts) {
     struct stat st;
-    bool leads_somewhere = stat(entry.c_str(), &st) == 0;
-    // A link that leads nowhere (its file went first in the same delete) goes.
-    if (S_ISLNK(own.st_mode) && !leads_somewhere) return unlink(entry.c_str()) == 0;
-    if (!leads_somewhere || !S_ISREG(st.st_mode)) return false;
-    if (mode_is_read_only(entry.c_str(), st)) return false;
-    return unlink(entry.c_str()) == 0;  // a link goes itself, never the file it leads to
-}
-
-bool host_rename_file(const char* old_name, const char* new_name) {
-    if (!host_file_name_is_valid(new_name) || host_is_guarded(".", new_name)) return false;
-    std::string old_entry;
-    if (!resolve_reachable(old_name, &old_entry)) return false;
-    struct stat st;
-    if (stat(old_entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    std::string existing;
-    if (host_resolve_file_name(new_name, &existing)) {
-        // Only the file itself may answer to the new name: nothing is replaced.
-        if (existing != old_entry) return false;
-        if (old_entry == new_name) return true;
-        // A change of case alone: the new name is free as bytes.
+    if (fstatat(directory.descriptor, name, &st, 0) != 0) return false;
+    facts->size = uint64_t(st.st_size);
+    facts->is_regular = S_ISREG(st.st_mode);
+    facts->guarded = host_guard_covers_name(survey.guard, name) ||
+                     host_guard_covers_file(survey.guard, uint64_t(st.st_dev), uint64_t(st.st_ino));
+    bool owner_may_write = (st.st_mode & S_IWUSR) != 0;
+    if (!facts->is_regular || !owner_may_write || survey.read_only_mount) {
+        facts->read_only = facts->is_regular;
+    } else if (survey.owner == 0 || unsigned(st.st_uid) == survey.owner) {
+        facts->read_only = false;
+    } else {
+        facts->read_only = faccessat(directory.descriptor, name, W_OK, 0) != 0;
     }
-    // The host refuses an existing target itself, so a file created between
-    // the look-up above and here is not replaced either.
-    if (renameat2(AT_FDCWD, old_entry.c_str(), AT_FDCWD, new_name, RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system without that kind of rename: a second link, then the old one goes.
-    if (link(old_entry.c_str(), new_name) != 0) return false;
-    return unlink(old_entry.c_str()) == 0;
-}
-
-bool host_file_set_read_only(const char* name, bool read_only) {
-    std::string entry;
-    if (!resolve_reachable(name, &entry)) return false;
-    struct stat st;
-    if (stat(entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    mode_t mode = st.st_mode & 07777;
-    mode = read_only ? mode_t(mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : mode_t(mode | S_IWUSR);
-    return chmod(entry.c_str(), mode) == 0;
+    return true;
 }

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 
 #include "host/current_directory.h"
 #include "host/files.h"
@@ -55,29 +54,33 @@ void host_guard_file(const char* path) {
     guard.active = true;
 }
 
-bool host_is_guarded(const char* dir, const char* name) {
-    if (!guard.active) return false;
-    if (host_names_equal_ignoring_case(name, guard.name.c_str())) {
-        struct stat st;
-        if (stat(dir, &st) == 0 && same(guard.directory, st.st_dev, st.st_ino)) return true;
-    }
-    FileId file = id_of(guard.path.c_str());
+HostGuardView host_guard_view(const HostDirectory& directory) {
+    HostGuardView view;
+    if (!guard.active) return view;
+    view.active = true;
     struct stat st;
-    int dir_fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd < 0) return false;
-    bool reached = file.known && fstatat(dir_fd, name, &st, 0) == 0 && same(file, st.st_dev, st.st_ino);
-    close(dir_fd);
-    return reached;
+    view.names_here = fstat(directory.descriptor, &st) == 0 && same(guard.directory, st.st_dev, st.st_ino);
+    view.name = guard.name;
+    FileId file = id_of(guard.path.c_str());
+    view.file_known = file.known;
+    view.device = uint64_t(file.device);
+    view.inode = uint64_t(file.inode);
+    return view;
 }
 
-void host_drop_guarded(const char* dir, std::vector<HostDirEntry>* entries) {
-    if (!guard.active) return;
+bool host_guard_covers_name(const HostGuardView& view, const char* name) {
+    return view.names_here && host_names_equal_ignoring_case(name, view.name.c_str());
+}
+
+bool host_guard_covers_file(const HostGuardView& view, uint64_t device, uint64_t inode) {
+    return view.file_known && view.device == device && view.inode == inode;
+}
+
+bool host_is_guarded(const HostDirectory& directory, const char* name) {
+    if (!guard.active) return false;
+    HostGuardView view = host_guard_view(directory);
+    if (host_guard_covers_name(view, name)) return true;
     struct stat st;
-    bool guarded_directory = stat(dir, &st) == 0 && same(guard.directory, st.st_dev, st.st_ino);
-    FileId file = id_of(guard.path.c_str());
-    auto guarded = [&](const HostDirEntry& entry) {
-        if (guarded_directory && host_names_equal_ignoring_case(entry.name.c_str(), guard.name.c_str())) return true;
-        return same(file, dev_t(entry.device), ino_t(entry.inode));
-    };
-    entries->erase(std::remove_if(entries->begin(), entries->end(), guarded), entries->end());
+    return fstatat(directory.descriptor, name, &st, 0) == 0 &&
+           host_guard_covers_file(view, uint64_t(st.st_dev), uint64_t(st.st_ino));
 }

@@ -7,16 +7,28 @@
 #include <string>
 #include <vector>
 
-#include "host/directory.h"
+#include "host/directory_handle.h"
 
 // Guards the file at `path` (relative to the current directory, or absolute),
 // whether or not it exists yet: its name in its directory, in any case, and
 // the file itself by whatever name or link reaches it. One file at a time.
 void host_guard_file(const char* path);
 
-// Whether the entry `name` of the directory `dir` is the guarded file, or
-// would become it if made.
-bool host_is_guarded(const char* dir, const char* name);
+// Whether the entry `name` of the directory is the guarded file, or would
+// become it if made.
+bool host_is_guarded(const HostDirectory& directory, const char* name);
 
-// Leaves out of a listing of `dir` the entries that are the guarded file.
-void host_drop_guarded(const char* dir, std::vector<HostDirEntry>* entries);
+// The guarded file, looked at once for a walk over many entries: the name it
+// keeps out of the directory (in any case), when that is its directory, and
+// the file itself, which any link reaches.
+struct HostGuardView {
+    bool active = false;
+    bool names_here = false;  // the directory is the guarded file's
+    std::string name;
+    bool file_known = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+};
+HostGuardView host_guard_view(const HostDirectory& directory);
+bool host_guard_covers_name(const HostGuardView& view, const char* name);
+bool host_guard_covers_file(const HostGuardView& view, uint64_t device, uint64_t inode);

@@ -44,9 +44,13 @@ void set_error(TextFileError* error, TextFileError value) {
 }  // namespace
 
 TextFile* text_file_open(const char* path, TextFileError* error) {
+    return text_file_open_in(host_process_directory(), path, error);
+}
+
+TextFile* text_file_open_in(const HostDirectory& base, const char* path, TextFileError* error) {
     set_error(error, TextFileError::missing);
     // Opened without waiting, so that a FIFO without a writer cannot block the open.
-    int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    int descriptor = openat(base.descriptor, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (descriptor < 0) return nullptr;
     struct stat st {};
     if (fstat(descriptor, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstddef>
 
+#include "host/directory_handle.h"
+
 struct TextFile;
 
 // Why a text file did not open. Only regular files are read: a FIFO, a device
@@ -17,8 +19,10 @@ enum class TextFileError {
     would_block,  // a regular file that has nothing to read yet (/proc/kmsg)
 };
 
-// Null when the file cannot be read; *error (when given) says why.
+// Null when the file cannot be read; *error (when given) says why. A relative
+// path is taken from the process's directory, or from `base`.
 TextFile* text_file_open(const char* path, TextFileError* error = nullptr);
+TextFile* text_file_open_in(const HostDirectory& base, const char* path, TextFileError* error = nullptr);
 void text_file_close(TextFile* file);
 
 // The next byte, or -1 at the end of the file.

@@ -5,9 +5,11 @@
 #include <cstring>
 
 #include "bdos/disk_map.h"
+#include "bdos/drive_directories.h"
 #include "bdos/drives.h"
 #include "bdos/host_objects.h"
 #include "host/current_directory.h"
+#include "host/directory_handle.h"
 #include "console/streams.h"
 #include "machine/machine.h"
 
@@ -67,7 +69,12 @@ void reset_machine_image() {
     std::memset(ram, 0, sizeof ram);
     drives.reset(start_directory);
     ram[DRIVE_USER_ADDR] = 0;
-    if (!host_set_current_directory(start_directory.c_str())) {
+    // A full restart opens every drive's directory afresh when it is next used.
+    drive_directories_close();
+    HostDirectory start;
+    if (host_directory_open(host_process_directory(), start_directory.c_str(), &start)) {
+        host_directory_close(&start);
+    } else {
         // The start directory has gone: the drives are where the process is,
         // so that the prompt A> names the directory files really go to.
         std::string here;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bdos/bdos.h"
+#include "bdos/fcb_name.h"
 #include "host/current_directory.h"
 #include "console/streams.h"
 #include "machine/machine.h"
@@ -18,18 +19,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string current_dir() {
+std::string process_dir() {
     std::string path;
     host_get_current_directory(&path);
     return path;
 }
+
+// The current drive's directory: the one its file calls work in.
+std::string current_dir() { return drives.drive[current_drive()].path; }
 
 // Four drive directories under a fresh temporary directory; the process
 // starts in drive A's, as after a cold boot.
 class DrivesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_cwd_ = current_dir();
+        saved_cwd_ = process_dir();
         char pattern[] = "/tmp/cpmhost_drives_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root_ = pattern;
@@ -41,10 +45,13 @@ protected:
         }
         ram[DRIVE_USER_ADDR] = 0;
         ASSERT_TRUE(host_set_current_directory(drives.drive[0].path.c_str()));
+        drive_a_at_start_ = process_dir();
         dma_address = DEFAULT_DMA;
         bdos_trace = 0;
     }
     void TearDown() override {
+        // No drive's call ever moves the process.
+        EXPECT_EQ(process_dir(), drive_a_at_start_);
         std::error_code gone;  // a test may have removed a drive's directory
         for (int drive = 0; drive < DRIVE_COUNT; ++drive)
             fs::permissions(drive_dir(drive), fs::perms::owner_all, fs::perm_options::add, gone);
@@ -55,6 +62,7 @@ protected:
     std::string drive_dir(int drive) const { return root_ + "/" + char('a' + drive); }
 
     std::string saved_cwd_;
+    std::string drive_a_at_start_;
     std::string root_;
 };
 
@@ -149,20 +157,32 @@ TEST_F(DrivesTest, FunctionFourteenUsesOnlyE) {
     EXPECT_EQ(bdos_call(25, 0), 1);
 }
 
+// A drive's directory is its own path, whichever drive is current: what the
+// directory command changes stays with the drive that was current.
 TEST_F(DrivesTest, DirectoryChangeStaysWithTheDriveThatWasCurrent) {
     fs::create_directory(drive_dir(1) + "/sub");
     bdos_call(14, 1);
-    ASSERT_TRUE(host_set_current_directory((drive_dir(1) + "/sub").c_str()));
+    drives.drive[1].path = drive_dir(1) + "/sub";
     bdos_call(14, 0);
     EXPECT_EQ(current_dir(), drive_dir(0));
     bdos_call(14, 1);
     EXPECT_EQ(current_dir(), drive_dir(1) + "/sub");
+    // A file made now lands in the new directory.
+    parse_fcb_name(&ram[DEFAULT_FCB], "NEW.TXT");
+    ASSERT_EQ(bdos_call(22, DEFAULT_FCB), 0);
+    EXPECT_TRUE(fs::exists(drive_dir(1) + "/sub/NEW.TXT"));
+    ram[DEFAULT_FCB + 14] |= 0x80;  // as an opened file, so that the close does not warn
+    bdos_call(16, DEFAULT_FCB);
 }
 
+// Selecting the current drive asks nothing of its directory: it succeeds
+// even when the directory has gone.
 TEST_F(DrivesTest, SelectingTheCurrentDriveDoesNothing) {
-    drives.drive[0].path = drive_dir(2);
-    EXPECT_EQ(select_drive(0), DPH_ADDR);
-    EXPECT_EQ(current_dir(), drive_dir(0));
+    ASSERT_EQ(bdos_call(14, 3), 0);
+    fs::remove(drive_dir(3));
+    EXPECT_EQ(select_drive(3), DPH_ADDR);
+    EXPECT_EQ(bdos_call(25, 0), 3);
+    EXPECT_EQ(current_dir(), drive_dir(3));
 }
 
 // A drive whose directory cannot be entered stays unselected: the drive, its
@@ -191,12 +211,15 @@ TEST_F(DrivesTest, DirectoryPathsOfAnyLength) {
     drives.drive[1].path = deep;
     EXPECT_EQ(bdos_call(14, 1), 0);
     EXPECT_EQ(bdos_call(25, 0), 1);
-    EXPECT_EQ(fs::current_path().string(), deep);
     EXPECT_EQ(bdos_call(14, 0), 0);
     EXPECT_EQ(current_dir(), drive_dir(0));
-    EXPECT_EQ(drives.drive[1].path, deep);  // saved whole when the drive was left
+    EXPECT_EQ(drives.drive[1].path, deep);
     EXPECT_EQ(bdos_call(14, 1), 0);
-    EXPECT_EQ(fs::current_path().string(), deep);
+    parse_fcb_name(&ram[DEFAULT_FCB], "DEEP.TXT");
+    ASSERT_EQ(bdos_call(22, DEFAULT_FCB), 0);
+    EXPECT_TRUE(fs::exists(deep + "/DEEP.TXT"));
+    ram[DEFAULT_FCB + 14] |= 0x80;  // as an opened file, so that the close does not warn
+    bdos_call(16, DEFAULT_FCB);
 }
 
 TEST_F(DrivesTest, WriteProtectMarksTheCurrentDrive) {

@@ -1,5 +1,6 @@
 // The FCB itself: the host name rule, the binding bytes and the temporary
 // drive selection.
+#include "bdos/drive_directories.h"
 #include "bdos/file_fixture.h"
 
 namespace files_test {
@@ -76,30 +77,34 @@ TEST_F(FileTest, MakeCreatesOnlyNamesASearchCanShow) {
 
 using DriveSelection = FileTest;
 
-TEST_F(DriveSelection, FcbDriveIsSelectedForTheCallAndRestored) {
+// The FCB's drive serves the call without being selected: neither the
+// current drive nor the process's directory changes.
+TEST_F(DriveSelection, FcbDriveServesTheCallWithoutASelection) {
     struct Case {
         uint8_t dr;
         bool any_is_current;
-        int selected;  // drive current during the call
+        int drive;     // whose directory serves the call
         bool refused;  // a drive that does not exist
     };
     ram[DRIVE_USER_ADDR] = 0x31;  // the command processor's: user 3, drive B:
     ASSERT_EQ(bdos_call(14, 1), 0);
+    std::string before;
+    host_get_current_directory(&before);
     for (const Case& c : {Case{0, false, 1, false}, Case{1, false, 0, false}, Case{2, false, 1, false},
                           Case{4, false, 3, false}, Case{6, false, 1, true}, Case{17, false, 1, true},
                           Case{'?', true, 1, false}, Case{'?', false, 1, true}, Case{0xFF, false, 1, true}}) {
         set_fcb(FCB_AT, "X");
         ram[FCB_AT] = c.dr;
-        uint8_t remembered = fcb_select_drive(Fcb{FCB_AT}, c.any_is_current);
-        EXPECT_EQ(remembered, c.refused ? DRIVE_NOT_SELECTED : 1) << int(c.dr);
-        EXPECT_EQ(current_drive(), c.selected) << int(c.dr);
+        ListedDirectory* directory = fcb_directory(Fcb{FCB_AT}, c.any_is_current);
+        EXPECT_EQ(directory == nullptr, c.refused) << int(c.dr);
+        if (directory != nullptr) {
+            EXPECT_EQ(directory->path, drive_dir(c.drive)) << int(c.dr);
+        }
+        EXPECT_EQ(current_drive(), 1) << int(c.dr);
+        EXPECT_EQ(ram[DRIVE_USER_ADDR], 0x31);
         std::string here;
         host_get_current_directory(&here);
-        EXPECT_EQ(here, drive_dir(c.selected)) << int(c.dr);
-        fcb_restore_drive(remembered);
-        EXPECT_EQ(ram[DRIVE_USER_ADDR], 0x31);
-        host_get_current_directory(&here);
-        EXPECT_EQ(here, drive_dir(1));
+        EXPECT_EQ(here, before);
     }
 }
 

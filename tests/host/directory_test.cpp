@@ -1,5 +1,6 @@
 // Host directory enumeration: Windows wildcard rules, case-insensitive
-// order, attributes and DOS time stamps.
+// order, attributes and DOS time stamps; directory handles, their raw
+// entries and change stamps.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -9,10 +10,12 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "host/directory.h"
+#include "host/directory_handle.h"
 
 namespace {
 
@@ -63,19 +66,24 @@ protected:
         char pattern[] = "/tmp/cpmhost_dir_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root_ = pattern;
+        ASSERT_TRUE(host_directory_open(host_process_directory(), root_.c_str(), &dir_));
     }
-    void TearDown() override { fs::remove_all(root_); }
+    void TearDown() override {
+        host_directory_close(&dir_);
+        fs::remove_all(root_);
+    }
     void write(const std::string& name, size_t size) {
         std::ofstream(root_ + "/" + name, std::ios::binary) << std::string(size, 'x');
     }
     std::vector<std::string> names(const char* pattern) {
         std::vector<HostDirEntry> entries;
-        EXPECT_TRUE(host_list_directory(root_.c_str(), pattern, &entries));
+        EXPECT_TRUE(host_list_directory(dir_, pattern, &entries));
         std::vector<std::string> result;
         for (const auto& entry : entries) result.push_back(entry.name);
         return result;
     }
     std::string root_;
+    HostDirectory dir_;
 };
 
 TEST_F(DirectoryListing, SortedCaseInsensitivelyWithDotEntries) {
@@ -84,8 +92,9 @@ TEST_F(DirectoryListing, SortedCaseInsensitivelyWithDotEntries) {
                                                       "Zed.txt", "_under"}));
     EXPECT_EQ(names("*.txt"), (std::vector<std::string>{"gamma.TXT", "Zed.txt"}));
     EXPECT_EQ(names("nothing"), std::vector<std::string>{});
-    std::vector<HostDirEntry> entries;
-    EXPECT_FALSE(host_list_directory((root_ + "/missing").c_str(), "*", &entries));
+    HostDirectory missing;
+    EXPECT_FALSE(host_directory_open(dir_, "missing", &missing));
+    EXPECT_EQ(missing.descriptor, -1);
 }
 
 TEST_F(DirectoryListing, AttributesSizeAndDosTime) {
@@ -109,7 +118,7 @@ TEST_F(DirectoryListing, AttributesSizeAndDosTime) {
     ASSERT_EQ(utimensat(AT_FDCWD, (root_ + "/locked.dat").c_str(), old_times, 0), 0);
 
     std::vector<HostDirEntry> entries;
-    ASSERT_TRUE(host_list_directory(root_.c_str(), "*", &entries));
+    ASSERT_TRUE(host_list_directory(dir_, "*", &entries));
     auto find = [&](const char* name) {
         for (const auto& entry : entries) if (entry.name == name) return entry;
         ADD_FAILURE() << name;
@@ -136,10 +145,75 @@ TEST_F(DirectoryListing, AttributesSizeAndDosTime) {
     HostDirEntry again;
     again.name = "plain.dat";
     write("plain.dat", 10);
-    ASSERT_TRUE(host_describe_entry(root_.c_str(), &again));
+    ASSERT_TRUE(host_describe_entry(dir_, &again));
     EXPECT_EQ(again.size, 10u);
     again.name = "vanished";
-    EXPECT_FALSE(host_describe_entry(root_.c_str(), &again));
+    EXPECT_FALSE(host_describe_entry(dir_, &again));
+}
+
+// The handle's raw entries: every name but "." and "..", each with the kind
+// of what it leads to.
+TEST_F(DirectoryListing, EntriesTellTheKindOfWhatEachNameLeadsTo) {
+    write("file.txt", 3);
+    fs::create_directory(root_ + "/sub");
+    fs::create_symlink("file.txt", root_ + "/link.txt");
+    fs::create_symlink("nowhere", root_ + "/dangling");
+    fs::create_directory_symlink("sub", root_ + "/sublink");
+    ASSERT_EQ(mkfifo((root_ + "/fifo").c_str(), 0600), 0);
+    std::vector<HostNamedEntry> entries;
+    ASSERT_TRUE(host_directory_entries(dir_, &entries));
+    std::map<std::string, HostEntryKind> kinds;
+    for (const HostNamedEntry& entry : entries) kinds[entry.name] = entry.kind;
+    EXPECT_EQ(kinds, (std::map<std::string, HostEntryKind>{{"dangling", HostEntryKind::other},
+                                                           {"fifo", HostEntryKind::other},
+                                                           {"file.txt", HostEntryKind::regular},
+                                                           {"link.txt", HostEntryKind::regular},
+                                                           {"sub", HostEntryKind::directory},
+                                                           {"sublink", HostEntryKind::directory}}));
+    // The handle still lists from the start: the stream had a descriptor of its own.
+    ASSERT_TRUE(host_directory_entries(dir_, &entries));
+    EXPECT_EQ(entries.size(), 6u);
+}
+
+// Every change of the entries changes the stamp: a new name, a removed one,
+// a rename within the directory.
+TEST_F(DirectoryListing, TheStampChangesWithEveryChangeOfTheEntries) {
+    write("a.txt", 1);
+    HostDirectoryStamp before, after;
+    auto changed = [&](auto change) {
+        EXPECT_TRUE(host_directory_stamp(dir_, &before));
+        change();
+        EXPECT_TRUE(host_directory_stamp(dir_, &after));
+        return !(before == after);
+    };
+    EXPECT_FALSE(changed([] {}));
+    // Back-dated first, so that the clock's step cannot hide the change.
+    auto back_date = [&] {
+        struct timespec old[2] = {{1000000, 0}, {1000000, 0}};
+        ASSERT_EQ(futimens(dir_.descriptor, old), 0);
+    };
+    back_date();
+    EXPECT_TRUE(changed([&] { write("b.txt", 1); }));
+    back_date();
+    EXPECT_TRUE(changed([&] { fs::rename(root_ + "/a.txt", root_ + "/c.txt"); }));
+    back_date();
+    EXPECT_TRUE(changed([&] { fs::remove(root_ + "/b.txt"); }));
+    EXPECT_FALSE(changed([&] { std::ofstream(root_ + "/c.txt", std::ios::app) << "more"; }));
+}
+
+TEST_F(DirectoryListing, APathLeadsToTheHeldDirectoryUntilItIsReplaced) {
+    EXPECT_TRUE(host_directory_still_at(dir_, root_.c_str()));
+    std::string real;
+    ASSERT_TRUE(host_directory_real_path(root_, "sub/..", &real) == false);  // sub does not exist
+    fs::create_directory(root_ + "/sub");
+    ASSERT_TRUE(host_directory_real_path(root_, "sub/..", &real));
+    EXPECT_EQ(real, fs::canonical(root_).string());
+    ASSERT_TRUE(host_directory_real_path("/nowhere", root_ + "/sub", &real));
+    EXPECT_EQ(real, fs::canonical(root_ + "/sub").string());
+    fs::rename(root_, root_ + ".old");
+    fs::create_directory(root_);
+    EXPECT_FALSE(host_directory_still_at(dir_, root_.c_str()));
+    fs::remove_all(root_ + ".old");
 }
 
 }  // namespace

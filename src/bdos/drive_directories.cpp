@@ -1,0 +1,106 @@
+// The drives' open directories, by path, and the file calls that change them.
+#include "bdos/drive_directories.h"
+
+#include <map>
+
+#include "bdos/drives.h"
+#include "machine/machine.h"
+
+namespace {
+
+// By path; the nodes never move. Held for the life of the process and not
+// taken apart at its end: freeing the names of a large directory one by one
+// would cost a good part of what listing it cost.
+std::map<std::string, ListedDirectory>& directories = *new std::map<std::string, ListedDirectory>;
+
+// Directories no drive shows any more are closed.
+void close_unused() {
+    for (auto it = directories.begin(); it != directories.end();) {
+        bool shown = false;
+        for (const Drive& drive : drives.drive) shown = shown || drive.path == it->first;
+        if (shown) {
+            ++it;
+        } else {
+            host_directory_close(&it->second.handle);
+            it = directories.erase(it);
+        }
+    }
+}
+
+ListedDirectory* open_directory(const std::string& path) {
+    auto found = directories.find(path);
+    if (found != directories.end()) return &found->second;
+    if (directories.size() >= DRIVE_COUNT) close_unused();
+    ListedDirectory directory;
+    directory.path = path;
+    if (!host_directory_open(host_process_directory(), path.c_str(), &directory.handle)) return nullptr;
+    return &directories.emplace(path, std::move(directory)).first->second;
+}
+
+void close_directory(ListedDirectory* directory) {
+    host_directory_close(&directory->handle);
+    directories.erase(directory->path);
+}
+
+ListedDirectory* refreshed(ListedDirectory* directory) {
+    if (directory != nullptr) listing_refresh(directory->listing, directory->handle);
+    return directory;
+}
+
+}  // namespace
+
+ListedDirectory* listed_directory(const std::string& path) {
+    ListedDirectory* directory = open_directory(path);
+    // A directory removed while it was held open: the path may lead to a new one.
+    if (directory != nullptr && directory->listing.built && directory->listing.stamp.links == 0) {
+        close_directory(directory);
+        directory = open_directory(path);
+    }
+    return refreshed(directory);
+}
+
+ListedDirectory* drive_directory(uint8_t drive) {
+    return drive < DRIVE_COUNT ? listed_directory(drives.drive[drive].path) : nullptr;
+}
+
+ListedDirectory* drive_directory_checked(uint8_t drive) {
+    if (drive >= DRIVE_COUNT) return nullptr;
+    ListedDirectory* directory = open_directory(drives.drive[drive].path);
+    if (directory != nullptr && !host_directory_still_at(directory->handle, directory->path.c_str())) {
+        close_directory(directory);
+        directory = open_directory(drives.drive[drive].path);
+    }
+    return refreshed(directory);
+}
+
+void drive_directories_close() {
+    for (auto& [path, directory] : directories) host_directory_close(&directory.handle);
+    directories.clear();
+}
+
+bool directory_open_file(ListedDirectory& directory, const std::string& name, HostFile* file) {
+    return host_file_open(directory.handle, name.c_str(), file);
+}
+
+bool directory_create_file(ListedDirectory& directory, const std::string& name, HostFile* file) {
+    ListedEntry existing = listing_resolve(directory.listing, name);
+    bool is_new = existing == directory.listing.names.end();
+    const std::string& entry = is_new ? name : existing->first;
+    if (!host_file_create(directory.handle, entry.c_str(), file)) return false;
+    if (is_new) listing_note_added(directory.listing, directory.handle, entry);
+    return true;
+}
+
+bool directory_remove_file(ListedDirectory& directory, const std::string& name) {
+    if (!host_file_remove(directory.handle, name.c_str())) return false;
+    listing_note_removed(directory.listing, directory.handle, name);
+    return true;
+}
+
+bool directory_rename_file(ListedDirectory& directory, const std::string& old_name, const std::string& new_name) {
+    if (!host_rename_file(directory.handle, old_name.c_str(), new_name.c_str())) return false;
+    if (old_name == new_name) return true;
+    listing_note_removed(directory.listing, directory.handle, old_name);
+    listing_note_added(directory.listing, directory.handle, new_name);
+    return true;
+}

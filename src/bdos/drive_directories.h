@@ -1,0 +1,38 @@
+// The host directories the drives show: each held open, with its listing,
+// for as long as a drive shows it. Drives that show the same path share one,
+// so a change made through one drive is no news to the other.
+//
+// Every file call goes through a directory here, relative to its handle: the
+// process's own directory never changes for a drive.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "bdos/directory_listing.h"
+#include "host/directory_handle.h"
+#include "host/files.h"
+
+struct ListedDirectory {
+    std::string path;
+    HostDirectory handle;
+    DirectoryListing listing;
+};
+
+// The drive's directory with its listing brought up to date; null when the
+// drive does not exist (above D:) or its directory cannot be opened.
+ListedDirectory* drive_directory(uint8_t drive);
+// The same, opened afresh when the path no longer leads to the directory held
+// open (it was removed, or replaced): what selecting a drive asks.
+ListedDirectory* drive_directory_checked(uint8_t drive);
+// The directory at that path (held open while a drive shows it), its listing
+// brought up to date; null when it cannot be opened.
+ListedDirectory* listed_directory(const std::string& path);
+// Closes every directory held open (for tests, and when the drives change).
+void drive_directories_close();
+
+// File calls by exact entry name that keep the listing right.
+bool directory_open_file(ListedDirectory& directory, const std::string& name, HostFile* file);
+// Makes the file `name` resolves to empty, or a new one of exactly that name.
+bool directory_create_file(ListedDirectory& directory, const std::string& name, HostFile* file);
+bool directory_remove_file(ListedDirectory& directory, const std::string& name);
+bool directory_rename_file(ListedDirectory& directory, const std::string& old_name, const std::string& new_name);
