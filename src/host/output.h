@@ -22,7 +22,7 @@ struct OutputBuffer {
     char pending[OUTPUT_CAPACITY];
     size_t length = 0;
     uint32_t since = 0;      // coarse milliseconds when `pending` stopped being empty
-    bool closed = false;     // standard output's reader has gone (EPIPE)
+    bool closed = false;     // standard output's reader or terminal has gone (EPIPE, EIO, ENXIO)
     bool capturing = false;  // for tests: what leaves is kept in `captured` instead
     std::string captured;
     int write_count = 0;     // writes made while capturing

@@ -18,13 +18,16 @@ namespace {
 constexpr uint32_t OUTPUT_DELAY_MS = 20;  // the longest a byte waits in the buffer
 constexpr size_t CLOCK_LOOK_BYTES = 64;
 
-// Only EPIPE is remembered: other failures lose the bytes silently, as an
-// unbuffered write would.
+// A reader gone (EPIPE) or a terminal gone (EIO, ENXIO: its window was
+// closed while the hang-up signal is ignored) is remembered, and the process
+// ends; other failures lose the bytes silently, as an unbuffered write would.
+bool output_is_gone(int error) { return error == EPIPE || error == EIO || error == ENXIO; }
+
 void write_stdout(const char* data, size_t length) {
     while (length > 0 && !output.closed) {
         ssize_t written = write(STDOUT_FD, data, length);
         if (written < 0 && errno == EINTR) continue;
-        if (written < 0 && errno == EPIPE) output.closed = true;
+        if (written < 0 && output_is_gone(errno)) output.closed = true;
         if (written <= 0) return;
         data += written;
         length -= size_t(written);
