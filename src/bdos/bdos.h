@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "bdos/drives.h"
+#include "bdos/search.h"
 
 // Dispatch: function number (8 bits) and DE in, 16-bit result out.
 uint16_t bdos_call(uint8_t function, uint16_t de);
@@ -11,13 +12,27 @@ using BdosHandler = uint16_t (*)(uint16_t de);
 constexpr int BDOS_FUNCTION_COUNT = 41;
 extern const BdosHandler bdos_handlers[BDOS_FUNCTION_COUNT];
 
-// Console state (kept for the whole process).
-extern uint8_t lookahead_key;  // a key read by the break check, kept for the next input
-extern uint8_t previous_key;   // the last key taken by any reader: a CR there pairs with an LF next
-extern bool list_echo;         // console output also goes to the list device
+// The BDOS's state for the whole process, beside the drives (drives.h) and
+// the files and searches programs have bound (host_objects.h).
+struct Bdos {
+    uint8_t lookahead_key = 0;  // a key read by the break check, kept for the next input
+    uint8_t previous_key = 0;   // the last key taken by any reader: a CR there pairs with an LF next
+    bool list_echo = false;     // console output also goes to the list device
+    // A program polling for a key after the input has ended: since when (coarse ms).
+    bool endless_wait_seen = false;
+    uint32_t endless_wait_since = 0;
+    // The program return code of function 108: the command processor clears
+    // it before each program and looks at it when the program has ended.
+    uint16_t program_return_code = 0;
+    Search search;  // functions 17 and 18
+
+    void reset() { *this = Bdos{}; }
+};
+
+extern Bdos bdos;
 
 // The break check of console output: a key is read ahead into
-// lookahead_key, Ctrl-S pauses, Ctrl-C after it ends the program.
+// bdos.lookahead_key, Ctrl-S pauses, Ctrl-C after it ends the program.
 int console_break_check();
 // The same for the command processor's own look at keys typed ahead (a
 // Ctrl-C before a batch line): not a program's poll, so every key counts.
@@ -47,10 +62,7 @@ ListedDirectory* use_drive(uint8_t drive);
 // Files.
 char* make_upper(char* text);
 
-// The program return code of function 108: the command processor clears it
-// before each program and looks at it when the program has ended.
 constexpr uint8_t PROGRAM_RETURN_CODE_FUNCTION = 108;
-extern uint16_t program_return_code;
 bool program_return_code_failed();
 
 // The functions, by number.

@@ -11,10 +11,6 @@
 #include "host/terminal.h"
 #include "machine/machine.h"
 
-uint8_t lookahead_key = 0;
-uint8_t previous_key = 0;
-bool list_echo = false;
-
 namespace {
 
 constexpr uint8_t STRING_END = '$';
@@ -41,9 +37,9 @@ void count_column(uint8_t c) {
 }  // namespace
 
 uint8_t take_key() {
-    uint8_t key = lookahead_key != 0 ? lookahead_key : console_in();
-    lookahead_key = 0;
-    previous_key = key;
+    uint8_t key = bdos.lookahead_key != 0 ? bdos.lookahead_key : console_in();
+    bdos.lookahead_key = 0;
+    bdos.previous_key = key;
     return key;
 }
 
@@ -67,40 +63,38 @@ bool poll_may_take_key(bool* waited) {
 // works on files between its polls is never cut off.
 constexpr uint32_t ENDLESS_WAIT_MS = 500;
 const char ENDLESS_WAIT[] = "The input has ended while the program waits for a key: the run ends\n";
-bool endless_wait_seen = false;
-uint32_t endless_wait_since = 0;
 
 void end_an_endless_wait(bool waited, bool found) {
     if (!waited || found || host_keys_come_as_typed() || !host_input_ended()) {
-        endless_wait_seen = false;
+        bdos.endless_wait_seen = false;
         return;
     }
     uint32_t now = host_coarse_ms();
-    if (!endless_wait_seen) {
-        endless_wait_seen = true;
-        endless_wait_since = now;
+    if (!bdos.endless_wait_seen) {
+        bdos.endless_wait_seen = true;
+        bdos.endless_wait_since = now;
         return;
     }
-    if (now - endless_wait_since < ENDLESS_WAIT_MS) return;
-    endless_wait_seen = false;
+    if (now - bdos.endless_wait_since < ENDLESS_WAIT_MS) return;
+    bdos.endless_wait_seen = false;
     err_printf("%s", ENDLESS_WAIT);
     throw ProcessExit{};
 }
 
 // The break check of console output, and of function 11: a key is read
-// ahead into lookahead_key, Ctrl-S pauses the output.
+// ahead into bdos.lookahead_key, Ctrl-S pauses the output.
 int break_check(bool may_take_key) {
-    if (lookahead_key != 0) return 1;
+    if (bdos.lookahead_key != 0) return 1;
     if (!may_take_key || console_status() == 0) return 0;
-    lookahead_key = console_in();
-    if (lookahead_key != CTRL_S) return 1;
+    bdos.lookahead_key = console_in();
+    if (bdos.lookahead_key != CTRL_S) return 1;
     // Output pauses until the next key; Ctrl-C then breaks off the program.
     // Neither key is kept: a Ctrl-C held over the warm boot would break off
     // the next line input, or reach the next program, as well. Ctrl-Q is the
     // usual key to resume.
     uint8_t key = console_in();
-    lookahead_key = 0;
-    previous_key = key;
+    bdos.lookahead_key = 0;
+    bdos.previous_key = key;
     if (key == CTRL_C) resume_warm_restart_point();
     return 0;
 }
@@ -110,7 +104,7 @@ int break_check(bool may_take_key) {
 bool key_waiting() {
     bool waited = false;
     bool may_take_key = poll_may_take_key(&waited);
-    bool found = lookahead_key != 0 || (may_take_key && console_status() != 0);
+    bool found = bdos.lookahead_key != 0 || (may_take_key && console_status() != 0);
     end_an_endless_wait(waited, found);
     return found;
 }
@@ -172,7 +166,7 @@ uint16_t bdos_console_output(uint16_t de) {
     }
     console_break_check();
     console_out(c);
-    if (list_echo) list_out(c);
+    if (bdos.list_echo) list_out(c);
     count_column(c);
     return 0;
 }

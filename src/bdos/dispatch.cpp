@@ -2,6 +2,8 @@
 #include "bdos/bdos.h"
 #include "console/console.h"
 
+Bdos bdos;
+
 const BdosHandler bdos_handlers[BDOS_FUNCTION_COUNT] = {
     bdos_system_reset,            // 0
     bdos_console_input,           // 1

@@ -44,7 +44,7 @@ uint16_t bdos_read_console_buffer(uint16_t de) {
     line.base = de;
     line.start_column = console.column;
     for (;;) {
-        bool after_cr = previous_key == CR;
+        bool after_cr = bdos.previous_key == CR;
         uint8_t key = take_key();
         // Piped input may end its lines with CR LF: the LF of the pair is no
         // line of its own. Any other LF ends the line as CR does, so LF-only
@@ -66,7 +66,7 @@ uint16_t bdos_read_console_buffer(uint16_t de) {
             console_new_line(line.start_column);
             break;
         case CTRL_P:
-            list_echo = !list_echo;
+            bdos.list_echo = !bdos.list_echo;
             break;
         case CTRL_X:
             line.count = 0;

@@ -3,8 +3,6 @@
 // compilers and assemblers built for CP/M 3 and 2.2 alike do.
 #include "bdos/bdos.h"
 
-uint16_t program_return_code = 0;
-
 namespace {
 
 constexpr uint16_t GET_RETURN_CODE = 0xFFFF;
@@ -14,12 +12,12 @@ constexpr uint16_t FIRST_FAILURE = 0xFF00;
 
 // 108: DE = 0xFFFF gets the code, any other DE sets it.
 uint16_t bdos_program_return_code(uint16_t de) {
-    if (de == GET_RETURN_CODE) return program_return_code;
-    program_return_code = de;
+    if (de == GET_RETURN_CODE) return bdos.program_return_code;
+    bdos.program_return_code = de;
     return 0;
 }
 
 // 0xFF00 to 0xFFFE are failures; everything below is success.
 bool program_return_code_failed() {
-    return program_return_code >= FIRST_FAILURE && program_return_code != GET_RETURN_CODE;
+    return bdos.program_return_code >= FIRST_FAILURE && bdos.program_return_code != GET_RETURN_CODE;
 }

@@ -12,42 +12,15 @@
 #include "console/streams.h"
 #include "machine/machine.h"
 
-uint16_t search_fcb = 0;
-bool search_started = false;
-
 namespace {
-
-// The program's search is one for the whole BDOS, as on CP/M: function 18
-// goes on from the last function 17 whatever DE holds. Its enumeration is
-// kept here, not in the FCB, so a search writes nothing into the FCB beyond
-// the directory entry it delivers at the DMA address: bytes 16 to 31 keep
-// what the program put there, and the second default FCB at 006Ch, which they
-// overlap for the FCB at 005Ch, keeps its name.
-uint32_t search_ref = HOST_REF_NONE;
 
 constexpr int DIR_ENTRY_SIZE = 32;
 constexpr uint8_t ANY_EXTENT = '?';
 
-// The disk the search's directory shows, taken when the search delivers its
-// first entry, so that the entries of one search number their blocks alike.
-DiskMap search_map;
-bool search_map_taken = false;
-
-// The directory entries of a file still to come, when the search asks for
-// every extent: the file's name bytes, and which of its entries is next.
-struct PendingEntries {
-    uint32_t ref = HOST_REF_NONE;  // the enumeration they belong to
-    uint8_t name[FCB_NAME_BYTES] = {};
-    DiskFile file;
-    uint32_t next = 0;
-    uint32_t count = 0;
-};
-PendingEntries pending;
-
 // A new search takes the disk afresh and has no entries still to come.
 void forget_disk_view() {
-    search_map_taken = false;
-    pending.count = 0;
+    bdos.search.map_taken = false;
+    bdos.search.pending.count = 0;
 }
 
 // Pattern byte against name byte. Bit 7 is an attribute on both sides; a
@@ -84,25 +57,25 @@ ListedEntry first_candidate(const DirectoryListing& listing, Fcb fcb, bool* sing
 // still the directory's; otherwise the file is looked at again, so that one
 // removed or changed since shows as it is now.
 bool disk_file_of(const ListedDirectory& directory, const std::string& name, DiskFile* file) {
-    if (!search_map_taken || search_map.directory != directory.path) {
-        disk_map_build(directory, &search_map);
-        search_map_taken = true;
+    if (!bdos.search.map_taken || bdos.search.map.directory != directory.path) {
+        disk_map_build(directory, &bdos.search.map);
+        bdos.search.map_taken = true;
     }
-    bool current = search_map.generation == directory.listing.generation;
-    const DiskFile* known = disk_map_find(search_map, name);
+    bool current = bdos.search.map.generation == directory.listing.generation;
+    const DiskFile* known = disk_map_find(bdos.search.map, name);
     if (known == nullptr && !current) {
-        disk_map_build(directory, &search_map);
+        disk_map_build(directory, &bdos.search.map);
         current = true;
-        known = disk_map_find(search_map, name);
+        known = disk_map_find(bdos.search.map, name);
     }
     if (known != nullptr) {
         *file = *known;
     } else {
         *file = DiskFile{};
         file->name = name;
-        file->first = search_map.file_blocks;
+        file->first = bdos.search.map.file_blocks;
     }
-    if (known != nullptr && current && search_map.settled) return true;
+    if (known != nullptr && current && bdos.search.map.settled) return true;
     HostFileFacts facts;
     if (!host_file_facts(directory.handle, name.c_str(), &facts) || !facts.is_regular || facts.guarded) return false;
     file->size = facts.size;
@@ -142,14 +115,14 @@ ListedDirectory* enumeration_directory(uint32_t ref) {
 // Delivers the next entry of a file whose every entry was asked for, unless
 // the file has gone meanwhile (a delete removes it at its first entry).
 bool deliver_pending() {
-    if (pending.next >= pending.count || pending.ref != search_ref) return false;
-    ListedDirectory* directory = enumeration_directory(pending.ref);
+    if (bdos.search.pending.next >= bdos.search.pending.count || bdos.search.pending.ref != bdos.search.ref) return false;
+    ListedDirectory* directory = enumeration_directory(bdos.search.pending.ref);
     uint64_t size = 0;
-    if (directory == nullptr || !host_regular_file_size(directory->handle, pending.file.name.c_str(), &size)) {
-        pending.count = 0;
+    if (directory == nullptr || !host_regular_file_size(directory->handle, bdos.search.pending.file.name.c_str(), &size)) {
+        bdos.search.pending.count = 0;
         return false;
     }
-    write_directory_entry(pending.name, pending.file, pending.next++);
+    write_directory_entry(bdos.search.pending.name, bdos.search.pending.file, bdos.search.pending.next++);
     if (bdos_trace) err_printf("BDOS: search OK\n");
     return true;
 }
@@ -177,9 +150,9 @@ void find_place(Enumeration& enumeration, const DirectoryListing& listing, Fcb f
 // Of entries whose names differ only in case, the one delivered stands for
 // all: removing it during the search does not bring out the next.
 bool next_host_entry(Fcb fcb, ListedDirectory** found_in, ListedEntry* found, DiskFile* file) {
-    if (search_ref == HOST_REF_NONE) search_ref = start_enumeration(fcb);
-    Enumeration* enumeration = host_objects_enumeration(search_ref);
-    ListedDirectory* directory = enumeration_directory(search_ref);
+    if (bdos.search.ref == HOST_REF_NONE) bdos.search.ref = start_enumeration(fcb);
+    Enumeration* enumeration = host_objects_enumeration(bdos.search.ref);
+    ListedDirectory* directory = enumeration_directory(bdos.search.ref);
     bool more = enumeration != nullptr && directory != nullptr && !(enumeration->single && enumeration->started);
     if (more) {
         const DirectoryListing& listing = directory->listing;
@@ -202,16 +175,16 @@ bool next_host_entry(Fcb fcb, ListedDirectory** found_in, ListedEntry* found, Di
     }
     // Found nothing, ended by a warm boot, or delivered all: the search is
     // over, and a further search next starts the listing again.
-    host_objects_release(search_ref);
-    search_ref = HOST_REF_NONE;
+    host_objects_release(bdos.search.ref);
+    bdos.search.ref = HOST_REF_NONE;
     return false;
 }
 
 uint16_t search_next_step(uint16_t de) {
     if (bdos_trace) err_printf("BDOS: search next %04X -> %04X\n", unsigned(de), unsigned(dma_address));
-    Fcb fcb{search_fcb};
+    Fcb fcb{bdos.search.fcb};
     if (deliver_pending()) return 0;
-    pending.count = 0;
+    bdos.search.pending.count = 0;
     ListedDirectory* directory = nullptr;
     ListedEntry entry;
     DiskFile file;
@@ -220,11 +193,11 @@ uint16_t search_next_step(uint16_t de) {
     const uint8_t* name = entry->second.fcb_name;
     if (wants_every_entry(fcb)) {
         write_directory_entry(name, file, 0);
-        pending.ref = search_ref;
-        std::memcpy(pending.name, name, FCB_NAME_BYTES);
-        pending.file = file;
-        pending.next = 1;
-        pending.count = count;
+        bdos.search.pending.ref = bdos.search.ref;
+        std::memcpy(bdos.search.pending.name, name, FCB_NAME_BYTES);
+        bdos.search.pending.file = file;
+        bdos.search.pending.next = 1;
+        bdos.search.pending.count = count;
     } else {
         write_directory_entry(name, file, entry_for_extent(fcb, count));
     }
@@ -283,29 +256,26 @@ bool search_names_on_drive(uint16_t fcb_address, std::vector<FcbName>* names) {
 }
 
 void search_reset() {
-    search_fcb = 0;
-    search_started = false;
-    search_ref = HOST_REF_NONE;
-    forget_disk_view();
+    bdos.search.reset();
     host_objects_end_enumerations();
 }
 
 // 17
 uint16_t bdos_search_first(uint16_t de) {
-    search_fcb = de;
-    search_started = true;
+    bdos.search.fcb = de;
+    bdos.search.started = true;
     Fcb fcb{de};
     char pattern[HOST_NAME_SIZE];
     if (bdos_trace) err_printf("BDOS: search first %04X %s\n", unsigned(de), fcb_host_name(pattern, fcb));
     // A new search: every earlier enumeration is out of reach now.
     host_objects_end_enumerations();
-    search_ref = HOST_REF_NONE;
+    bdos.search.ref = HOST_REF_NONE;
     forget_disk_view();
     return search_next_step(de);
 }
 
 // 18
 uint16_t bdos_search_next(uint16_t de) {
-    if (!search_started) return 0xFF;
+    if (!bdos.search.started) return 0xFF;
     return search_next_step(de);
 }

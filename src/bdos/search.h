@@ -6,12 +6,39 @@
 #include <string>
 #include <vector>
 
+#include "bdos/disk_map.h"
 #include "bdos/drive_directories.h"
+#include "bdos/fcb.h"
 #include "host/files.h"
 
-// The FCB of the last function 17; function 18 continues on it whatever DE holds.
-extern uint16_t search_fcb;
-extern bool search_started;  // false until the first function 17 of the process
+// The directory entries of a file still to come, when the search asks for
+// every extent: the file's name bytes, and which of its entries is next.
+struct PendingEntries {
+    uint32_t ref = 0;  // the enumeration they belong to
+    uint8_t name[FCB_NAME_BYTES] = {};
+    DiskFile file;
+    uint32_t next = 0;
+    uint32_t count = 0;
+};
+
+// The program's search is one for the whole BDOS, as on CP/M: function 18
+// goes on from the last function 17 whatever DE holds. Its enumeration is
+// kept here, not in the FCB, so a search writes nothing into the FCB beyond
+// the directory entry it delivers at the DMA address: bytes 16 to 31 keep
+// what the program put there, and the second default FCB at 006Ch, which they
+// overlap for the FCB at 005Ch, keeps its name.
+struct Search {
+    uint16_t fcb = 0;      // the FCB of the last function 17
+    bool started = false;  // false until the first function 17 of the process
+    uint32_t ref = 0;      // its enumeration among the host objects; 0 for none
+    // The disk the search's directory shows, taken when the search delivers
+    // its first entry, so that the entries of one search number their blocks alike.
+    DiskMap map;
+    bool map_taken = false;
+    PendingEntries pending;
+
+    void reset() { *this = Search{}; }
+};
 
 // A file a lookup found: its host name and what the host says of it now.
 struct FoundFile {
@@ -42,5 +69,5 @@ bool search_names_on_drive(uint16_t fcb_address, std::vector<FcbName>* names);
 // (never: the host keeps no such mark).
 uint8_t attribute_bit(bool read_only, const std::string& name, int type_byte);
 
-// Forgets the search (for tests).
+// Forgets the search and ends the enumerations the host objects keep for it.
 void search_reset();

@@ -80,7 +80,7 @@ void start_program(const char* rest) {
     std::memset(&ram[DEFAULT_FCB + FCB_CR], 0, FCB_SIZE - FCB_CR);
 
     bdos_call(26, DEFAULT_DMA);  // a program always starts with the default buffer
-    program_return_code = 0;     // as CP/M 3's command processor clears it
+    bdos.program_return_code = 0;     // as CP/M 3's command processor clears it
     // Keys typed ahead of the program are all its own: none is dropped.
     run_program();
 }

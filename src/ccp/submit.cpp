@@ -88,8 +88,8 @@ bool read_submit_line() {
     for (uint8_t i = 0; i < count; ++i) ccp_put(record[1 + i]);  // the echo after the prompt
     // Ctrl-C typed ahead of the line ends the batch; any other key stays for
     // whoever reads the console next.
-    if (typed_ahead_check() != 0 && lookahead_key == CTRL_C) {
-        lookahead_key = 0;
+    if (typed_ahead_check() != 0 && bdos.lookahead_key == CTRL_C) {
+        bdos.lookahead_key = 0;
         remove_submit_file();
         ram[CMD_BUFFER + 1] = 0;
     }

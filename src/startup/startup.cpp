@@ -230,7 +230,7 @@ int cpmhost_main(int argc, const char* const* argv) {
             // A key the break check held was typed for the system abandoned,
             // not for the new prompt; keys from a file or pipe are all meant
             // to be read.
-            if (host_input_is_terminal()) lookahead_key = 0;
+            if (host_input_is_terminal()) bdos.lookahead_key = 0;
             // The banner is drawn plainly: no attribute, insert mode or scroll
             // region the program left is still on for it.
             console_restart();

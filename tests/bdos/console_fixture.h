@@ -18,16 +18,13 @@ protected:
         host_script_keys("");
         std::memset(ram, 0, sizeof ram);
         console.reset();
-        lookahead_key = 0;
-        previous_key = 0;
-        list_echo = false;
+        bdos.reset();
         bdos_trace = 0;
     }
     void TearDown() override {
         screen_capture_stop(screen);
         host_script_keys("");
-        list_echo = false;
-        lookahead_key = 0;
+        bdos.reset();
     }
 
     static void output(const std::string& text) {

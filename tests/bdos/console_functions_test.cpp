@@ -84,10 +84,10 @@ TEST_F(BdosConsole, DollarAtTheStartWritesNothing) {
 TEST_F(BdosConsole, StatusResultsWithAKeyWaiting) {
     host_script_keys("k");
     EXPECT_EQ(bdos_call(11, 0), 1);  // 1, not 0xFF: the key is now held by the break check
-    EXPECT_EQ(lookahead_key, 'k');
+    EXPECT_EQ(bdos.lookahead_key, 'k');
     EXPECT_EQ(bdos_call(11, 0), 1);
     host_script_keys("k");
-    lookahead_key = 0;
+    bdos.lookahead_key = 0;
     EXPECT_EQ(bdos_call(6, 0xFE), 0xFF);
     EXPECT_EQ(bdos_call(6, 0xFE), 0xFF);  // function 6 leaves the key queued
     EXPECT_EQ(bdos_call(6, 0xFF), 'k');
@@ -122,7 +122,7 @@ TEST_F(BdosConsole, EveryReadTakesTheHeldKeyFirst) {
         SCOPED_TRACE(c.name);
         host_script_keys("AB");
         output("x");  // the break check holds A
-        ASSERT_EQ(lookahead_key, 'A');
+        ASSERT_EQ(bdos.lookahead_key, 'A');
         EXPECT_NE(c.status(), 0);
         EXPECT_EQ(c.read(), 'A');
         EXPECT_EQ(c.read(), 'B');
@@ -132,7 +132,7 @@ TEST_F(BdosConsole, EveryReadTakesTheHeldKeyFirst) {
 
 TEST_F(BdosConsole, HeldKeyAloneIsReportedAndRead) {
     host_script_keys("");
-    lookahead_key = 'h';
+    bdos.lookahead_key = 'h';
     EXPECT_EQ(bdos_call(6, 0xFE), 0xFF);
     EXPECT_EQ(bdos_call(6, 0xFF), 'h');
     EXPECT_EQ(bdos_call(6, 0xFF), 0);
@@ -145,16 +145,16 @@ TEST_F(BdosConsole, DirectConsoleOutputIsRaw) {
     EXPECT_EQ(bdos_call(6, 'q'), 0);
     EXPECT_EQ(console.column, 2);
     EXPECT_EQ(cursor_x(), 9);
-    EXPECT_EQ(lookahead_key, 0);
+    EXPECT_EQ(bdos.lookahead_key, 0);
     EXPECT_EQ(console_status(), 0xFF);
 }
 
 TEST_F(BdosConsole, KeyTypedDuringOutputIsHeldForTheNextInput) {
     host_script_keys("x");
     output("ab");
-    EXPECT_EQ(lookahead_key, 'x');
+    EXPECT_EQ(bdos.lookahead_key, 'x');
     EXPECT_EQ(bdos_call(1, 0), 'x');
-    EXPECT_EQ(lookahead_key, 0);
+    EXPECT_EQ(bdos.lookahead_key, 0);
     EXPECT_EQ(row(0), "abx");  // function 1 echoes it
 }
 
@@ -162,7 +162,7 @@ TEST_F(BdosConsole, KeyEndingACtrlSPauseIsLost) {
     host_script_keys("\x13" "py");
     output("ab");
     EXPECT_EQ(row(0), "ab");
-    EXPECT_EQ(lookahead_key, 'y');  // the second character's check takes the next key
+    EXPECT_EQ(bdos.lookahead_key, 'y');  // the second character's check takes the next key
     EXPECT_EQ(bdos_call(1, 0), 'y');
 }
 
@@ -171,7 +171,7 @@ TEST_F(BdosConsole, CtrlCAfterCtrlSWarmBoots) {
     EXPECT_THROW(bdos_call(2, 'a'), WarmRestartPoint);
     EXPECT_EQ(row(0), "");  // the character was not written
     // The Ctrl-C is not held over for the command processor's next line.
-    EXPECT_EQ(lookahead_key, 0);
+    EXPECT_EQ(bdos.lookahead_key, 0);
 }
 
 TEST_F(BdosConsole, CtrlQAfterCtrlSResumesOutput) {
@@ -184,7 +184,7 @@ TEST_F(BdosConsole, CtrlQAfterCtrlSResumesOutput) {
 TEST_F(BdosConsole, CtrlCAloneDuringOutputIsJustHeld) {
     host_script_keys("\x03");
     EXPECT_EQ(bdos_call(2, 'a'), 0);
-    EXPECT_EQ(lookahead_key, 0x03);
+    EXPECT_EQ(bdos.lookahead_key, 0x03);
     EXPECT_EQ(row(0), "a");
 }
 
@@ -265,9 +265,9 @@ TEST_F(BdosConsole, IllegalCallEndsOnCtrlQToo) {
 
 TEST_F(BdosConsole, IllegalCallTakesTheHeldKey) {
     host_script_keys("");
-    lookahead_key = 0x03;
+    bdos.lookahead_key = 0x03;
     EXPECT_THROW(illegal_call("HOME"), RestartPoint);
-    EXPECT_EQ(lookahead_key, 0);
+    EXPECT_EQ(bdos.lookahead_key, 0);
 }
 
 TEST_F(BdosConsole, IllegalCallAtTheEndOfInputEndsTheProcess) {

@@ -32,7 +32,7 @@ TEST_P(LineEditor, KeysGiveBufferAndScreen) {
     EXPECT_EQ(row(0), c.row0);
     EXPECT_EQ(row(1), c.row1);
     EXPECT_EQ(console.column, c.column);
-    EXPECT_EQ(list_echo, c.list_echo_after);
+    EXPECT_EQ(bdos.list_echo, c.list_echo_after);
     // The closing CR without a line feed: the cursor stands at the start of its row.
     EXPECT_EQ(cursor_x(), 0);
 }
@@ -102,7 +102,7 @@ TEST_F(BdosConsole, LineEndsOfPipedInput) {
     };
     for (const Case& c : cases) {
         host_script_keys(c.keys);
-        previous_key = 0;
+        bdos.previous_key = 0;
         std::string lines;
         if (c.cr_by_function_1) {
             EXPECT_EQ(bdos_call(1, 0), '\r') << c.keys;
@@ -137,7 +137,7 @@ TEST_F(BdosConsole, CtrlCAfterCtrlUWarmBoots) {
 TEST_F(BdosConsole, KeyHeldByTheBreakCheckStartsTheLine) {
     host_script_keys("h" "i\r");
     output("a");  // the break check takes 'h' and holds it
-    ASSERT_EQ(lookahead_key, 'h');
+    ASSERT_EQ(bdos.lookahead_key, 'h');
     ram[BUFFER] = 20;
     bdos_call(10, BUFFER);
     EXPECT_EQ(ram[BUFFER + 1], 2);

@@ -186,7 +186,7 @@ TEST_F(BadFcbTest, RandomFcbsThroughEveryFileFunction) {
         std::string here;
         host_get_current_directory(&here);
         // Search next works on the FCB of the last search first, wherever DE points.
-        uint16_t used = function == 18 ? search_fcb : at;
+        uint16_t used = function == 18 ? bdos.search.fcb : at;
         bool fcb_over_drive_byte = uint16_t(DRIVE_USER_ADDR - used) < FCB_SIZE;
         if (fcb_over_drive_byte) {
             std::string dir = here;

@@ -129,7 +129,7 @@ TEST_F(BiosEntries, ConsoleEntries) {
     bios_call(BIOS_CONST);
     EXPECT_EQ(cpu.a, 0x00);
     // The key the BDOS's break check holds is the BIOS's next key too.
-    lookahead_key = 'i';
+    bdos.lookahead_key = 'i';
     bios_call(BIOS_CONST);
     EXPECT_EQ(cpu.a, 0xFF);
     bios_call(BIOS_CONIN);
