@@ -26,6 +26,7 @@
 #include "ccp/ccp.h"
 #include "console/streams.h"
 #include "host/guarded_file.h"
+#include "host/key_state.h"
 #include "host/terminal.h"
 #include "machine/machine.h"
 #include "runner/boot.h"
@@ -101,6 +102,15 @@ std::vector<std::string> names_in(const std::string& directory) {
     return names;
 }
 
+// Each run starts on a drive of its own: what earlier runs saved is gone.
+void remove_files_in(const std::string& directory) {
+    for (const std::string& name : names_in(directory)) {
+        std::string path = directory + "/" + name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) unlink(path.c_str());
+    }
+}
+
 [[noreturn]] void escaped(const std::string& what) {
     std::fprintf(stderr, "a command line reached outside the drive directories: %s\n", what.c_str());
     std::abort();
@@ -142,6 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (root.empty()) set_up();
     if (chdir(drive.c_str()) != 0) std::abort();
     drives.reset(drive);
+    remove_files_in(drive);
+    remove_files_in(drive + "/sub");
     write_file(drive + "/TEXT.TXT", "\xC9hello\r\nworld\x1a");
 
     std::string script = SCRIPT_TEXT;
@@ -168,24 +180,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         record.replace(1, at->size(), *at);
         records += record;
     }
-    std::remove((drive + "/$$$.SUB").c_str());
     if (!batch.empty()) write_file(drive + "/$$$.SUB", records);
 
     host_objects_release_all();
     std::memset(ram, 0, sizeof ram);
     trace_setting = 0;
+    // A program that "tpa" starts runs at full speed, from the clock a run starts with.
+    static const int32_t START_FREQ_KHZ = freq_khz;
+    freq_khz = START_FREQ_KHZ;
+    host_full_speed_set(true);
     // A new pointer each time: the command processor starts the script from its first line.
     static std::string autoexec;
     autoexec = script_name;
     autoexec_path = autoexec.c_str();
     host_script_keys("");
     streams_capture_start();
+    bool write_vectors = true;
     for (int activation = 0; activation < 16; ++activation) {
         try {
-            prepare_warm_boot();
+            if (write_vectors) {
+                prepare_warm_boot();
+            } else {
+                prepare_command_processor_entry();
+            }
             ccp_loop();
         } catch (const WarmRestartPoint&) {
-            continue;
+            write_vectors = true;
+        } catch (const CommandProcessorEntry&) {
+            write_vectors = false;  // a jump to the command processor's entry in memory
         } catch (const RestartPoint&) {
             break;
         } catch (const ProcessExit&) {
