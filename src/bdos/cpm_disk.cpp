@@ -56,15 +56,11 @@ bool cpm_disk_mount(const std::string& path, const DiskFormat& format, bool read
         return false;
     }
     disk->directory.assign(cpm_disk_entries(*disk) * CPM_ENTRY, CPM_DELETED);
-    uint32_t directory_records = uint32_t(disk->directory.size() / CPM_RECORD);
-    for (uint32_t r = 0; r < directory_records; ++r) {
-        if (!read_at(*disk, data_place(*disk, r), disk->directory.data() + r * CPM_RECORD)) {
-            cpm_disk_unmount(disk);
-            *error = "its directory cannot be read";
-            return false;
-        }
+    if (!cpm_disk_reload_directory(*disk)) {
+        cpm_disk_unmount(disk);
+        *error = "its directory cannot be read";
+        return false;
     }
-    cpm_disk_build_allocation(*disk);
     return true;
 }
 
@@ -147,12 +143,29 @@ bool cpm_disk_write_record(CpmDisk& disk, uint32_t record, const uint8_t* buffer
     return write_at(disk, data_place(disk, record), buffer);
 }
 
-bool cpm_disk_read_track_record(CpmDisk& disk, uint32_t track, uint32_t sector, uint8_t* buffer) {
-    if (track >= disk.format.tracks || sector >= disk.dpb.spt) return false;
-    return read_at(disk, place_of(disk, track, sector, disk.format.sector_size != CPM_RECORD), buffer);
+bool cpm_disk_read_track_record(CpmDisk& disk, uint32_t track, uint32_t record, bool through_skew, uint8_t* buffer) {
+    if (track >= disk.format.tracks || record >= disk.dpb.spt) return false;
+    return read_at(disk, place_of(disk, track, record, through_skew), buffer);
 }
 
-bool cpm_disk_write_track_record(CpmDisk& disk, uint32_t track, uint32_t sector, const uint8_t* buffer) {
-    if (track >= disk.format.tracks || sector >= disk.dpb.spt) return false;
-    return write_at(disk, place_of(disk, track, sector, disk.format.sector_size != CPM_RECORD), buffer);
+bool cpm_disk_write_track_record(CpmDisk& disk, uint32_t track, uint32_t record, bool through_skew,
+                                 const uint8_t* buffer) {
+    if (track >= disk.format.tracks || record >= disk.dpb.spt) return false;
+    return write_at(disk, place_of(disk, track, record, through_skew), buffer);
+}
+
+bool cpm_disk_reload_directory(CpmDisk& disk) {
+    uint32_t directory_records = uint32_t(disk.directory.size() / CPM_RECORD);
+    bool whole = true;
+    for (uint32_t r = 0; r < directory_records; ++r) {
+        whole = read_at(disk, data_place(disk, r), disk.directory.data() + r * CPM_RECORD) && whole;
+    }
+    cpm_disk_build_allocation(disk);
+    return whole;
+}
+
+bool cpm_disk_directory_track(const CpmDisk& disk, uint32_t track) {
+    uint32_t directory_records = uint32_t(disk.directory.size() / CPM_RECORD);
+    uint32_t last = disk.dpb.off + (directory_records - 1) / disk.dpb.spt;
+    return track >= disk.dpb.off && track <= last;
 }

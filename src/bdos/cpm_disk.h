@@ -71,7 +71,15 @@ void cpm_disk_build_allocation(CpmDisk& disk);
 bool cpm_disk_read_record(CpmDisk& disk, uint32_t record, uint8_t* buffer);
 bool cpm_disk_write_record(CpmDisk& disk, uint32_t record, const uint8_t* buffer);
 
-// A 128-byte sector as the BIOS addresses it: track and sector (from 0) in
-// records of the track, through no skew of ours.
-bool cpm_disk_read_track_record(CpmDisk& disk, uint32_t track, uint32_t sector, uint8_t* buffer);
-bool cpm_disk_write_track_record(CpmDisk& disk, uint32_t track, uint32_t sector, const uint8_t* buffer);
+// A 128-byte record as the BIOS addresses it: record `record` of track
+// `track`, boot tracks included. Through the skew, `record` counts in the
+// disk's logical order; without it, in physical order (where a translation
+// table has done the skew).
+bool cpm_disk_read_track_record(CpmDisk& disk, uint32_t track, uint32_t record, bool through_skew, uint8_t* buffer);
+bool cpm_disk_write_track_record(CpmDisk& disk, uint32_t track, uint32_t record, bool through_skew,
+                                 const uint8_t* buffer);
+// Reads the directory again (after the BIOS wrote into it) and draws the
+// allocation vector anew.
+bool cpm_disk_reload_directory(CpmDisk& disk);
+// Whether a track holds any of the directory's records.
+bool cpm_disk_directory_track(const CpmDisk& disk, uint32_t track);

@@ -1,6 +1,7 @@
 // The disk parameter header and block of the disk every drive shows, where
 // SELDSK and function 31 point programs.
 #include "bdos/disk_map.h"
+#include "bdos/image_drives.h"
 
 #include "machine/machine.h"
 
@@ -32,4 +33,5 @@ void write_disk_parameter_block() {
 void write_disk_parameters() {
     for (int word = 0; word < 8; ++word) ram_set_word(uint16_t(DPH_ADDR + 2 * word), DPH_IMAGE[word]);
     write_disk_parameter_block();
+    write_image_disk_parameters();
 }

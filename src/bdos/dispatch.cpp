@@ -1,5 +1,6 @@
 // The BDOS dispatcher: one handler per CP/M 2.2 function number.
 #include "bdos/bdos.h"
+#include "bdos/image_functions.h"
 #include "console/console.h"
 
 Bdos bdos;
@@ -58,6 +59,8 @@ constexpr uint8_t FIRST_DISK_FUNCTION = 13;
 
 uint16_t bdos_call(uint8_t function, uint16_t de) {
     if (function >= FIRST_DISK_FUNCTION) console.busy_since_poll = true;
+    uint16_t result = 0;
+    if (image_function_call(function, de, &result)) return result;
     if (function < BDOS_FUNCTION_COUNT) return bdos_handlers[function](de);
     // CP/M 3's return code, which programs built for 2.2 and 3 alike set.
     if (function == PROGRAM_RETURN_CODE_FUNCTION) return bdos_program_return_code(de);

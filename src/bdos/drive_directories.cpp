@@ -60,11 +60,13 @@ ListedDirectory* listed_directory(const std::string& path) {
 }
 
 ListedDirectory* drive_directory(uint8_t drive) {
-    return drive < DRIVE_COUNT ? listed_directory(drives.drive[drive].path) : nullptr;
+    // An image drive, and a drive that does not exist, have no directory.
+    if (drive >= DRIVE_COUNT || drives.drive[drive].path.empty()) return nullptr;
+    return listed_directory(drives.drive[drive].path);
 }
 
 ListedDirectory* drive_directory_checked(uint8_t drive) {
-    if (drive >= DRIVE_COUNT) return nullptr;
+    if (drive >= DRIVE_COUNT || drives.drive[drive].path.empty()) return nullptr;
     ListedDirectory* directory = open_directory(drives.drive[drive].path);
     if (directory != nullptr && !host_directory_still_at(directory->handle, directory->path.c_str())) {
         close_directory(directory);

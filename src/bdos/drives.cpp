@@ -5,6 +5,7 @@
 #include "bdos/bdos.h"
 #include "bdos/disk_map.h"
 #include "bdos/drive_directories.h"
+#include "bdos/image_drives.h"
 #include "host/disk_space.h"
 #include "console/streams.h"
 #include "machine/machine.h"
@@ -29,19 +30,24 @@ void note_not_entered(uint8_t drive) {
 }  // namespace
 
 uint16_t select_drive(uint8_t drive) {
-    if (drive >= DRIVE_COUNT) {
-        if (selection_note_wanted() && drive < 16) err_printf(DRIVE_MISSING, 'A' + drive);
+    if (!drive_exists(drive)) {
+        if (selection_note_wanted() && drive < DRIVE_COUNT) err_printf(DRIVE_MISSING, 'A' + drive);
         return 0;
     }
+    bool image = image_disk(drive) != nullptr;
     // A directory that cannot be opened leaves the drive as it was: files
     // must never land in another drive's directory.
-    if (drive != current_drive() && drive_directory_checked(drive) == nullptr) {
+    if (!image && drive != current_drive() && drive_directory_checked(drive) == nullptr) {
         note_not_entered(drive);
         return 0;
     }
     drives.current = drive;
     // A selected drive is logged in, as the CP/M 2.2 BDOS logs in every drive it selects.
     log_in_drive(drive);
+    if (image) {
+        write_image_allocation_vector(drive);
+        return image_dph_address(drive);
+    }
     return DPH_ADDR;
 }
 
@@ -99,6 +105,10 @@ uint16_t bdos_set_dma_address(uint16_t de) {
 // 27: one allocation vector serves every drive; it is filled from the
 // current drive's directory and the host's free space each time it is asked for.
 uint16_t bdos_get_alloc_vector(uint16_t) {
+    if (image_disk(current_drive()) != nullptr) {
+        write_image_allocation_vector(current_drive());
+        return ALV_ADDR;
+    }
     DiskMap map;
     ListedDirectory* directory = drive_directory(current_drive());
     if (directory != nullptr) disk_map_build(*directory, &map);
@@ -118,14 +128,21 @@ uint16_t bdos_write_protect_disk(uint16_t) {
 uint16_t bdos_get_readonly_vector(uint16_t) {
     uint16_t vector = drives.readonly_vector;
     for (uint8_t drive = 0; drive < DRIVE_COUNT; ++drive) {
+        if (const CpmDisk* disk = image_disk(drive)) {
+            if (cpm_disk_read_only(*disk)) vector = uint16_t(vector | (1u << drive));
+            continue;
+        }
+        if (!drive_exists(drive)) continue;
         ListedDirectory* directory = drive_directory(drive);
         if (directory == nullptr || !host_directory_is_writable(directory->handle)) vector = uint16_t(vector | (1u << drive));
     }
     return vector;
 }
 
-// 31: one disk parameter block serves every drive.
-uint16_t bdos_get_dpb_address(uint16_t) { return DPB_ADDR; }
+// 31: the directory drives share one disk parameter block; an image drive has its own.
+uint16_t bdos_get_dpb_address(uint16_t) {
+    return image_disk(current_drive()) != nullptr ? image_dpb_address(current_drive()) : DPB_ADDR;
+}
 
 // 32: the user number is stored and reported; the file functions ignore it.
 // CP/M 2.2 keeps its low five bits.

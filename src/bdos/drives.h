@@ -1,20 +1,38 @@
-// The drives and the BDOS's choice among them. Each drive is a host
-// directory, held open with a listing of its names while the drive shows it
-// (drive_directories.h: drives that show the same path share one); every
-// file call works relative to it, so no drive moves the process's directory.
+// The drives and the BDOS's choice among them. A drive is a host directory,
+// held open with a listing of its names while the drive shows it
+// (drive_directories.h: drives that show the same path share one), or a disk
+// image (image_drives.h). Every file call works relative to the directory,
+// so no drive moves the process's directory.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "machine/memory_map.h"
 
-constexpr int DRIVE_COUNT = 4;
+constexpr int DRIVE_COUNT = 16;     // A: to P:
+constexpr int STANDARD_DRIVES = 4;  // A: to D: exist without being mapped
+
+struct CpmDisk;
+
+// What the options made of a drive: a host directory, a disk image, or
+// nothing (A: to D: are then the start directory, E: to P: do not exist).
+struct DriveMapping {
+    std::string directory;  // a directory drive's directory
+    std::string image;      // an image drive's file
+    std::string format;     // its disk format
+    bool read_only = false;
+};
 
 // One drive: where its files are.
 struct Drive {
     // The host directory, any length, with every link resolved; "cd" on the
-    // drive changes it.
+    // drive changes it. Empty for an image drive and a drive that does not exist.
     std::string path;
+    // What the options chose, and the image mounted at start: a cold boot
+    // keeps both.
+    DriveMapping mapping;
+    std::shared_ptr<CpmDisk> image;
 };
 
 // The drives, the current drive and user, and what functions 24 to 29 report.
@@ -33,10 +51,18 @@ struct Drives {
     uint16_t readonly_vector = 0;
     uint16_t dma = DEFAULT_DMA;  // the DMA address last set by function 26
 
-    // As at a cold boot: every drive at `directory`, drive A: and user 0.
+    // As at a cold boot: every drive where the options put it (A: to D:
+    // without a mapping at `directory`), drive A: and user 0.
     void reset(const std::string& directory) {
-        *this = Drives{};
-        for (Drive& each : drive) each.path = directory;
+        Drives fresh;
+        for (int d = 0; d < DRIVE_COUNT; ++d) {
+            Drive& each = fresh.drive[d];
+            each.mapping = drive[d].mapping;
+            each.image = drive[d].image;
+            if (!each.mapping.directory.empty()) each.path = each.mapping.directory;
+            else if (each.mapping.image.empty() && d < STANDARD_DRIVES) each.path = directory;
+        }
+        *this = fresh;
     }
 };
 

@@ -407,3 +407,31 @@ void image_set_random_record(uint8_t* fcb) {
     fcb[FCB_R1] = uint8_t(record >> 8);
     fcb[FCB_R2] = uint8_t(record >> 16);
 }
+
+std::vector<ImageFile> image_file_list(CpmDisk& disk) {
+    std::vector<ImageFile> files;
+    for (uint32_t i = 0; i < cpm_disk_entries(disk); ++i) {
+        const uint8_t* entry = cpm_entry(disk, i);
+        uint8_t user = entry[ENTRY_USER];
+        // A file's first entry stands for it; its size is the file size of all its entries.
+        if (user > CPM_MAX_USER || (entry[ENTRY_EX] & ~disk.dpb.exm & EXTENT_BITS) != 0 || entry[ENTRY_S2] != 0) continue;
+        ImageFile file;
+        file.user = user;
+        int at = 0;
+        for (int b = ENTRY_NAME; b < ENTRY_NAME + ENTRY_NAME_BYTES; ++b) {
+            char c = char(entry[b] & 0x7F);
+            if (b == ENTRY_TYPE) file.name[at++] = '.';
+            if (c != ' ') file.name[at++] = c;
+        }
+        if (file.name[at - 1] == '.') file.name[at - 1] = '\0';
+        file.read_only = (entry[ATTRIBUTE_READ_ONLY] & ATTRIBUTE_BIT) != 0;
+        file.system = (entry[ATTRIBUTE_SYSTEM] & ATTRIBUTE_BIT) != 0;
+        file.archive = (entry[ATTRIBUTE_ARCHIVE] & ATTRIBUTE_BIT) != 0;
+        uint8_t fcb[FCB_SIZE] = {};
+        std::memcpy(fcb + FCB_NAME, entry + ENTRY_NAME, ENTRY_NAME_BYTES);
+        image_file_size(disk, fcb, user);
+        file.records = uint32_t(fcb[FCB_R0] | fcb[FCB_R1] << 8 | fcb[FCB_R2] << 16);
+        files.push_back(file);
+    }
+    return files;
+}

@@ -16,6 +16,7 @@
 // 6 past the end of the largest file.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "bdos/cpm_disk.h"
 
@@ -44,5 +45,14 @@ uint8_t image_set_attributes(CpmDisk& disk, const uint8_t* fcb, uint8_t user); /
 uint8_t image_read_random(CpmDisk& disk, uint8_t* fcb, uint8_t user, uint8_t* dma);             // 33
 // 34, and 40 with zero_fill: a block the write takes is cleared first.
 uint8_t image_write_random(CpmDisk& disk, uint8_t* fcb, uint8_t user, const uint8_t* dma, bool zero_fill);
+// A file of the image as a listing shows it: one for each user area it is in.
+struct ImageFile {
+    uint8_t user = 0;
+    char name[13] = {};     // NAME.TYP
+    uint32_t records = 0;
+    bool read_only = false, system = false, archive = false;
+};
+std::vector<ImageFile> image_file_list(CpmDisk& disk);
+
 uint8_t image_file_size(CpmDisk& disk, uint8_t* fcb, uint8_t user);            // 35
 void image_set_random_record(uint8_t* fcb);                                    // 36

@@ -8,6 +8,7 @@
 #include "bdos/bdos.h"
 #include "bdos/fcb.h"
 #include "bdos/fcb_name.h"
+#include "bdos/image_functions.h"
 #include "ccp/ccp.h"
 #include "ccp/commands.h"
 #include "console/ascii.h"
@@ -124,7 +125,7 @@ void command_dir(const CommandArgument& argument) {
     // The names come from the drive's listing alone: a directory of many
     // files lists as fast as the host lists it, without a look at each file.
     std::vector<FcbName> names;
-    search_names_on_drive(DEFAULT_FCB, &names);
+    if (!image_search_names(DEFAULT_FCB, &names)) search_names_on_drive(DEFAULT_FCB, &names);
     for (const FcbName& name : names) {
         if (console.column == 0) {
             ccp_put(uint8_t(drive != 0 ? '@' + drive : 'A' + current_drive()));

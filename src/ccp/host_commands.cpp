@@ -6,6 +6,8 @@
 
 #include "bdos/drive_directories.h"
 #include "bdos/drives.h"
+#include "bdos/image_drives.h"
+#include "bdos/image_files.h"
 #include "ccp/commands.h"
 #include "console/console.h"
 #include "host/directory.h"
@@ -61,6 +63,28 @@ void print_entry(const HostDirEntry& entry) {
     console_line_end();
 }
 
+const char IMAGE_HAS_NO_DIRECTORY[] = "Drive %c: is the disk image %s; it has no directory to change";
+
+// An image's files with their user areas, attributes and sizes, and the space left.
+void list_image(CpmDisk& disk) {
+    console_text("List of disk image " + disk.path + " (" + disk.format.name + ")");
+    console_line_end();
+    for (const ImageFile& file : image_file_list(disk)) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%2u %c%c%c %10lu ", unsigned(file.user), file.read_only ? 'R' : '-',
+                      file.system ? 'S' : '-', file.archive ? 'A' : '-',
+                      static_cast<unsigned long>(file.records) * CPM_RECORD);
+        console_text(std::string(line) + file.name);
+        console_line_end();
+        check_for_break();
+    }
+    char free_space[32];
+    std::snprintf(free_space, sizeof free_space, "%uK free",
+                  unsigned(cpm_free_block_count(disk) * disk.format.block_size / 1024));
+    console_text(free_space);
+    console_line_end();
+}
+
 // The directory relative host paths are taken from: the current drive's.
 HostDirectory current_drive_directory() {
     ListedDirectory* directory = drive_directory(current_drive());
@@ -73,6 +97,15 @@ HostDirectory current_drive_directory() {
 // path with every link resolved; no directory of the process changes.
 void command_cd(const CommandArgument& argument) {
     std::string path = host_path(argument);
+    // An image drive has no host directory to move.
+    if (image_disk(current_drive()) != nullptr) {
+        char note[512];
+        std::snprintf(note, sizeof note, IMAGE_HAS_NO_DIRECTORY, 'A' + current_drive(),
+                      drives.drive[current_drive()].mapping.image.c_str());
+        out_line(note);
+        console_line_end();
+        return;
+    }
     std::string& drive_path = drives.drive[current_drive()].path;
     if (!path.empty()) {
         std::string real;
@@ -92,6 +125,10 @@ void command_cd(const CommandArgument& argument) {
 
 void command_xdir(const CommandArgument& argument) {
     std::string path = host_path(argument);
+    if (CpmDisk* disk = image_disk(current_drive()); path.empty() && disk != nullptr) {
+        list_image(*disk);
+        return;
+    }
     console_text("List of directory " + (path.empty() ? drives.drive[current_drive()].path : path));
     console_line_end();
     std::vector<HostDirEntry> entries;

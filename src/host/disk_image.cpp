@@ -11,6 +11,9 @@
 
 #include <libdsk.h>
 
+const char* const DISK_IMAGE_IN_USE = "another cpmhost has it mounted";
+const char* const DISK_IMAGE_IN_USE_WRITABLE = "another cpmhost has it mounted writable";
+
 namespace {
 
 constexpr uint8_t FORMATTED_BYTE = 0xE5;
@@ -57,8 +60,7 @@ bool disk_image_open(const std::string& path, const DiskGeometry& geometry, bool
     image->lock_descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (image->lock_descriptor < 0) return fail(image, error, "the file cannot be read");
     if (flock(image->lock_descriptor, (read_only ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
-        return fail(image, error, read_only ? "another cpmhost has it mounted writable"
-                                            : "another cpmhost has it mounted");
+        return fail(image, error, read_only ? DISK_IMAGE_IN_USE_WRITABLE : DISK_IMAGE_IN_USE);
     }
     DSK_PDRIVER driver = nullptr;
     if (dsk_open(&driver, path.c_str(), nullptr, nullptr) != DSK_ERR_OK || driver == nullptr) {

@@ -35,6 +35,10 @@ struct DiskImage {
     uint32_t heads = 1;
 };
 
+// The reasons an image that another mount holds is refused.
+extern const char* const DISK_IMAGE_IN_USE;
+extern const char* const DISK_IMAGE_IN_USE_WRITABLE;
+
 // Opens the image for reading and writing, or for reading only. False with
 // *error saying why (for a message that names the file): it cannot be opened,
 // another mount holds it, no driver knows it, its sectors are not the

@@ -32,6 +32,13 @@ constexpr uint16_t BDOS_BASE = 0xF000;
 constexpr uint16_t BDOS_SERIAL_SIZE = 6;
 constexpr uint16_t BDOS_ENTRY = BDOS_BASE + BDOS_SERIAL_SIZE;
 constexpr uint16_t BIOS_TABLE = 0xF800;
+// Each drive that is a disk image has its own disk parameter header, block
+// and sector translation table, in a slot of its own.
+constexpr uint16_t IMAGE_DPH_BASE = 0xF100;
+constexpr uint16_t IMAGE_DPH_STRIDE = 0x60;
+constexpr uint16_t IMAGE_DPB_OFFSET = 0x10;
+constexpr uint16_t IMAGE_XLT_OFFSET = 0x20;
+constexpr uint16_t IMAGE_XLT_SIZE = IMAGE_DPH_STRIDE - IMAGE_XLT_OFFSET;
 constexpr uint16_t DPH_ADDR = 0xF880;
 constexpr uint16_t DPB_ADDR = 0xF890;
 constexpr uint16_t CSV_ADDR = 0xF8C0;         // named in the DPH; a fixed disk has no check vector
@@ -47,6 +54,7 @@ constexpr uint16_t BDOS_STOP = 0xFFFF;         // cpu.pc after the BDOS trap's H
 static_assert(CCP_BASE + CCP_SIZE == BDOS_BASE);
 static_assert(CCP_COLD_TRAP + 4 == BIOS_TRAP_BASE);
 static_assert(DIRBUF_ADDR + 128 <= ALV_ADDR);
+static_assert(IMAGE_DPH_BASE + 16 * IMAGE_DPH_STRIDE <= BIOS_TABLE);
 static_assert(ALV_ADDR + DISK_ALV_SIZE <= CMD_BUFFER);
 
 constexpr int BIOS_ENTRY_COUNT = 17;

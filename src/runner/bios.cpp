@@ -1,10 +1,12 @@
 // The 17 BIOS entries. Console entries go straight to the console device,
-// drive selection and DMA to the BDOS's drive routines; the sector-level disk
-// entries stop the system, since drives are host directories without tracks.
+// drive selection and DMA to the BDOS's drive routines. The sector-level disk
+// entries read and write the sectors of a drive that is a disk image; on a
+// directory drive, which has no tracks, they stop the system.
 #include "runner/bios.h"
 
 #include "bdos/bdos.h"
 #include "bdos/console_keys.h"
+#include "bdos/image_drives.h"
 #include "console/character_devices.h"
 #include "console/console.h"
 #include "console/streams.h"
@@ -38,15 +40,90 @@ void bios_conout() { console_out(cpu.c); }
 void bios_list() { list_out(cpu.c); }
 void bios_punch() { punch_out(cpu.c); }
 void bios_reader() { cpu.a = reader_in(); }
-[[noreturn]] void bios_home() { illegal_call("HOME"); }
+// The track and sector the next READ or WRITE works on.
+uint16_t bios_track = 0;
+uint16_t bios_sector = 0;
+constexpr uint8_t SECTOR_DONE = 0, SECTOR_ERROR = 1;
+
+// The current drive's image; a directory drive stops the system with the
+// entry's name.
+CpmDisk& image_or_stop(const char* entry) {
+    CpmDisk* disk = image_disk(current_drive());
+    if (disk == nullptr) illegal_call(entry);
+    return *disk;
+}
+
+// The record of the track that the sector set names: with a translation
+// table sectors are physical and count from 1, as the table's entries do;
+// without one they count from 0 in the disk's logical order.
+bool sector_record(uint32_t* record, bool* through_skew) {
+    *through_skew = image_xlt_address(current_drive()) == 0;
+    if (*through_skew) {
+        *record = bios_sector;
+        return true;
+    }
+    *record = uint32_t(bios_sector) - 1;
+    return bios_sector != 0;
+}
+
+void bios_home() {
+    image_or_stop("HOME");
+    bios_track = 0;
+}
 void bios_seldsk() { set_hl(select_drive(cpu.c)); }
-[[noreturn]] void bios_settrk() { illegal_call("SET TRK"); }
-[[noreturn]] void bios_setsec() { illegal_call("SET SEC"); }
+void bios_settrk() {
+    image_or_stop("SET TRK");
+    bios_track = register_bc();
+}
+void bios_setsec() {
+    image_or_stop("SET SEC");
+    bios_sector = register_bc();
+}
 void bios_setdma() { set_dma(register_bc()); }
-[[noreturn]] void bios_read() { illegal_call("SEC READ"); }
-[[noreturn]] void bios_write() { illegal_call("SEC WRITE"); }
+
+void bios_read() {
+    CpmDisk& disk = image_or_stop("SEC READ");
+    uint32_t record = 0;
+    bool through_skew = false;
+    uint8_t buffer[CPM_RECORD];
+    if (!sector_record(&record, &through_skew) ||
+        !cpm_disk_read_track_record(disk, bios_track, record, through_skew, buffer)) {
+        cpu.a = SECTOR_ERROR;
+        return;
+    }
+    for (uint16_t i = 0; i < CPM_RECORD; ++i) ram[uint16_t(dma_address + i)] = buffer[i];
+    cpu.a = SECTOR_DONE;
+}
+
+// C, the kind of write, needs no deblocking here: every write reaches the image at once.
+void bios_write() {
+    CpmDisk& disk = image_or_stop("SEC WRITE");
+    uint32_t record = 0;
+    bool through_skew = false;
+    uint8_t buffer[CPM_RECORD];
+    for (uint16_t i = 0; i < CPM_RECORD; ++i) buffer[i] = ram[uint16_t(dma_address + i)];
+    if (!sector_record(&record, &through_skew) ||
+        !cpm_disk_write_track_record(disk, bios_track, record, through_skew, buffer)) {
+        cpu.a = SECTOR_ERROR;
+        return;
+    }
+    // A disk utility that writes the directory changes what the BDOS finds there.
+    if (cpm_disk_directory_track(disk, bios_track)) cpm_disk_reload_directory(disk);
+    cpu.a = SECTOR_DONE;
+}
+
 void bios_listst() { cpu.a = list_status(); }
-void bios_sectran() { set_hl(register_bc()); }  // no sector translation
+
+// With a table (DE, from an image drive's header) the sector is looked up in
+// it; without one (DE = 0, as every directory drive's header has) it stays.
+void bios_sectran() {
+    uint16_t table = uint16_t(cpu.d << 8 | cpu.e);
+    if (table == 0 || image_disk(current_drive()) == nullptr) {
+        set_hl(register_bc());
+        return;
+    }
+    set_hl(ram[uint16_t(table + register_bc())]);
+}
 
 using BiosRoutine = void (*)();
 

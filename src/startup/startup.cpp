@@ -18,6 +18,7 @@
 #include "console/streams.h"
 #include "host/terminal.h"
 #include "machine/machine.h"
+#include "startup/drive_options.h"
 
 namespace {
 
@@ -159,6 +160,12 @@ std::vector<Option> program_options(StartupSettings& settings) {
         {nullptr, "--freq", "KHZ",
          "the emulated clock in kHz, 1 to 100000000 (10000; a COMMAND runs at full speed without it)",
          [&settings](const char* value) { return take_freq(value, &settings.freq_khz); }},
+        {"-d", "--drive", "X=PATH",
+         "drive X (A to P) is directory PATH, or with PATH = FILE:FORMAT[:ro] a disk image (also CPMHOST_DRIVE_X)",
+         [&settings](const char* value) {
+             settings.drives.push_back(value);
+             return true;
+         }},
         choice_option("-t", "--terminal", TERMINAL_COUNT, terminal_name, find_terminal, settings.terminal,
                       std::string("the terminal the console acts as (") + terminal_name(settings.terminal) +
                           "; also CPMHOST_TERMINAL)"),
@@ -206,6 +213,7 @@ int cpmhost_main(int argc, const char* const* argv) {
     ccp_set_shell_command(command_given, command);
     exit_status = EXIT_ALL_DONE;
     host_get_current_directory(&start_directory);
+    if (!lay_out_drives(settings.drives)) return EXIT_USAGE;
     // Programs never reach the script, also before it exists: one that made
     // it would have its lines run as the user's at the next restart.
     host_guard_file(script);

@@ -17,6 +17,7 @@ struct StartupSettings {
     int keys = 0;          // index of the key map
     int rows = 0;          // --rows; 0 for each terminal's own height
     int backspace = 0;     // index of what the Backspace key gives
+    std::vector<std::string> drives;  // each -d X=PATH, in order
 
     void reset() { *this = StartupSettings{}; }
 };

@@ -38,7 +38,8 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root_ = pattern;
         drives = Drives{};  // as at process start
-        for (int drive = 0; drive < DRIVE_COUNT; ++drive) {
+        // E: to P: exist only when mapped.
+        for (int drive = 0; drive < STANDARD_DRIVES; ++drive) {
             std::string path = root_ + "/" + char('a' + drive);
             fs::create_directory(path);
             drives.drive[drive].path = path;

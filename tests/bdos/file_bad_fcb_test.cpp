@@ -170,7 +170,7 @@ TEST_F(BadFcbTest, RandomFcbsThroughEveryFileFunction) {
         ram[uint16_t(at + FCB_R1)] = uint8_t(random() % 2 ? 0xFF : random() % 4);
         // Each round starts on drive A: in its own directory.
         drives = Drives{};
-        for (int drive = 0; drive < DRIVE_COUNT; ++drive) {
+        for (int drive = 0; drive < STANDARD_DRIVES; ++drive) {
             drives.drive[drive].path = drive_dir(drive);
         }
         ASSERT_TRUE(host_set_current_directory(drives.drive[0].path.c_str()));

@@ -84,7 +84,8 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root_ = pattern;
         drives = Drives{};
-        for (int drive = 0; drive < DRIVE_COUNT; ++drive) {
+        // E: to P: exist only when mapped.
+        for (int drive = 0; drive < STANDARD_DRIVES; ++drive) {
             fs::create_directory(drive_dir(drive));
             drives.drive[drive].path = drive_dir(drive);
         }

@@ -325,16 +325,16 @@ TEST_F(ImageTest, TrackRecordsFollowTheFormatsSkew) {
     const struct { uint32_t sector; uint32_t directory_record; } cases[] = {{0, 0}, {6, 1}, {24, 4}};
     for (const auto& c : cases) {
         uint8_t record[CPM_RECORD];
-        ASSERT_TRUE(cpm_disk_read_track_record(disk_, 2, c.sector, record));
+        ASSERT_TRUE(cpm_disk_read_track_record(disk_, 2, c.sector, false, record));
         EXPECT_EQ(std::memcmp(record, disk_.directory.data() + c.directory_record * CPM_RECORD, CPM_RECORD), 0)
             << "sector " << c.sector;
     }
     uint8_t boot[CPM_RECORD];
     std::memset(boot, 'B', sizeof boot);
-    ASSERT_TRUE(cpm_disk_write_track_record(disk_, 0, 3, boot));
+    ASSERT_TRUE(cpm_disk_write_track_record(disk_, 0, 3, false, boot));
     EXPECT_EQ(read_file(image).substr(3 * CPM_RECORD, CPM_RECORD), std::string(CPM_RECORD, 'B'));
-    EXPECT_FALSE(cpm_disk_read_track_record(disk_, 77, 0, boot));
-    EXPECT_FALSE(cpm_disk_read_track_record(disk_, 0, 26, boot));
+    EXPECT_FALSE(cpm_disk_read_track_record(disk_, 77, 0, false, boot));
+    EXPECT_FALSE(cpm_disk_read_track_record(disk_, 0, 26, false, boot));
     expect_clean("ibm-3740", image);
 }
 

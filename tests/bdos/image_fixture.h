@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 
 #include "bdos/cpm_disk.h"
+#include "cpmtools.h"
 #include "bdos/disk_format.h"
 #include "bdos/fcb.h"
 #include "bdos/image_files.h"
@@ -22,34 +23,7 @@
 namespace image_test {
 
 namespace fs = std::filesystem;
-
-struct Shell {
-    int status = -1;
-    std::string output;
-};
-
-// Runs a command line with its error stream joined to its output.
-inline Shell shell(const std::string& command) {
-    Shell result;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return result;
-    std::array<char, 4096> chunk;
-    size_t n;
-    while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0) result.output.append(chunk.data(), n);
-    int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-inline std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-}
+using namespace cpmtools_test;
 
 // Where two byte strings first differ, for a failure message that does not
 // print megabytes.
@@ -129,9 +103,7 @@ protected:
 
     // fsck.cpm's verdict, its output when it found anything wrong.
     void expect_clean(const std::string& format, const std::string& image) {
-        Shell checked = shell("fsck.cpm -n -f " + format + " " + image);
-        EXPECT_EQ(checked.status, 0) << checked.output;
-        EXPECT_EQ(checked.output.find("Error"), std::string::npos) << checked.output;
+        EXPECT_EQ(fsck_problems(format, image), "");
     }
 
     void mount(const std::string& format, const std::string& image, bool read_only = false) {

@@ -149,7 +149,7 @@ void set_up_drives() {
     host_objects_release_all();
     const char* names[] = {"a", "b", "c", "d"};
     drives = Drives{};
-    for (int i = 0; i < DRIVE_COUNT; ++i) {
+    for (int i = 0; i < STANDARD_DRIVES; ++i) {
         std::string dir = root + "/" + names[i];
         remove_tree(dir);
         mkdir(dir.c_str(), 0755);

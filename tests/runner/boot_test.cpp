@@ -88,7 +88,10 @@ TEST_F(Boot, ColdBootImageIsExactByteByByte) {
     EXPECT_EQ(cpu.im, 1);
     EXPECT_EQ(cpu.iff1, 0);
     EXPECT_EQ(cpu.iff2, 0);
-    for (const Drive& each : drives.drive) EXPECT_EQ(each.path, start_directory);
+    // A: to D: are the start directory; E: to P: exist only when mapped.
+    for (int drive = 0; drive < DRIVE_COUNT; ++drive) {
+        EXPECT_EQ(drives.drive[drive].path, drive < STANDARD_DRIVES ? start_directory : "") << drive;
+    }
 }
 
 // The command processor's text is printable, with a blank at 0x0006's word
@@ -164,7 +167,9 @@ TEST_F(Boot, AVanishedStartDirectoryLeavesTheDrivesWhereTheProcessIs) {
     streams_capture_start();
     reset_machine_image();
     streams_capture_stop();
-    for (const Drive& each : drives.drive) EXPECT_EQ(each.path, here);
+    for (int drive = 0; drive < DRIVE_COUNT; ++drive) {
+        EXPECT_EQ(drives.drive[drive].path, drive < STANDARD_DRIVES ? here : "") << drive;
+    }
     EXPECT_EQ(streams_captured_err(),
               "Start directory /nonexistent/cpmhost-start cannot be entered; the drives are " + here + "\n");
     std::string now;

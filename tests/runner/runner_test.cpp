@@ -26,7 +26,7 @@ protected:
         std::memset(&cpu, 0, sizeof cpu);
         cpu.mem = ram;
         ram[DRIVE_USER_ADDR] = 0;
-        drives = Drives{};
+        drives.reset(".");
         host_script_keys("");
     }
 };

@@ -47,6 +47,8 @@ const char USAGE[] =
     "\trun the Z80 as fast as the host allows (also CPMHOST_FULL_SPEED)\n"
     "--freq KHZ\n"
     "\tthe emulated clock in kHz, 1 to 100000000 (10000; a COMMAND runs at full speed without it)\n"
+    "-d, --drive X=PATH\n"
+    "\tdrive X (A to P) is directory PATH, or with PATH = FILE:FORMAT[:ro] a disk image (also CPMHOST_DRIVE_X)\n"
     "-t, --terminal ansi/adm3a/kaypro/vt52/pc\n"
     "\tthe terminal the console acts as (ansi; also CPMHOST_TERMINAL)\n"
     "-k, --keys wordstar/vt100/none\n"
