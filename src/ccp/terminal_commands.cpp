@@ -19,7 +19,7 @@ std::string first_word(const char* text) {
 // Shows "<title>: <current> (of <all>)", after changing the choice to the
 // one named, if any.
 void choose(const std::string& name, const char* title, int count, const char* (*name_of)(int),
-            int (*find)(const char*), int (*current)(), void (*set)(int)) {
+            int (*find)(const char*), int (*current)(), void (*set)(int), const std::string& note = "") {
     if (!name.empty()) {
         int found = find(name.c_str());
         if (found >= 0) {
@@ -30,14 +30,26 @@ void choose(const std::string& name, const char* title, int count, const char* (
     }
     std::string all;
     for (int i = 0; i < count; ++i) all += std::string(i == 0 ? "" : " ") + name_of(i);
-    err_printf("%s: %s (of %s)\n", title, name_of(current()), all.c_str());
+    err_printf("%s: %s%s (of %s)\n", title, name_of(current()), note.c_str(), all.c_str());
 }
 
 }  // namespace
 
+// Auto recognises a terminal anew in each program: the one the last program
+// showed is named.
+std::string recognised_note() {
+    if (console_terminal() != TERMINAL_AUTO || console_last_recognised() < 0) return "";
+    return std::string(", recognised ") + terminal_name(console_last_recognised());
+}
+
 void command_term(const CommandArgument& argument) {
-    choose(first_word(argument.as_typed), "Terminal", TERMINAL_COUNT, terminal_name, find_terminal,
-           console_terminal, console_set_terminal);
+    std::string name = first_word(argument.as_typed);
+    if (!name.empty() && find_terminal(name.c_str()) >= 0) {
+        console_set_terminal(find_terminal(name.c_str()));
+        name.clear();
+    }
+    choose(name, "Terminal", TERMINAL_COUNT, terminal_name, find_terminal, console_terminal,
+           console_set_terminal, recognised_note());
 }
 
 void command_keys(const CommandArgument& argument) {

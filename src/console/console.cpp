@@ -21,9 +21,16 @@ namespace {
 constexpr uint32_t BOTH_CTRL = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
 
 const TerminalDialect* const DIALECTS[TERMINAL_COUNT] = {
-    &ANSI_TERMINAL, &ADM3A_TERMINAL, &KAYPRO_TERMINAL, &VT52_TERMINAL, &PC_TERMINAL,
+    &ANSI_TERMINAL, &ADM3A_TERMINAL, &KAYPRO_TERMINAL, &VT52_TERMINAL, &PC_TERMINAL, &AUTO_TERMINAL,
 };
-const TerminalDialect& dialect() { return *DIALECTS[console.terminal]; }
+const TerminalDialect& dialect() { return *DIALECTS[console_terminal_in_use()]; }
+
+// The screen follows the wrap and glyph rules of the terminal in use.
+void follow_dialect(const TerminalDialect& terminal) {
+    screen.control_glyphs = terminal.cp437;
+    screen.held_wrap = terminal.held_wrap;
+    if (screen.wrap == Wrap::Held && !terminal.held_wrap) screen.wrap = Wrap::None;
+}
 
 bool names_equal(const char* a, const char* b) {
     for (; *a != '\0' && *b != '\0'; ++a, ++b) {
@@ -64,6 +71,13 @@ void collect_sequence_byte(uint8_t c) {
         carry_out_sequence(length);
         break;
     }
+    case SequenceEnd::CompleteBefore: {
+        int length = console.sequence_length - 1;
+        console.sequence_length = 0;
+        carry_out_sequence(length);
+        output_byte(c);
+        break;
+    }
     case SequenceEnd::Broken:
         // The sequence ended before this byte, which is then taken for itself.
         report_unsupported(console.sequence_length - 1);
@@ -82,7 +96,16 @@ void output_byte(uint8_t c) {
     if (c == LF) console.line_open = false;
     if (c == TAB) console.line_open = true;
     if (c == ESC) {
-        // An ESC inside a sequence starts a new one; the bytes before it are dropped.
+        // An ESC inside a sequence starts a new one; the bytes before it are
+        // dropped, unless they were complete without more (auto's ESC B).
+        int length = console.sequence_length;
+        if (length != 0 && length < Console::SEQUENCE_SIZE) {
+            console.sequence[length] = ESC;
+            if (dialect().grammar(console.sequence, length + 1) == SequenceEnd::CompleteBefore) {
+                console.sequence_length = 0;
+                carry_out_sequence(length);
+            }
+        }
         console.sequence[0] = ESC;
         console.sequence_length = 1;
     } else if (console.sequence_length != 0) {
@@ -156,6 +179,10 @@ void console_out(uint8_t c) {
 
 void console_restart() {
     console.sequence_length = 0;
+    if (console.recognised >= 0) {
+        console.recognised = -1;
+        follow_dialect(dialect());
+    }
     screen_act(screen, {ScreenOp::ResetModes});
 }
 
@@ -202,13 +229,28 @@ void console_set_backspace(int index) {
 
 int console_terminal() { return console.terminal; }
 
+int console_terminal_in_use() {
+    return console.terminal == TERMINAL_AUTO && console.recognised >= 0 ? console.recognised : console.terminal;
+}
+
+int console_last_recognised() { return console.last_recognised; }
+
+const TerminalDialect& terminal_dialect(int index) { return *DIALECTS[index]; }
+
+void console_recognise(int index) {
+    if (console.terminal != TERMINAL_AUTO || console.recognised >= 0) return;
+    console.recognised = index;
+    console.last_recognised = index;
+    follow_dialect(*DIALECTS[index]);
+}
+
 void console_set_terminal(int index) {
     if (index < 0 || index >= TERMINAL_COUNT) return;
     bool changed = index != console.terminal;
     console.terminal = index;
-    screen.control_glyphs = DIALECTS[index]->cp437;
-    screen.held_wrap = DIALECTS[index]->held_wrap;
-    if (screen.wrap == Wrap::Held) screen.wrap = Wrap::None;
+    console.recognised = -1;
+    if (changed) console.last_recognised = -1;
+    follow_dialect(*DIALECTS[index]);
     screen_set_rows(screen, console.rows > 0 ? console.rows : DIALECTS[index]->rows);
     if (changed) console_restart();
 }

@@ -2,15 +2,21 @@
 #pragma once
 #include <cstdint>
 
-// The terminal personalities, by index: ansi (the default), adm3a, kaypro,
-// vt52, pc.
-constexpr int TERMINAL_COUNT = 5;
+// The terminal personalities, by index: ansi, adm3a, kaypro, vt52, pc, and
+// auto (the program's default), which recognises one of the first four by
+// the program's output.
+constexpr int TERMINAL_COUNT = 6;
+constexpr int TERMINAL_AUTO = 5;
 
 // The console's state: the personality that reads a program's bytes, the
 // escape sequence being collected, and where the console's line stands.
 struct Console {
     static constexpr int SEQUENCE_SIZE = 32;
     int terminal = 0;
+    // What auto recognised in the running program's output (-1: nothing
+    // yet), and in the last program that showed it, for "term".
+    int recognised = -1;
+    int last_recognised = -1;
     uint8_t sequence[SEQUENCE_SIZE + 1] = {};  // one more for the terminating NUL of the message
     int sequence_length = 0;
     // The cursor stands away from the start of a line, as the bytes written
@@ -38,6 +44,10 @@ void console_out(uint8_t c);   // one byte, read as the chosen terminal reads it
 const char* terminal_name(int index);
 int find_terminal(const char* name);  // the index, in any case; -1 for an unknown name
 int console_terminal();
+// The terminal that reads the output now: the one chosen, or the one auto
+// recognised; auto itself while it has recognised none.
+int console_terminal_in_use();
+int console_last_recognised();  // -1 when auto has recognised none yet
 // Chooses the personality; the screen follows its wrap and glyph rules.
 void console_set_terminal(int index);
 // The screen's height for every terminal from now on (0: each terminal's own,

@@ -12,6 +12,7 @@ enum class SequenceEnd {
     More,      // it needs more bytes
     Complete,  // its grammar ends here
     Broken,    // the last byte cannot belong to it: the sequence ends before that byte
+    CompleteBefore,  // the sequence is complete without the last byte, which is then taken for itself
 };
 
 struct TerminalDialect {
@@ -39,6 +40,13 @@ extern const TerminalDialect ADM3A_TERMINAL;
 extern const TerminalDialect KAYPRO_TERMINAL;
 extern const TerminalDialect VT52_TERMINAL;
 extern const TerminalDialect PC_TERMINAL;
+extern const TerminalDialect AUTO_TERMINAL;
+
+// The personality by index (console.h), and the one `auto` recognised.
+const TerminalDialect& terminal_dialect(int index);
+// `auto` has seen a sequence of `index`'s family: it acts as that terminal
+// until the program ends.
+void console_recognise(int index);
 
 // The ADM-3A's sequences and control characters, which the Kaypro's extend.
 bool adm3a_sequence(Screen& s, const uint8_t* bytes, int length);

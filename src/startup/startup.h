@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "options/options.h"
 
 // What the environment and the command line chose.
@@ -13,7 +14,7 @@ struct StartupSettings {
     std::optional<std::string> script;  // -a FILE; without it autoexec.cpm, or none with a COMMAND
     bool full_speed = false;
     int32_t freq_khz = 0;  // --freq; 0 when not given
-    int terminal = 0;      // index of the terminal personality
+    int terminal = TERMINAL_AUTO;  // index of the terminal personality
     int keys = 0;          // index of the key map
     int rows = 0;          // --rows; 0 for each terminal's own height
     int backspace = 0;     // index of what the Backspace key gives

@@ -64,3 +64,52 @@ INSTANTIATE_TEST_SUITE_P(PaneHeights, ScreenTmux, ::testing::Values(25, 40),
                          });
 
 }  // namespace
+
+namespace {
+
+using namespace cpmhost_test;
+
+struct AutoPicture {
+    const char* program;
+    const char* recognised;
+    std::vector<std::string> rows;  // the 24 rows of the screen, then the pane's last
+};
+
+std::vector<std::string> with_end(std::vector<std::string> rows) {
+    rows.resize(23);
+    rows.push_back("end");
+    rows.push_back("");  // the pane's 25th row is not the screen's
+    return rows;
+}
+
+// Programs in each family's codes draw right with no -t: the terminal is
+// recognised from their output.
+TEST_F(TerminalTmux, EachFamilysProgramDrawsRightWithoutChoosingTheTerminal) {
+    const AutoPicture pictures[] = {
+        {"AUTOANS", "ansi", with_end({"ANSI", "", "    +--+", "    |  |", "    +--+", "", "x", " y"})},
+        {"AUTOADM", "kaypro", with_end({"*DM-3A", "", "    +--+", "    |  |", "    +--+", "", "a", " b"})},
+        {"AUTOKAY", "kaypro", with_end({"KAYPRO", "", "line 1", "line 2", "line 3", "REV", "keep"})},
+        {"AUTOV52", "vt52", with_end({"VT52", "", "    +--+", "    |  |", "    +--+", "", "aXc", "erase"})},
+    };
+    for (const AutoPicture& picture : pictures) {
+        SCOPED_TRACE(picture.program);
+        ScratchDisk disk;
+        TmuxPane pane;
+        disk.add_program(picture.program);
+        disk.write(SCRIPT_PATH, std::string(picture.program) + "\n");
+        ASSERT_TRUE(pane.start(disk));
+        ASSERT_TRUE(wait_until([&] {
+            std::vector<std::string> rows = pane.rows();
+            return rows.size() == 25 && rows[23] == "end";
+        })) << pane.screen();
+        EXPECT_EQ(pane.rows(), picture.rows) << pane.screen();
+        pane.send_hex("71");
+        ASSERT_TRUE(wait_until([&] { return shows(pane, "A>"); })) << pane.screen();
+        pane.send_line("term");
+        ASSERT_TRUE(wait_until([&] { return shows(pane, std::string("Terminal: auto, recognised ") + picture.recognised); })) << pane.screen();
+        pane.send_line("exit");
+        ASSERT_TRUE(wait_until([&] { return !disk.read(".after").empty(); }));
+    }
+}
+
+}  // namespace

@@ -362,10 +362,12 @@ TEST(TerminalCommands, TermAndKeysShowAndChange) {
     ScratchDisk disk;
     RunResult run = run_script(disk, "term\r\nterm VT52\r\nterm wyse\r\nkeys\r\nkeys none\r\n");
     ASSERT_EQ(run.status, 0);
-    EXPECT_NE(run.err.find("Terminal: ansi (of ansi adm3a kaypro vt52 pc)\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Terminal: auto (of ansi adm3a kaypro vt52 pc auto)\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("Terminal: vt52 (of"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("Terminal wyse unknown\nTerminal: vt52 (of"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("Keys: wordstar (of wordstar vt100 none)\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Keys: wordstar (of wordstar vt100 none)\nBackspace: del (of del bs)\n"),
+              std::string::npos)
+        << run.err;
     EXPECT_NE(run.err.find("Keys: none (of"), std::string::npos) << run.err;
 }
 

@@ -28,37 +28,37 @@ TEST(ProgramOptions, EachFormStoresItsSetting) {
         std::string stored;      // the settings after the parse
     };
     const Case cases[] = {
-        {{}, 1, "help=0 script=- fast=0 freq=0 ansi wordstar"},
-        {{"--help"}, 2, "help=1 script=- fast=0 freq=0 ansi wordstar"},
-        {{"-?"}, 2, "help=1 script=- fast=0 freq=0 ansi wordstar"},
-        {{"--help", "x"}, 2, "help=1 script=- fast=0 freq=0 ansi wordstar"},  // x is the command
-        {{"-?x"}, -1, "help=0 script=- fast=0 freq=0 ansi wordstar"},
-        {{"--helpme"}, -1, "help=0 script=- fast=0 freq=0 ansi wordstar"},
-        {{"-afile"}, -1, "help=0 script=- fast=0 freq=0 ansi wordstar"},
-        {{"--autoexec=s.cpm"}, 2, "help=0 script=s.cpm fast=0 freq=0 ansi wordstar"},
-        {{"--autoexec", "s.cpm"}, 3, "help=0 script=s.cpm fast=0 freq=0 ansi wordstar"},
-        {{"-a", "s.cpm", "m80", "=x/l"}, 3, "help=0 script=s.cpm fast=0 freq=0 ansi wordstar"},
-        {{"-a", ""}, 3, "help=0 script= fast=0 freq=0 ansi wordstar"},
-        {{"-a", "one", "-a", "two"}, 5, "help=0 script=two fast=0 freq=0 ansi wordstar"},  // the last one wins
-        {{"-a"}, -1, "help=0 script=- fast=0 freq=0 ansi wordstar"},
-        {{"--autoexec"}, -1, "help=0 script=- fast=0 freq=0 ansi wordstar"},
-        {{"pip", "-a", "x"}, 1, "help=0 script=- fast=0 freq=0 ansi wordstar"},  // the command's own words
-        {{"--", "-a", "x"}, 2, "help=0 script=- fast=0 freq=0 ansi wordstar"},
-        {{"-f"}, 2, "help=0 script=- fast=1 freq=0 ansi wordstar"},
-        {{"--full-speed", "--freq", "2000"}, 4, "help=0 script=- fast=1 freq=2000 ansi wordstar"},
-        {{"--freq=1"}, 2, "help=0 script=- fast=0 freq=1 ansi wordstar"},
-        {{"--freq", "100000000"}, 3, "help=0 script=- fast=0 freq=100000000 ansi wordstar"},
-        {{"--freq", "0"}, -1, "help=0 script=- fast=0 freq=0 ansi wordstar"},
-        {{"--freq", "100000001"}, -1, "help=0 script=- fast=0 freq=0 ansi wordstar"},
-        {{"--freq", "fast"}, -1, "help=0 script=- fast=0 freq=0 ansi wordstar"},
-        {{"--freq", "20k"}, -1, "help=0 script=- fast=0 freq=0 ansi wordstar"},
-        {{"--freq", "-5"}, -1, "help=0 script=- fast=0 freq=0 ansi wordstar"},
-        {{"--freq"}, -1, "help=0 script=- fast=0 freq=0 ansi wordstar"},
+        {{}, 1, "help=0 script=- fast=0 freq=0 auto wordstar"},
+        {{"--help"}, 2, "help=1 script=- fast=0 freq=0 auto wordstar"},
+        {{"-?"}, 2, "help=1 script=- fast=0 freq=0 auto wordstar"},
+        {{"--help", "x"}, 2, "help=1 script=- fast=0 freq=0 auto wordstar"},  // x is the command
+        {{"-?x"}, -1, "help=0 script=- fast=0 freq=0 auto wordstar"},
+        {{"--helpme"}, -1, "help=0 script=- fast=0 freq=0 auto wordstar"},
+        {{"-afile"}, -1, "help=0 script=- fast=0 freq=0 auto wordstar"},
+        {{"--autoexec=s.cpm"}, 2, "help=0 script=s.cpm fast=0 freq=0 auto wordstar"},
+        {{"--autoexec", "s.cpm"}, 3, "help=0 script=s.cpm fast=0 freq=0 auto wordstar"},
+        {{"-a", "s.cpm", "m80", "=x/l"}, 3, "help=0 script=s.cpm fast=0 freq=0 auto wordstar"},
+        {{"-a", ""}, 3, "help=0 script= fast=0 freq=0 auto wordstar"},
+        {{"-a", "one", "-a", "two"}, 5, "help=0 script=two fast=0 freq=0 auto wordstar"},  // the last one wins
+        {{"-a"}, -1, "help=0 script=- fast=0 freq=0 auto wordstar"},
+        {{"--autoexec"}, -1, "help=0 script=- fast=0 freq=0 auto wordstar"},
+        {{"pip", "-a", "x"}, 1, "help=0 script=- fast=0 freq=0 auto wordstar"},  // the command's own words
+        {{"--", "-a", "x"}, 2, "help=0 script=- fast=0 freq=0 auto wordstar"},
+        {{"-f"}, 2, "help=0 script=- fast=1 freq=0 auto wordstar"},
+        {{"--full-speed", "--freq", "2000"}, 4, "help=0 script=- fast=1 freq=2000 auto wordstar"},
+        {{"--freq=1"}, 2, "help=0 script=- fast=0 freq=1 auto wordstar"},
+        {{"--freq", "100000000"}, 3, "help=0 script=- fast=0 freq=100000000 auto wordstar"},
+        {{"--freq", "0"}, -1, "help=0 script=- fast=0 freq=0 auto wordstar"},
+        {{"--freq", "100000001"}, -1, "help=0 script=- fast=0 freq=0 auto wordstar"},
+        {{"--freq", "fast"}, -1, "help=0 script=- fast=0 freq=0 auto wordstar"},
+        {{"--freq", "20k"}, -1, "help=0 script=- fast=0 freq=0 auto wordstar"},
+        {{"--freq", "-5"}, -1, "help=0 script=- fast=0 freq=0 auto wordstar"},
+        {{"--freq"}, -1, "help=0 script=- fast=0 freq=0 auto wordstar"},
         {{"-t", "vt52", "--keys=none"}, 4, "help=0 script=- fast=0 freq=0 vt52 none"},
         {{"--terminal", "KAYPRO", "-k", "Vt100"}, 5, "help=0 script=- fast=0 freq=0 kaypro vt100"},  // any case
         {{"--terminal=pc"}, 2, "help=0 script=- fast=0 freq=0 pc wordstar"},
-        {{"-t", "wyse"}, -1, "help=0 script=- fast=0 freq=0 ansi wordstar"},
-        {{"-k", "3"}, -1, "help=0 script=- fast=0 freq=0 ansi wordstar"},  // a name, not an index
+        {{"-t", "wyse"}, -1, "help=0 script=- fast=0 freq=0 auto wordstar"},
+        {{"-k", "3"}, -1, "help=0 script=- fast=0 freq=0 auto wordstar"},  // a name, not an index
         {{"-t", "adm3a", "-x", "dir"}, -1, "help=0 script=- fast=0 freq=0 adm3a wordstar"},  // stored before the error
     };
     for (const auto& c : cases) {

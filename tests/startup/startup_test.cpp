@@ -49,8 +49,8 @@ const char USAGE[] =
     "\tthe emulated clock in kHz, 1 to 100000000 (10000; a COMMAND runs at full speed without it)\n"
     "-d, --drive X=PATH\n"
     "\tdrive X (A to P) is directory PATH, or with PATH = FILE:FORMAT[:ro] a disk image (also CPMHOST_DRIVE_X)\n"
-    "-t, --terminal ansi/adm3a/kaypro/vt52/pc\n"
-    "\tthe terminal the console acts as (ansi; also CPMHOST_TERMINAL)\n"
+    "-t, --terminal ansi/adm3a/kaypro/vt52/pc/auto\n"
+    "\tthe terminal the console acts as (auto; also CPMHOST_TERMINAL)\n"
     "-k, --keys wordstar/vt100/none\n"
     "\twhat cursor, editing and function keys give (wordstar; also CPMHOST_KEYS)\n"
     "--backspace del/bs\n"
@@ -159,14 +159,14 @@ TEST(Startup, TerminalAndKeysFromTheEnvironmentThenTheOptions) {
         bool reported;
     };
     const Case cases[] = {
-        {nullptr, nullptr, nullptr, {}, "ansi", "wordstar", 24, false},
+        {nullptr, nullptr, nullptr, {}, "auto", "wordstar", 24, false},
         {"kaypro", "VT100", "30", {}, "kaypro", "vt100", 30, false},
         {"kaypro", nullptr, "30", {"-t", "vt52", "--keys=none", "--rows", "25"}, "vt52", "none", 25, false},
         {nullptr, nullptr, nullptr, {"--terminal", "pc", "-k", "vt100"}, "pc", "vt100", 25, false},
         {nullptr, nullptr, nullptr, {"--terminal", "pc", "--rows=24", "--backspace=bs"}, "pc", "wordstar", 24, false},
         // Unknown names and heights are reported and left out.
-        {"wyse", "arrows", "0", {}, "ansi", "wordstar", 24, true},
-        {nullptr, nullptr, "24x", {}, "ansi", "wordstar", 24, true},
+        {"wyse", "arrows", "0", {}, "auto", "wordstar", 24, true},
+        {nullptr, nullptr, "24x", {}, "auto", "wordstar", 24, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.terminal);
