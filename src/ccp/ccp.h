@@ -20,10 +20,12 @@ constexpr int FCB_DRIVE = 2;
 // Where the command line of the current pass came from.
 enum class LineSource { keyboard, script, batch, shell };
 LineSource command_line_source();
+// The longest command line: what the line editor may take, and what the
+// command given to cpmhost may hold.
+constexpr uint8_t COMMAND_LINE_MAX = 127;
 // The command line given to cpmhost itself: it runs once, after the command
 // script, as if typed at the prompt; when it and any batch it started have
 // ended and the next line would be typed, the process ends.
-constexpr size_t SHELL_COMMAND_MAX = 127;
 void ccp_set_shell_command(bool given, const std::string& line);
 // After a full restart: true when the command script starts again from its
 // first line (the restart was typed), false when it goes on with its next

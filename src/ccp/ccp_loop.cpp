@@ -32,7 +32,6 @@ const std::span<const Command> command_table{COMMANDS};
 namespace {
 
 const char HOST_COMMAND_IN_BATCH[] = "%s: no host command runs from $$$.SUB; batch stopped\n";
-constexpr uint8_t COMMAND_LINE_MAX = 127;   // what the line editor may take
 constexpr size_t SCRIPT_LINE_MAX = 125;     // what one script read may take
 const char SCRIPT_LINE_CUT[] = "Script line longer than %zu characters: %zu more left out\n";
 

@@ -201,8 +201,8 @@ int cpmhost_main(int argc, const char* const* argv) {
     }
     bool command_given = words_at < argc;
     std::string command = command_from_words(argc, argv, words_at);
-    if (command.size() > SHELL_COMMAND_MAX) {
-        err_printf(COMMAND_TOO_LONG, SHELL_COMMAND_MAX);
+    if (command.size() > COMMAND_LINE_MAX) {
+        err_printf(COMMAND_TOO_LONG, size_t(COMMAND_LINE_MAX));
         return EXIT_USAGE;
     }
     apply_speed(settings, command_given);
