@@ -131,6 +131,7 @@ void drive_snapshot(std::map<std::string, std::string>* out) {
 // The functions that may change files, and only when they report 0.
 bool may_change_files(uint8_t function, uint16_t result) {
     switch (function) {
+    case 16:  // close: a record count lowered in the last extent shortens the file
     case 19:  // delete
     case 21:  // write sequential
     case 22:  // make
