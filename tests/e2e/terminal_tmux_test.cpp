@@ -126,6 +126,19 @@ TEST_F(TerminalTmux, FullRowThenCrLfAndClearScreen) {
     ASSERT_TRUE(ended());
 }
 
+// An interactive session ended by "exit" typed at the terminal ends with 0,
+// whatever failed in it: the exit status is for runs from scripts.
+TEST_F(TerminalTmux, ExitTypedAtTheTerminalEndsWithStatusZero) {
+    disk_.write(cpmhost_test::SCRIPT_PATH, "nosuch\n");
+    ASSERT_TRUE(pane_.start(disk_));
+    ASSERT_TRUE(wait_until([&] { return last_text_row(pane_.rows()) == "A>"; })) << pane_.screen();
+    pane_.send_line("other");
+    ASSERT_TRUE(wait_until([&] { return shows(pane_, "A>other"); })) << pane_.screen();
+    pane_.send_line("exit");
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(status(), "0\n");
+}
+
 TEST_F(TerminalTmux, BreakKeyRestartsTheWholeSystem) {
     disk_.add_program("TERM_FLD");
     disk_.write(cpmhost_test::SCRIPT_PATH, "term_fld\n");
