@@ -64,7 +64,7 @@ void BM_StatusTool(benchmark::State& state) {
     state.counters["files"] = files;
     state.counters["cycles"] = double(run.cycles);
     state.counters["emulated_ms_at_10MHz"] = double(run.cycles) / 10000.0;
-    state.counters["run_ms"] = double(run.milliseconds);
+    state.counters["machine.run_ms"] = double(run.milliseconds);
     state.counters["process_wall_ms"] = run.wall_seconds * 1000.0;
     if (files <= 50 && run.milliseconds >= 250) {
         std::fprintf(stderr, "status run of %d files: %ld ms\n", files, run.milliseconds);

@@ -21,7 +21,7 @@ const char DRIVE_MISSING[] = "Drive %c: does not exist; the drive stays as it wa
 
 // The user's own commands say why a drive was not selected; a program learns
 // it from the result, and the note would only be painted into its screen.
-bool selection_note_wanted() { return !program_running || diagnostics_visible(); }
+bool selection_note_wanted() { return !machine.program_running || diagnostics_visible(); }
 
 void note_not_entered(uint8_t drive) {
     if (selection_note_wanted()) err_printf(DRIVE_NOT_ENTERED, 'A' + drive, drives.drive[drive].path.c_str());
@@ -75,7 +75,7 @@ void set_dma(uint16_t address) { dma_address = address; }
 
 // 13
 uint16_t bdos_reset_disk_system(uint16_t) {
-    if (bdos_trace) err_printf("BDOS: reset disks\n");
+    if (machine.bdos_trace) err_printf("BDOS: reset disks\n");
     drives.readonly_vector = 0;
     drives.login_vector = 0x0001;
     select_drive(0);
@@ -85,7 +85,7 @@ uint16_t bdos_reset_disk_system(uint16_t) {
 // 14: a drive above D: (which does not exist) and a drive whose directory
 // cannot be entered are select errors; the current drive stays.
 uint16_t bdos_select_disk(uint16_t de) {
-    if (bdos_trace) err_printf("BDOS: select disk %02X\n", unsigned(de));
+    if (machine.bdos_trace) err_printf("BDOS: select disk %02X\n", unsigned(de));
     return select_drive(uint8_t(de)) == 0 ? SELECT_ERROR : 0;
 }
 
@@ -155,7 +155,7 @@ uint16_t bdos_user_code(uint16_t de) {
 
 // 37
 uint16_t bdos_reset_drive(uint16_t de) {
-    if (bdos_trace) err_printf("BDOS: reset drive %04X\n", unsigned(de));
+    if (machine.bdos_trace) err_printf("BDOS: reset drive %04X\n", unsigned(de));
     drives.readonly_vector = uint16_t(drives.readonly_vector & ~de);
     drives.login_vector = uint16_t(drives.login_vector & ~de);
     return 0;

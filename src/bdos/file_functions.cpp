@@ -55,7 +55,7 @@ OpenFile* bind_host_file(Fcb fcb, const std::string& name, DirectoryFileCall hos
 void release_binding(Fcb fcb) { host_objects_release_files_of(fcb.address); }
 
 void trace_named_call(const char* call, uint16_t de, Fcb fcb) {
-    if (!bdos_trace) return;
+    if (!machine.bdos_trace) return;
     char name[HOST_NAME_SIZE];
     err_printf("BDOS: %s %04X: %s\n", call, unsigned(de), fcb_host_name(name, fcb));
 }
@@ -119,7 +119,7 @@ uint16_t bdos_open_file(uint16_t de) {
     if (file == nullptr) return FILE_REFUSED;
     file->opened = true;
     char name[HOST_NAME_SIZE];
-    if (bdos_trace) {
+    if (machine.bdos_trace) {
         fcb_host_name(name, fcb);
         err_printf("BDOS: open file %04X: %s [%02X %02X %02X]\n", unsigned(de), name, unsigned(fcb[FCB_S2]), unsigned(fcb[FCB_EX]), unsigned(fcb[FCB_CR]));
     }
@@ -143,7 +143,7 @@ uint16_t bdos_open_file(uint16_t de) {
 // 16
 uint16_t bdos_close_file(uint16_t de) {
     Fcb fcb{de};
-    if (bdos_trace) err_printf("BDOS: close file %04X\n", unsigned(de));
+    if (machine.bdos_trace) err_printf("BDOS: close file %04X\n", unsigned(de));
     // A close of a file that no open or make prepared: the program may be
     // reading or writing files it never opened. An ordinary make, write and
     // close is no such case, whatever its s2 says.
@@ -217,7 +217,7 @@ uint16_t bdos_rename_file(uint16_t de) {
     Fcb new_fcb{uint16_t(de + 16)};  // the new name in FCB form: bytes 17 to 27
     char new_name[HOST_NAME_SIZE];
     bool named = single_host_name(new_fcb, new_name);
-    if (bdos_trace) {
+    if (machine.bdos_trace) {
         char old_name[HOST_NAME_SIZE];
         err_printf("BDOS: rename file %04X: %s -> %s\n", unsigned(de), fcb_host_name(old_name, fcb),
                    fcb_host_name(new_name, new_fcb));

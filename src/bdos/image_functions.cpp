@@ -102,7 +102,7 @@ bool image_function_call(uint8_t function, uint16_t de, uint16_t* result) {
         if (searching) image_search_end();
         return false;
     }
-    if (bdos_trace) err_printf("BDOS: function %u on image drive %c: %04X\n", unsigned(function), 'A' + drive, unsigned(de));
+    if (machine.bdos_trace) err_printf("BDOS: function %u on image drive %c: %04X\n", unsigned(function), 'A' + drive, unsigned(de));
     log_in_drive(drive);
     Transfer t(de);
     uint8_t user = drives.user;

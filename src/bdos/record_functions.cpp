@@ -22,7 +22,7 @@ constexpr uint16_t WRITE_NOTHING_WRITTEN = 5;
 constexpr uint16_t RANDOM_PAST_LAST_RECORD = 6;  // r2 names a record from 65536 on
 
 void trace_transfer(const char* verb, uint16_t de, Fcb fcb, const OpenFile& file, uint32_t offset) {
-    if (!bdos_trace) return;
+    if (!machine.bdos_trace) return;
     err_printf("BDOS: %s file %04X (%lX) -> %04X [%02X %02X %02X]:%lX\n", verb, unsigned(de),
                static_cast<unsigned long>(file.position), unsigned(dma_address), unsigned(fcb[FCB_S2]),
                unsigned(fcb[FCB_EX]), unsigned(fcb[FCB_CR]), static_cast<unsigned long>(offset));
@@ -104,7 +104,7 @@ uint16_t write_record(uint16_t de) {
 bool seek_random_record(uint16_t de) {
     Fcb fcb{de};
     uint32_t record = fcb_random_record(fcb);
-    if (bdos_trace) err_printf("BDOS: seek file %04X (%04X)\n", unsigned(de), unsigned(record));
+    if (machine.bdos_trace) err_printf("BDOS: seek file %04X (%04X)\n", unsigned(de), unsigned(record));
     if (record >= RECORD_LIMIT) return false;
     position_from_random_record(fcb);
     return true;
@@ -152,7 +152,7 @@ uint16_t bdos_write_random_zero_fill(uint16_t de) { return bdos_write_random(de)
 // a host file of 8 MB or more has the largest size a CP/M file can have.
 uint16_t bdos_compute_file_size(uint16_t de) {
     Fcb fcb{de};
-    if (bdos_trace) err_printf("BDOS: get file size %04X\n", unsigned(de));
+    if (machine.bdos_trace) err_printf("BDOS: get file size %04X\n", unsigned(de));
     std::vector<FoundFile> files = search_files_on_drive(de, true);
     if (files.empty()) return 0xFF;
     fcb_set_random_record(fcb, disk_file_records(files[0].facts.size));
@@ -165,7 +165,7 @@ uint16_t bdos_compute_file_size(uint16_t de) {
 // rewrites the last record from it.
 uint16_t bdos_set_random_record(uint16_t de) {
     Fcb fcb{de};
-    if (bdos_trace) err_printf("BDOS: get random pos %04X\n", unsigned(de));
+    if (machine.bdos_trace) err_printf("BDOS: get random pos %04X\n", unsigned(de));
     fcb_set_random_record(fcb, fcb_record(fcb));
     return 0;
 }

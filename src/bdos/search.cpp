@@ -123,7 +123,7 @@ bool deliver_pending() {
         return false;
     }
     write_directory_entry(bdos.search.pending.name, bdos.search.pending.file, bdos.search.pending.next++);
-    if (bdos_trace) err_printf("BDOS: search OK\n");
+    if (machine.bdos_trace) err_printf("BDOS: search OK\n");
     return true;
 }
 
@@ -181,7 +181,7 @@ bool next_host_entry(Fcb fcb, ListedDirectory** found_in, ListedEntry* found, Di
 }
 
 uint16_t search_next_step(uint16_t de) {
-    if (bdos_trace) err_printf("BDOS: search next %04X -> %04X\n", unsigned(de), unsigned(dma_address));
+    if (machine.bdos_trace) err_printf("BDOS: search next %04X -> %04X\n", unsigned(de), unsigned(dma_address));
     Fcb fcb{bdos.search.fcb};
     if (deliver_pending()) return 0;
     bdos.search.pending.count = 0;
@@ -201,7 +201,7 @@ uint16_t search_next_step(uint16_t de) {
     } else {
         write_directory_entry(name, file, entry_for_extent(fcb, count));
     }
-    if (bdos_trace) err_printf("BDOS: search OK\n");
+    if (machine.bdos_trace) err_printf("BDOS: search OK\n");
     return 0;
 }
 
@@ -266,7 +266,7 @@ uint16_t bdos_search_first(uint16_t de) {
     bdos.search.started = true;
     Fcb fcb{de};
     char pattern[HOST_NAME_SIZE];
-    if (bdos_trace) err_printf("BDOS: search first %04X %s\n", unsigned(de), fcb_host_name(pattern, fcb));
+    if (machine.bdos_trace) err_printf("BDOS: search first %04X %s\n", unsigned(de), fcb_host_name(pattern, fcb));
     // A new search: every earlier enumeration is out of reach now.
     host_objects_end_enumerations();
     bdos.search.ref = HOST_REF_NONE;

@@ -256,7 +256,7 @@ void ccp_loop() {
     // As CP/M's command processor does at every warm boot: a drive a program
     // write-protected is writable again.
     reset_drive_vectors();
-    if (trace_setting > 1) trace_setting = 0;
+    if (machine.trace_setting > 1) machine.trace_setting = 0;
     open_script();
 
     for (;;) {

@@ -28,7 +28,7 @@ void command_tpa(const CommandArgument& argument) { start_program(argument.tail)
 void command_bflg(const CommandArgument& argument) {
     int32_t value = 0;
     parse_decimal(argument.text, &value);
-    trace_setting = uint8_t(value);
+    machine.trace_setting = uint8_t(value);
 }
 
 // The process ends as at the end of the keyboard input.
@@ -39,19 +39,19 @@ void command_freq(const CommandArgument& argument) {
         int32_t value = 0;
         parse_decimal(argument.text, &value);
         if (value >= MIN_FREQ_KHZ && value <= MAX_FREQ_KHZ) {
-            freq_khz = value;
+            machine.freq_khz = value;
         } else {
             err_printf("Frequency %dkHz refused: it must be from %d to %dkHz\n", value, MIN_FREQ_KHZ,
                        MAX_FREQ_KHZ);
         }
     }
-    err_printf("Requested frequency: %dkHz\n", freq_khz);
-    if (run_ms != 0) {
+    err_printf("Requested frequency: %dkHz\n", machine.freq_khz);
+    if (machine.run_ms != 0) {
         using Figure = unsigned long long;
         // From the microseconds: a run of a millisecond and a half is not taken for one of one.
-        uint64_t khz = run_us != 0 ? run_tstates / run_us * 1000 + run_tstates % run_us * 1000 / run_us
-                                   : run_tstates / run_ms;
+        uint64_t khz = machine.run_us != 0 ? machine.run_tstates / machine.run_us * 1000 + machine.run_tstates % machine.run_us * 1000 / machine.run_us
+                                   : machine.run_tstates / machine.run_ms;
         err_printf("Last simulated frequency: %llukHz (%llu cycles in %llu ms)\n", Figure(khz),
-                   Figure(run_tstates), Figure(run_ms));
+                   Figure(machine.run_tstates), Figure(machine.run_ms));
     }
 }

@@ -124,7 +124,7 @@ void output_byte(uint8_t c) {
 // it finds: the prompt, a line input, a program waiting for a key or polling.
 void check_break(const KeyEvent& event) {
     if ((event.control_state & BOTH_CTRL) != BOTH_CTRL) return;
-    break_requested = 1;
+    machine.break_requested = true;
     resume_restart_point();
 }
 

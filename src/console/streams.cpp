@@ -117,4 +117,4 @@ bool error_stream_is_console() {
     return screen.sink == ScreenSink::Capture || (screen.sink == ScreenSink::Terminal && screen.err_on_screen);
 }
 
-bool diagnostics_visible() { return bdos_trace != 0 || !error_stream_is_console(); }
+bool diagnostics_visible() { return machine.bdos_trace != 0 || !error_stream_is_console(); }

@@ -11,22 +11,13 @@ extern uint8_t ram[65536];
 extern CpuState cpu;
 
 extern uint16_t dma_address;                 // DMA address of record transfers
-extern std::string start_directory;           // the current directory at program start
 extern const char* autoexec_path;            // script still to run, or null
-extern uint8_t trace_setting;                // trace wish set by "bflg"
-extern uint8_t bdos_trace;                   // trace flag of the running program
-extern int32_t break_requested;              // the both-Ctrl break was seen
-extern int32_t freq_khz;                     // T-states per emulated millisecond
+
 // The clocks a run may be set to. A slice is one emulated millisecond, and the
 // break is looked for between slices: at the ceiling, some 30 times what the
 // CPU core reaches on a fast host, a slice still lasts only about 30 ms.
 constexpr int32_t MIN_FREQ_KHZ = 1;
 constexpr int32_t MAX_FREQ_KHZ = 100000000;
-// 64-bit, so that the figures of a long run ("freq" reports them) never wrap.
-extern uint64_t run_tstates;                 // T-states since the last program start
-extern uint64_t run_ms;                      // milliseconds since the last program start
-extern uint64_t run_us;                      // the same time in microseconds, for the clock reached
-extern bool program_running;                 // a program runs: the screen is its own
 
 // The process's exit status: 0 while every command ran and ended normally,
 // else the value of the first failure, so that a script or a Makefile can
@@ -39,7 +30,28 @@ enum ExitStatus : int {
     EXIT_STOPPED = 4,         // an illegal call, or a BDOS or BIOS call the system does not serve
     EXIT_BATCH_ENDED = 5,     // a batch ended by an error
 };
-extern int exit_status;
+
+// How the machine runs programs, and what the layers above the core share of
+// it: the clock, the trace, the break, the figures of the last run, where the
+// process started and how it is to end.
+struct Machine {
+    int32_t freq_khz = 10000;    // T-states per emulated millisecond
+    uint8_t trace_setting = 0;   // trace wish set by "bflg"
+    uint8_t bdos_trace = 0;      // trace flag of the running program
+    bool break_requested = false;  // the both-Ctrl break was seen
+    bool program_running = false;  // a program runs: the screen is its own
+    // 64-bit, so that the figures of a long run ("freq" reports them) never wrap.
+    uint64_t run_tstates = 0;  // T-states since the last program start
+    uint64_t run_ms = 0;       // milliseconds since the last program start
+    uint64_t run_us = 0;       // the same time in microseconds, for the clock reached
+    std::string start_directory;  // the current directory at program start
+    int exit_status = EXIT_ALL_DONE;
+
+    void reset() { *this = Machine{}; }
+};
+
+extern Machine machine;
+
 // Records a failure; the first one is the status.
 void note_failure(ExitStatus status);
 

@@ -29,7 +29,7 @@ void set_hl(uint16_t value) {
 [[noreturn]] void bios_wboot() {
     // Shown after every program otherwise, inside the screen of the next one.
     if (diagnostics_visible()) err_printf("\nBIOS WBOOT\n");
-    bdos_trace = 0;
+    machine.bdos_trace = 0;
     resume_warm_restart_point();
 }
 

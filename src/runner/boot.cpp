@@ -67,12 +67,12 @@ void write_system_vectors() {
 
 void reset_machine_image() {
     std::memset(ram, 0, sizeof ram);
-    drives.reset(start_directory);
+    drives.reset(machine.start_directory);
     ram[DRIVE_USER_ADDR] = 0;
     // A full restart opens every drive's directory afresh when it is next used.
     drive_directories_close();
     HostDirectory start;
-    if (host_directory_open(host_process_directory(), start_directory.c_str(), &start)) {
+    if (host_directory_open(host_process_directory(), machine.start_directory.c_str(), &start)) {
         host_directory_close(&start);
     } else {
         // The start directory has gone: the drives are where the process is,
@@ -80,7 +80,7 @@ void reset_machine_image() {
         std::string here;
         host_get_current_directory(&here);
         drives.reset(here);
-        err_printf(START_DIRECTORY_GONE, start_directory.c_str(), here.c_str());
+        err_printf(START_DIRECTORY_GONE, machine.start_directory.c_str(), here.c_str());
     }
     ram[IOBYTE_ADDR] = 0;
 }

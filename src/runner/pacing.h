@@ -37,7 +37,7 @@ int64_t pacer_lead(const Pacer& pacer, uint64_t tstates, uint64_t now);
 // comes back.
 uint32_t pacer_step(Pacer& pacer, uint64_t tstates, uint64_t now, bool full_speed);
 
-// Milliseconds of paced host time since the run's start: run_tstates divided by
+// Milliseconds of paced host time since the run's start: machine.run_tstates divided by
 // this is the clock the run reached.
 uint64_t pacer_run_ms(const Pacer& pacer, uint64_t now);
 // The same in microseconds: a short run's clock is not rounded off to a millisecond.

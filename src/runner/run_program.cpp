@@ -24,7 +24,7 @@ constexpr uint16_t CCP_WARM_STOP = CCP_WARM_TRAP + 1;
 void serve_bdos_call() {
     uint8_t function = cpu.c;
     uint16_t result = bdos_call(function, uint16_t(cpu.d << 8 | cpu.e));
-    if (bdos_trace != 0) {
+    if (machine.bdos_trace != 0) {
         err_printf("BDOS(%02X, %02X%02X)=%04X from %02X%02X after %ld states\n", cpu.c, cpu.d,
                    cpu.e, result, ram[uint16_t(cpu.sp + 1)], ram[cpu.sp], long(cpu.tstates));
     }
@@ -51,7 +51,7 @@ void dispatch_stop() {
         return;
     }
     if (pc == CCP_COLD_STOP || pc == CCP_WARM_STOP) {
-        bdos_trace = 0;
+        machine.bdos_trace = 0;
         throw CommandProcessorEntry{};
     }
     int entry = bios_entry_at(pc);
@@ -69,8 +69,8 @@ void dispatch_stop() {
 uint64_t paced_now() { return host_ticks() - host_input_wait_ticks(); }
 
 void set_run_time(const Pacer& pacer, uint64_t now) {
-    run_ms = pacer_run_ms(pacer, now);
-    run_us = pacer_run_us(pacer, now);
+    machine.run_ms = pacer_run_ms(pacer, now);
+    machine.run_us = pacer_run_us(pacer, now);
 }
 
 // The run's last figures. Unless the run ends by a full restart (the break
@@ -79,7 +79,7 @@ void set_run_time(const Pacer& pacer, uint64_t now) {
 void end_of_run(const Pacer& pacer, bool sleep_off) {
     if (program_return_code_failed()) note_failure(EXIT_PROGRAM_FAILED);
     if (sleep_off && !host_full_speed_on()) {
-        int64_t lead = pacer_lead(pacer, run_tstates, paced_now());
+        int64_t lead = pacer_lead(pacer, machine.run_tstates, paced_now());
         if (lead > 0) host_sleep_ticks(uint64_t(lead));
     }
     set_run_time(pacer, paced_now());
@@ -90,37 +90,37 @@ void end_of_run(const Pacer& pacer, bool sleep_off) {
 void run_program() {
     // The program's time ends on every way out of the run.
     struct Running {
-        Running() { program_running = true; }
-        ~Running() { program_running = false; }
+        Running() { machine.program_running = true; }
+        ~Running() { machine.program_running = false; }
     } running;
     console_restart();  // no sequence the command processor left open reaches the program
-    bdos_trace = trace_setting;
+    machine.bdos_trace = machine.trace_setting;
     ram_set_word(PROGRAM_SP, FINAL_RET_TARGET);
     cpu.sp = PROGRAM_SP;
     cpu.pc = TPA_START;
-    run_ms = 0;
-    run_us = 0;
-    run_tstates = 0;
-    break_requested = 0;
-    const uint32_t slice_budget = uint32_t(freq_khz);
+    machine.run_ms = 0;
+    machine.run_us = 0;
+    machine.run_tstates = 0;
+    machine.break_requested = false;
+    const uint32_t slice_budget = uint32_t(machine.freq_khz);
     Pacer pacer = pacer_start(slice_budget, host_counter_frequency(), paced_now());
-    uint64_t next_millisecond = slice_budget;  // run_tstates at the next emulated millisecond
+    uint64_t next_millisecond = slice_budget;  // machine.run_tstates at the next emulated millisecond
 
     try {
         for (;;) {
             cpu.tstates = 0;
             cpu.budget = slice_budget;
             bool halted = cpu_execute(&cpu) == SliceEnd::HALT;
-            run_tstates += cpu.tstates;
+            machine.run_tstates += cpu.tstates;
 
-            if (run_tstates >= next_millisecond) {
-                next_millisecond = run_tstates + slice_budget;
+            if (machine.run_tstates >= next_millisecond) {
+                next_millisecond = machine.run_tstates + slice_budget;
                 // The keyboard is looked at (and the output flushed) once per
                 // emulated millisecond, so the break is seen even behind real time.
                 console_status();
-                if (break_requested != 0) resume_restart_point();
+                if (machine.break_requested) resume_restart_point();
                 uint64_t now = paced_now();
-                uint32_t sleep_ms = pacer_step(pacer, run_tstates, now, host_full_speed_on());
+                uint32_t sleep_ms = pacer_step(pacer, machine.run_tstates, now, host_full_speed_on());
                 if (sleep_ms > 0) {
                     host_sleep_ms(sleep_ms);
                     now = paced_now();
@@ -128,7 +128,7 @@ void run_program() {
                 set_run_time(pacer, now);
             }
 
-            if (break_requested != 0) resume_restart_point();
+            if (machine.break_requested) resume_restart_point();
             if (halted) dispatch_stop();
         }
     } catch (const RestartPoint&) {

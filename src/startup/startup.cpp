@@ -60,7 +60,7 @@ std::string command_from_words(int argc, const char* const* argv, int first) {
 
 // The clock and the pace of the run, once the words are known.
 void apply_speed(const StartupSettings& settings, bool command_given) {
-    if (settings.freq_khz != 0) freq_khz = settings.freq_khz;
+    if (settings.freq_khz != 0) machine.freq_khz = settings.freq_khz;
     // A command from a shell script or a Makefile wants its result, not the
     // pace of a 10 MHz machine.
     if (settings.full_speed || (command_given && settings.freq_khz == 0)) host_full_speed_set(true);
@@ -211,8 +211,8 @@ int cpmhost_main(int argc, const char* const* argv) {
     std::string script_name = settings.script.value_or(DEFAULT_SCRIPT);
     const char* script = command_given && !settings.script ? nullptr : script_name.c_str();
     ccp_set_shell_command(command_given, command);
-    exit_status = EXIT_ALL_DONE;
-    host_get_current_directory(&start_directory);
+    machine.exit_status = EXIT_ALL_DONE;
+    host_get_current_directory(&machine.start_directory);
     if (!lay_out_drives(settings.drives)) return EXIT_USAGE;
     // Programs never reach the script, also before it exists: one that made
     // it would have its lines run as the user's at the next restart.
@@ -233,8 +233,8 @@ int cpmhost_main(int argc, const char* const* argv) {
             // typed "reset" start the script again; a restart that a line of
             // the script itself asked for goes on with its next line, or the
             // script would ask for it again for ever.
-            rewind_script = break_requested != 0 || ccp_restart_rewinds_script();
-            break_requested = 0;
+            rewind_script = machine.break_requested || ccp_restart_rewinds_script();
+            machine.break_requested = false;
             // A key the break check held was typed for the system abandoned,
             // not for the new prompt; keys from a file or pipe are all meant
             // to be read.
@@ -256,5 +256,5 @@ int cpmhost_main(int argc, const char* const* argv) {
     }
     host_console_close();
     // "exit" typed at a terminal ends a session, not a build step.
-    return typed_exit ? EXIT_ALL_DONE : exit_status;
+    return typed_exit ? EXIT_ALL_DONE : machine.exit_status;
 }

@@ -19,7 +19,7 @@ protected:
         std::memset(ram, 0, sizeof ram);
         console.reset();
         bdos.reset();
-        bdos_trace = 0;
+        machine.bdos_trace = 0;
     }
     void TearDown() override {
         screen_capture_stop(screen);

@@ -48,7 +48,7 @@ protected:
         ASSERT_TRUE(host_set_current_directory(drives.drive[0].path.c_str()));
         drive_a_at_start_ = process_dir();
         dma_address = DEFAULT_DMA;
-        bdos_trace = 0;
+        machine.bdos_trace = 0;
     }
     void TearDown() override {
         // No drive's call ever moves the process.
@@ -58,7 +58,7 @@ protected:
             fs::permissions(drive_dir(drive), fs::perms::owner_all, fs::perm_options::add, gone);
         host_set_current_directory(saved_cwd_.c_str());
         fs::remove_all(root_);
-        bdos_trace = 0;
+        machine.bdos_trace = 0;
     }
     std::string drive_dir(int drive) const { return root_ + "/" + char('a' + drive); }
 
@@ -268,7 +268,7 @@ TEST_F(DrivesTest, FixedAddresses) {
 }
 
 TEST_F(DrivesTest, TraceLines) {
-    bdos_trace = 1;
+    machine.bdos_trace = 1;
     streams_capture_start();
     bdos_call(13, 0);
     bdos_call(14, 0x0102);
@@ -277,7 +277,7 @@ TEST_F(DrivesTest, TraceLines) {
     streams_capture_stop();
     EXPECT_EQ(streams_captured_err(),
               "BDOS: reset disks\nBDOS: select disk 102\nBDOS: reset drive 0003\n");
-    bdos_trace = 0;
+    machine.bdos_trace = 0;
     streams_capture_start();
     bdos_call(13, 0);
     streams_capture_stop();

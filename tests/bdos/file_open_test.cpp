@@ -331,7 +331,7 @@ TEST_F(OpenTest, TraceLinesOfOpenCloseDeleteAndMake) {
     ram[FCB_AT + FCB_S2] = 0x01;
     ram[FCB_AT + FCB_EX] = 0x01;
     ram[FCB_AT + FCB_CR] = 0x03;
-    bdos_trace = 1;
+    machine.bdos_trace = 1;
     streams_capture_start();
     ASSERT_EQ(bdos_call(15, FCB_AT), 0);
     bdos_call(16, FCB_AT);

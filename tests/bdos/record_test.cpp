@@ -497,7 +497,7 @@ TEST_F(RecordTest, DmaBufferRunningPastTheTopWraps) {
 TEST_F(RecordTest, TraceLinesShowPositionsAndNoRecordBytes) {
     write_host_file(path("T.DAT"), pattern_bytes(256));
     open_file("T.DAT");
-    bdos_trace = 1;
+    machine.bdos_trace = 1;
     streams_capture_start();
     bdos_call(20, FCB_AT);
     set_random(0x0105);

@@ -214,7 +214,7 @@ TEST_F(SearchTest, TraceLines) {
     write_host_file(path("A.TXT"), "");
     set_fcb(FCB_AT, "a.*");
     dma_address = 0x0300;
-    bdos_trace = 1;
+    machine.bdos_trace = 1;
     streams_capture_start();
     EXPECT_EQ(bdos_call(17, FCB_AT), 0);
     EXPECT_EQ(bdos_call(18, 0x0042), 0xFF);

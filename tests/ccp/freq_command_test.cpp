@@ -30,10 +30,10 @@ TEST_F(FreqCommand, FreqReportsTheFiguresOfARunPast32Bits) {
         run.now += 1000 * SimulatedRun::TICKS_PER_MS;
         EXPECT_EQ(pacer_step(run.pacer, run.tstates, run.now, false), 0u);
     }
-    run_tstates = run.tstates;
-    run_ms = run.run_ms();
-    run_us = run.run_us();
-    freq_khz = 10000;
+    machine.run_tstates = run.tstates;
+    machine.run_ms = run.run_ms();
+    machine.run_us = run.run_us();
+    machine.freq_khz = 10000;
     EXPECT_EQ(freq_report(), "Requested frequency: 10000kHz\n"
                              "Last simulated frequency: 10000kHz (9400000000 cycles in 940000 ms)\n");
 
@@ -51,9 +51,9 @@ TEST_F(FreqCommand, FreqReportsTheFiguresOfARunPast32Bits) {
         {15278u, 1528u, "Last simulated frequency: 9998kHz (15278 cycles in 1 ms)\n"},
     };
     for (const Case& c : cases) {
-        run_tstates = c.tstates;
-        run_us = c.us;
-        run_ms = c.us / 1000;
+        machine.run_tstates = c.tstates;
+        machine.run_us = c.us;
+        machine.run_ms = c.us / 1000;
         EXPECT_EQ(freq_report(), std::string("Requested frequency: 10000kHz\n") + c.line);
     }
 }

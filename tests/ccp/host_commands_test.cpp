@@ -47,7 +47,7 @@ TEST(HostCommands, CtrlRightBracketBreaksOffXtypeAndXdir) {
         EXPECT_LT(out.size(), 3u * 4096) << c.path;
     }
     host_script_keys("");
-    break_requested = 0;
+    machine.break_requested = 0;
     fs::remove_all(root);
 }
 

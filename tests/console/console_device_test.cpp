@@ -42,7 +42,7 @@ protected:
         console.reset();
         console_set_terminal(0);
         screen_capture_start(screen, 25, true);
-        break_requested = 0;
+        machine.break_requested = 0;
     }
     void TearDown() override {
         console_set_terminal(0);
@@ -231,7 +231,7 @@ TEST_F(ConsoleDevice, UndefinedSequencesEndWithTheirGrammarAndAreDropped) {
         {"\x1bZ", "Z"},        // any other ESC x ends after x
         {"\x1b\x01", ""},      // a control character cannot be in one: it ends before it
     };
-    bdos_trace = 1;  // the reports show only where diagnostics may be shown
+    machine.bdos_trace = 1;  // the reports show only where diagnostics may be shown
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         screen_capture_start(screen, 25, true);
@@ -241,7 +241,7 @@ TEST_F(ConsoleDevice, UndefinedSequencesEndWithTheirGrammarAndAreDropped) {
         EXPECT_EQ(screen_row(screen, 0).substr(0, 2), "ab");
         EXPECT_EQ(screen_row(screen, 2).substr(0, 2), "cd");
     }
-    bdos_trace = 0;
+    machine.bdos_trace = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         screen_capture_start(screen, 25, true);
@@ -259,7 +259,7 @@ TEST_F(ConsoleDevice, EscapeInsideASequenceRestartsIt) {
 }
 
 TEST_F(ConsoleDevice, OverlongSequenceIsDroppedAndWhatFollowsIsText) {
-    bdos_trace = 1;
+    machine.bdos_trace = 1;
     put("\x1b[" + std::string(30, '1'));  // 32 bytes, no letter
     EXPECT_EQ(screen.captured_err,
               "\nUnsupported ESC sequence \"[" + std::string(30, '1') + "\"!\n");
@@ -267,7 +267,7 @@ TEST_F(ConsoleDevice, OverlongSequenceIsDroppedAndWhatFollowsIsText) {
     put("2;3H");
     EXPECT_EQ(screen_row(screen, 0).substr(0, 5), "2;3H ");
     EXPECT_EQ(screen.captured_err, "");
-    bdos_trace = 0;
+    machine.bdos_trace = 0;
 }
 
 TEST_F(ConsoleDevice, ThirtyTwoByteSequenceStillWorks) {
@@ -487,10 +487,10 @@ TEST_F(ConsoleKeys, EscapeKeyAndEraseKey) {
 TEST_F(ConsoleKeys, BreakKeyRestartsAtOnceFromStatusAndInput) {
     host_script_terminal_keys("xy\x1d" "a");
     EXPECT_THROW(console_status(), RestartPoint);
-    EXPECT_EQ(break_requested, 1);
+    EXPECT_EQ(machine.break_requested, 1);
     EXPECT_EQ(console_in(), 'a');
 
-    break_requested = 0;
+    machine.break_requested = 0;
     host_script_terminal_keys("\x1d" "b");
     EXPECT_THROW(console_in(), RestartPoint);
     EXPECT_EQ(console_in(), 'b');
@@ -500,7 +500,7 @@ TEST_F(ConsoleKeys, PlainInputHasNoSpecialKeys) {
     // Bytes from a file or pipe are keys as they are.
     host_script_keys("\x1b[A\x7f\x1d");
     for (int expected : {0x1B, int('['), int('A'), 0x7F, 0x1D}) EXPECT_EQ(console_in(), expected);
-    EXPECT_EQ(break_requested, 0);
+    EXPECT_EQ(machine.break_requested, 0);
 }
 
 TEST_F(ConsoleKeys, CtrlCaretFlipsScrollLock) {

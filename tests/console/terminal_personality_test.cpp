@@ -40,7 +40,7 @@ protected:
     void TearDown() override {
         console_set_terminal(0);
         screen_capture_stop(screen);
-        bdos_trace = 0;
+        machine.bdos_trace = 0;
     }
     static void start(const char* terminal) {
         screen_capture_start(screen, 25, true);
@@ -233,11 +233,11 @@ TEST_F(TerminalPersonality, ParserStartsCleanAfterAReset) {
 }
 
 TEST_F(TerminalPersonality, UndefinedSequencesAreReportedOnlyWhereDiagnosticsShow) {
-    bdos_trace = 1;
+    machine.bdos_trace = 1;
     start("kaypro");
     put("a\x1b=" + at(0, 3) + "b\x1bZc");
     EXPECT_EQ(screen.captured_err, "\nUnsupported ESC sequence \"Z\"!\n");
-    bdos_trace = 0;
+    machine.bdos_trace = 0;
     start("kaypro");
     put("a\x1bZc");
     EXPECT_EQ(screen.captured_err, "");

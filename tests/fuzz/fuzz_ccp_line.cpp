@@ -184,10 +184,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     host_objects_release_all();
     std::memset(ram, 0, sizeof ram);
-    trace_setting = 0;
+    machine.trace_setting = 0;
     // A program that "tpa" starts runs at full speed, from the clock a run starts with.
-    static const int32_t START_FREQ_KHZ = freq_khz;
-    freq_khz = START_FREQ_KHZ;
+    static const int32_t START_FREQ_KHZ = machine.freq_khz;
+    machine.freq_khz = START_FREQ_KHZ;
     host_full_speed_set(true);
     // A new pointer each time: the command processor starts the script from its first line.
     static std::string autoexec;

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     screen_capture_start(screen, rows, (choice & 8) != 0);
     console_set_terminal((choice & 7) % TERMINAL_COUNT);
     console_restart();
-    bdos_trace = (choice & 0x80) != 0 ? 1 : 0;
+    machine.bdos_trace = (choice & 0x80) != 0 ? 1 : 0;
     for (size_t i = 1; i < size; ++i) {
         console_out(data[i]);
         if (!screen_present(screen)) std::abort();
@@ -27,6 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     console_restart();
     screen_capture_stop(screen);
-    bdos_trace = 0;
+    machine.bdos_trace = 0;
     return 0;
 }

@@ -61,7 +61,7 @@ void cold_boot_without_command_processor() {
 class Boot : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(host_get_current_directory(&start_directory));
+        ASSERT_TRUE(host_get_current_directory(&machine.start_directory));
         std::memset(ram, 0xAA, sizeof ram);  // whatever a previous run left
     }
 };
@@ -90,7 +90,7 @@ TEST_F(Boot, ColdBootImageIsExactByteByByte) {
     EXPECT_EQ(cpu.iff2, 0);
     // A: to D: are the start directory; E: to P: exist only when mapped.
     for (int drive = 0; drive < DRIVE_COUNT; ++drive) {
-        EXPECT_EQ(drives.drive[drive].path, drive < STANDARD_DRIVES ? start_directory : "") << drive;
+        EXPECT_EQ(drives.drive[drive].path, drive < STANDARD_DRIVES ? machine.start_directory : "") << drive;
     }
 }
 
@@ -155,14 +155,14 @@ TEST_F(Boot, ColdBootClearsWhatAWarmBootKeeps) {
     cold_boot_without_command_processor();
     EXPECT_EQ(ram[IOBYTE_ADDR], 0);
     EXPECT_EQ(ram[TPA_START], 0);
-    EXPECT_EQ(drives.drive[1].path, start_directory);
+    EXPECT_EQ(drives.drive[1].path, machine.start_directory);
 }
 
 // A start directory that has gone: every drive is the directory the process
 // is in, so that the prompt names the directory files go to.
 TEST_F(Boot, AVanishedStartDirectoryLeavesTheDrivesWhereTheProcessIs) {
-    std::string here = start_directory;
-    start_directory = "/nonexistent/cpmhost-start";
+    std::string here = machine.start_directory;
+    machine.start_directory = "/nonexistent/cpmhost-start";
     drives.drive[1].path = "/tmp";
     streams_capture_start();
     reset_machine_image();
@@ -175,7 +175,7 @@ TEST_F(Boot, AVanishedStartDirectoryLeavesTheDrivesWhereTheProcessIs) {
     std::string now;
     host_get_current_directory(&now);
     EXPECT_EQ(now, here);
-    start_directory = here;
+    machine.start_directory = here;
 }
 
 }  // namespace

@@ -120,13 +120,13 @@ TEST_F(Pacing, PrefixChainAcrossTheBudgetAtTheTopFrequencyIsNoTrap) {
     std::memset(&ram[chain], 0xDD, chain_end - chain);
     ram[chain_end] = 0xC3;
     ram_set_word(uint16_t(chain_end + 1), BDOS_ENTRY);
-    freq_khz = MAX_FREQ_KHZ;
+    machine.freq_khz = MAX_FREQ_KHZ;
 
     EXPECT_EQ(run(), "\nBIOS WBOOT\n");
     EXPECT_EQ(cpu.pc, bios_stop(BIOS_WBOOT));
     const uint64_t prefixes = chain_end - chain;
-    EXPECT_EQ(run_tstates, 7 + outer * OUTER_PASS + 10 + tail * 24 + prefixes * 4 + 10 + 10 + 4 + 10 + 10 + 4);
-    EXPECT_GT(run_tstates, budget);
+    EXPECT_EQ(machine.run_tstates, 7 + outer * OUTER_PASS + 10 + tail * 24 + prefixes * 4 + 10 + 10 + 4 + 10 + 10 + 4);
+    EXPECT_GT(machine.run_tstates, budget);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The machine as a program's run starts from it: memory and registers cleared,
 // the system vectors written, the default clock, no tracing and no script keys.
-// The clock is set back afterwards.
+// The machine record is built afresh afterwards too.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -20,12 +20,10 @@ protected:
         std::memset(&cpu, 0, sizeof cpu);
         cpu.mem = ram;
         write_system_vectors();
-        saved_freq = freq_khz;
-        freq_khz = 10000;
-        trace_setting = 0;
+        machine.reset();  // the default clock, no trace
         host_script_keys("");
     }
-    void TearDown() override { freq_khz = saved_freq; }
+    void TearDown() override { machine.reset(); }
 
     // Runs the program at 0x0100 to the warm boot that ends it and returns
     // what it wrote to the error stream.
@@ -35,6 +33,4 @@ protected:
         streams_capture_stop();
         return streams_captured_err();
     }
-
-    int32_t saved_freq = 0;
 };

@@ -147,10 +147,10 @@ TEST_F(BiosEntries, ConsoleEntries) {
 TEST_F(BiosEntries, BootAndWarmBootEndTheRun) {
     streams_capture_start();
     EXPECT_THROW(bios_call(BIOS_BOOT), RestartPoint);
-    bdos_trace = 1;
+    machine.bdos_trace = 1;
     EXPECT_THROW(bios_call(BIOS_WBOOT), WarmRestartPoint);
     streams_capture_stop();
-    EXPECT_EQ(bdos_trace, 0);
+    EXPECT_EQ(machine.bdos_trace, 0);
     EXPECT_EQ(streams_captured_err(), "\nBIOS BOOT\n\nBIOS WBOOT\n");
 }
 
@@ -183,7 +183,7 @@ TEST_F(RunProgram, BdosResultInTheRegistersAndTheTraceLine) {
     cpu.f = 0x5A;
     cpu.b = 0x11;
     cpu.h = 0x33;
-    trace_setting = 1;
+    machine.trace_setting = 1;
     EXPECT_EQ(run(), "BDOS(0C, 0000)=0022 from 0108 after 58 states\n\nBIOS WBOOT\n");
     EXPECT_EQ(cpu.a, 0x22);
     EXPECT_EQ(cpu.l, 0x22);
@@ -192,27 +192,27 @@ TEST_F(RunProgram, BdosResultInTheRegistersAndTheTraceLine) {
     EXPECT_EQ(cpu.f, 0x5A);  // flags are the program's own
     EXPECT_EQ(cpu.sp, PROGRAM_SP + 2);  // the final RET took the word 0xF803
     EXPECT_EQ(ram_word(PROGRAM_SP), 0xF803);
-    EXPECT_EQ(bdos_trace, 0);
+    EXPECT_EQ(machine.bdos_trace, 0);
     // 58 to the BDOS stop, its RET (10), the final RET (10), JP (10) and HALT (4) of WBOOT.
-    EXPECT_EQ(run_tstates, 92u);
+    EXPECT_EQ(machine.run_tstates, 92u);
 }
 
 TEST_F(RunProgram, AHaltInTheProgramsMemoryJustPasses) {
     load({0x76, 0x76, 0xC9});  // HALT; HALT; RET
     EXPECT_EQ(run(), "\nBIOS WBOOT\n");
-    EXPECT_EQ(run_tstates, 4u + 4u + 10u + 10u + 4u);
+    EXPECT_EQ(machine.run_tstates, 4u + 4u + 10u + 10u + 4u);
 }
 
 // As on CP/M, function 0 jumps to 0x0000: the run ends through the warm-boot
 // vector in memory, whatever that leads to.
 TEST_F(RunProgram, FunctionZeroEndsTheRunThroughTheWarmBootVector) {
     load({0x0E, 0x00, 0xCD, 0x05, 0x00, 0x76, 0xC3, 0x00, 0xF1});  // LD C,0; CALL 5; then a stray jump
-    trace_setting = 1;
+    machine.trace_setting = 1;
     std::string err = run();
     EXPECT_EQ(err.rfind("BDOS(00, ", 0), 0u) << err;
     EXPECT_NE(err.find("BIOS WBOOT"), std::string::npos) << err;
     EXPECT_EQ(cpu.pc, 0xFFFB);
-    EXPECT_EQ(bdos_trace, 0);
+    EXPECT_EQ(machine.bdos_trace, 0);
     // A vector a program (or a resident extension) changed is followed.
     load({0x0E, 0x00, 0xCD, 0x05, 0x00});
     ram[0x0001] = 0x00;
@@ -231,9 +231,9 @@ TEST_F(RunProgram, IllegalCallEndsTheRunUnlessSlicesAreOneInstruction) {
     EXPECT_EQ(run(), "Illegal BIOS/BDOS call! (F101)\n");
     EXPECT_EQ(cpu.pc, 0xF101);
 
-    freq_khz = 1;
+    machine.freq_khz = 1;
     EXPECT_EQ(run(), "Illegal BIOS/BDOS call! (F101)\n\nBIOS WBOOT\n");
-    EXPECT_GT(run_ms, 0u);
+    EXPECT_GT(machine.run_ms, 0u);
 }
 
 }  // namespace

@@ -128,14 +128,14 @@ TEST(Startup, ACommandRunsAtFullSpeedUnlessAClockIsGiven) {
     for (const Case& c : cases) {
         host_full_speed_reset();
         unsetenv("CPMHOST_FULL_SPEED");
-        freq_khz = 10000;
+        machine.freq_khz = 10000;
         MainRun run = run_main(c.arguments);
         EXPECT_EQ(run.status, 0) << c.arguments[0] << run.err;
         EXPECT_EQ(host_full_speed_on(), c.full_speed) << c.arguments[0];
-        EXPECT_EQ(freq_khz, c.freq) << c.arguments[0];
+        EXPECT_EQ(machine.freq_khz, c.freq) << c.arguments[0];
     }
     host_full_speed_reset();
-    freq_khz = 10000;
+    machine.freq_khz = 10000;
 }
 
 TEST(Startup, BannerOnTheErrorStreamThenSignOnThenEndOfInput) {
