@@ -21,51 +21,43 @@ constexpr unsigned FLAG_C = 0x01;
 constexpr unsigned FLAGS_53 = FLAG_5 | FLAG_3;
 constexpr unsigned FLAGS_SZP = FLAG_S | FLAG_Z | FLAG_PV;
 
-// Per-byte flag patterns: S/Z/5/3 of a result, the same with its parity as P/V (the
-// logical operations and rotates), and the whole F (less C) of INC and DEC indexed by their
-// result.
+// The flag tables, in one record so that the handlers reach all of them from one address;
+// entries are words so that F is formed by word loads and ORs alone.
+// - sz53, sz53p: S/Z/5/3 of a result byte, and the same with its parity as P/V (the logical
+//   operations and rotates).
+// - inc, dec: the whole F (less C) of INC and DEC, indexed by their result.
+// - add, sub: H, P/V and C of an 8-bit addition or subtraction, indexed by bits 4-8 of
+//   x = a ^ v ^ r: bit 4 of x is the carry (borrow) into bit 4, bit 7 the carry into bit 7
+//   and bit 8 the carry out, and signed overflow is carry into bit 7 XOR carry out.
 struct FlagTables {
-    uint8_t sz53[256];
-    uint8_t sz53p[256];
+    uint32_t sz53[256];
+    uint32_t sz53p[256];
     uint8_t inc[256];
     uint8_t dec[256];
+    uint32_t add[32];
+    uint32_t sub[32];
 };
 
 constexpr FlagTables make_flag_tables() {
     FlagTables t{};
     for (unsigned v = 0; v < 256; ++v) {
         unsigned sz53 = (v & (FLAG_S | FLAGS_53)) | (v == 0 ? FLAG_Z : 0);
-        t.sz53[v] = uint8_t(sz53);
-        t.sz53p[v] = uint8_t(sz53 | parity_table[v]);
+        t.sz53[v] = sz53;
+        t.sz53p[v] = sz53 | parity_table[v];
         t.inc[v] = uint8_t(sz53 | ((v & 0x0F) == 0x00 ? FLAG_H : 0) | (v == 0x80 ? FLAG_PV : 0));
         t.dec[v] = uint8_t(sz53 | ((v & 0x0F) == 0x0F ? FLAG_H : 0) | (v == 0x7F ? FLAG_PV : 0) |
                            FLAG_N);
+    }
+    for (unsigned k = 0; k < 32; ++k) {
+        unsigned half = k & 1, into7 = (k >> 3) & 1, out = (k >> 4) & 1;
+        unsigned hvc = (half ? FLAG_H : 0) | ((into7 ^ out) ? FLAG_PV : 0) | (out ? FLAG_C : 0);
+        t.add[k] = hvc;
+        t.sub[k] = hvc | FLAG_N;
     }
     return t;
 }
 
 inline constexpr FlagTables flag_tables = make_flag_tables();
-
-// H, P/V and C of an 8-bit addition or subtraction, indexed by bits 4-8 of x = a ^ v ^ r:
-// bit 4 of x is the carry (borrow) into bit 4, bit 7 the carry into bit 7 and bit 8 the
-// carry out, and signed overflow is carry into bit 7 XOR carry out.
-struct CarryTables {
-    uint8_t add[32];
-    uint8_t sub[32];
-};
-
-constexpr CarryTables make_carry_tables() {
-    CarryTables t{};
-    for (unsigned k = 0; k < 32; ++k) {
-        unsigned half = k & 1, into7 = (k >> 3) & 1, out = (k >> 4) & 1;
-        unsigned hvc = (half ? FLAG_H : 0) | ((into7 ^ out) ? FLAG_PV : 0) | (out ? FLAG_C : 0);
-        t.add[k] = uint8_t(hvc);
-        t.sub[k] = uint8_t(hvc | FLAG_N);
-    }
-    return t;
-}
-
-inline constexpr CarryTables carry_tables = make_carry_tables();
 
 Z80_INLINE unsigned sz53(unsigned v) { return flag_tables.sz53[v]; }
 Z80_INLINE unsigned sz53p(unsigned v) { return flag_tables.sz53p[v]; }
@@ -73,14 +65,14 @@ Z80_INLINE unsigned sz53p(unsigned v) { return flag_tables.sz53p[v]; }
 // 8-bit addition a + v + k (ADD, ADC): the result, F set.
 Z80_INLINE unsigned add8(unsigned& f, unsigned a, unsigned v, unsigned k) {
     unsigned r = a + v + k;
-    f = sz53(r & 0xFF) | carry_tables.add[(a ^ v ^ r) >> 4];
+    f = sz53(r & 0xFF) | flag_tables.add[(a ^ v ^ r) >> 4];
     return r & 0xFF;
 }
 
 // 8-bit subtraction a - v - k (SUB, SBC, CP, NEG): the result, F set.
 Z80_INLINE unsigned sub8(unsigned& f, unsigned a, unsigned v, unsigned k) {
     unsigned r = a - v - k;
-    f = sz53(r & 0xFF) | carry_tables.sub[((a ^ v ^ r) >> 4) & 0x1F];
+    f = sz53(r & 0xFF) | flag_tables.sub[((a ^ v ^ r) >> 4) & 0x1F];
     return r & 0xFF;
 }
 
