@@ -124,11 +124,12 @@ Z80_INLINE unsigned refresh_of(int32_t clock, unsigned refresh) {
 
 // ---- Dispatch ----
 #define OP(n) op_##n:
-#define HANDLER(n) &&op_##n
-#define HANDLER_ROW(h)                                                                             \
-    HANDLER(h##0), HANDLER(h##1), HANDLER(h##2), HANDLER(h##3), HANDLER(h##4), HANDLER(h##5),      \
-    HANDLER(h##6), HANDLER(h##7), HANDLER(h##8), HANDLER(h##9), HANDLER(h##A), HANDLER(h##B),      \
-    HANDLER(h##C), HANDLER(h##D), HANDLER(h##E), HANDLER(h##F)
+// The 16 handlers of opcodes 0xh0 to 0xhF whose labels begin with `kind`.
+#define HANDLER_ROW_OF(kind, h)                                                                    \
+    &&kind##h##0, &&kind##h##1, &&kind##h##2, &&kind##h##3, &&kind##h##4, &&kind##h##5,            \
+    &&kind##h##6, &&kind##h##7, &&kind##h##8, &&kind##h##9, &&kind##h##A, &&kind##h##B,            \
+    &&kind##h##C, &&kind##h##D, &&kind##h##E, &&kind##h##F
+#define HANDLER_ROW(h) HANDLER_ROW_OF(op_, h)
 // Count T-states and opcode fetches of the instruction that runs.
 #define COUNT(t, fetches) clock += int32_t(t) * TSTATE + (fetches)
 // Go on with the next instruction once this one is counted: stop when the budget is
@@ -222,7 +223,11 @@ Z80_INLINE unsigned refresh_of(int32_t clock, unsigned refresh) {
 #define CB_SET_HL(Y) case 0xC6 + 8 * Y: mem[hl] = uint8_t(mem[hl] | (1u << Y)); NEXT2(15);
 #define CB_EIGHT_HL(FORM) FORM(0) FORM(1) FORM(2) FORM(3) FORM(4) FORM(5) FORM(6) FORM(7)
 
-// Index group rows under DD/FD (T-states include the prefix's 4).
+// Index group rows under DD/FD (T-states include the prefix's 4). Their handlers are
+// labels xop_0xNN, found through the table `index_handlers`.
+#define XOP(n) xop_##n:
+#define XHANDLER(n) &&xop_##n
+#define XNONE &&index_ignored
 // The end of an index instruction that changed IX (IY): the working copy goes back.
 #define XNEXT2(t)                                                                                  \
     do {                                                                                           \
@@ -231,25 +236,27 @@ Z80_INLINE unsigned refresh_of(int32_t clock, unsigned refresh) {
         NEXT2(t);                                                                                  \
     } while (0)
 // LD r,IXH / LD r,IXL / LD r,(IX+d) for r = B, C, D, E, A (the real register).
-#define XLD_TO(Y)                                                                                  \
-    case 0x44 + 8 * Y: SET_##Y(xy >> 8); NEXT2(8);                                                 \
-    case 0x45 + 8 * Y: SET_##Y(xy & 0xFF); NEXT2(8);                                               \
-    case 0x46 + 8 * Y: SET_##Y(mem[displace(xy, next8(mem, pc))]); NEXT2(19);
+#define XLD_TO(Y, OH, OL, OM)                                                                      \
+    XOP(OH) SET_##Y(xy >> 8); NEXT2(8);                                                            \
+    XOP(OL) SET_##Y(xy & 0xFF); NEXT2(8);                                                          \
+    XOP(OM) SET_##Y(mem[displace(xy, next8(mem, pc))]); NEXT2(19);
 // LD IXH,r / LD IXL,r (row 4 or 5, H and L meaning the halves), and LD H/L,(IX+d).
-#define XLD_HALF(Y)                                                                                \
-    case 0x40 + 8 * Y + 0: XSET_##Y(XGET_0); XNEXT2(8);                                            \
-    case 0x40 + 8 * Y + 1: XSET_##Y(XGET_1); XNEXT2(8);                                            \
-    case 0x40 + 8 * Y + 2: XSET_##Y(XGET_2); XNEXT2(8);                                            \
-    case 0x40 + 8 * Y + 3: XSET_##Y(XGET_3); XNEXT2(8);                                            \
-    case 0x40 + 8 * Y + 4: XSET_##Y(XGET_4); XNEXT2(8);                                            \
-    case 0x40 + 8 * Y + 5: XSET_##Y(XGET_5); XNEXT2(8);                                            \
-    case 0x40 + 8 * Y + 6: SET_##Y(mem[displace(xy, next8(mem, pc))]); NEXT2(19);                  \
-    case 0x40 + 8 * Y + 7: XSET_##Y(XGET_7); XNEXT2(8);
+#define XLD_HALF(Y, O0, O1, O2, O3, O4, O5, O6, O7)                                                \
+    XOP(O0) XSET_##Y(XGET_0); XNEXT2(8);                                                           \
+    XOP(O1) XSET_##Y(XGET_1); XNEXT2(8);                                                           \
+    XOP(O2) XSET_##Y(XGET_2); XNEXT2(8);                                                           \
+    XOP(O3) XSET_##Y(XGET_3); XNEXT2(8);                                                           \
+    XOP(O4) XSET_##Y(XGET_4); XNEXT2(8);                                                           \
+    XOP(O5) XSET_##Y(XGET_5); XNEXT2(8);                                                           \
+    XOP(O6) SET_##Y(mem[displace(xy, next8(mem, pc))]); NEXT2(19);                                 \
+    XOP(O7) XSET_##Y(XGET_7); XNEXT2(8);
+// LD (IX+d),r for r = B, C, D, E, H, L, A (the real register).
+#define XLD_FROM(Z, O) XOP(O) mem[displace(xy, next8(mem, pc))] = uint8_t(GET_##Z); NEXT2(19);
 // ALU A,IXH / A,IXL / A,(IX+d).
-#define XALU(Y)                                                                                    \
-    case 0x84 + 8 * Y: alu(Y, a, f, xy >> 8); NEXT2(8);                                            \
-    case 0x85 + 8 * Y: alu(Y, a, f, xy & 0xFF); NEXT2(8);                                          \
-    case 0x86 + 8 * Y: alu(Y, a, f, mem[displace(xy, next8(mem, pc))]); NEXT2(19);
+#define XALU(Y, OH, OL, OM)                                                                        \
+    XOP(OH) alu(Y, a, f, xy >> 8); NEXT2(8);                                                       \
+    XOP(OL) alu(Y, a, f, xy & 0xFF); NEXT2(8);                                                     \
+    XOP(OM) alu(Y, a, f, mem[displace(xy, next8(mem, pc))]); NEXT2(19);
 
 SliceEnd cpu_execute(CpuState* state) {
     // The record is needed again only when the slice ends: its address waits in memory,
@@ -279,6 +286,9 @@ SliceEnd cpu_execute(CpuState* state) {
     // In memory like the record's address, so that the handlers keep every host register:
     // only HALT writes it.
     volatile SliceEnd end = SliceEnd::BUDGET_SPENT;
+    // The prefix of the running index instruction and its working copy of IX or IY.
+    volatile unsigned prefix = 0xDD;
+    unsigned xy = 0;
 
     static void* const handlers[256] = {
         HANDLER_ROW(0x0), HANDLER_ROW(0x1), HANDLER_ROW(0x2), HANDLER_ROW(0x3),
@@ -690,120 +700,154 @@ SliceEnd cpu_execute(CpuState* state) {
     }
 
     // ---- DD/FD: the index registers in place of HL ----
-    unsigned prefix;
-    OP(0xDD) prefix = 0xDD; goto index_prefix;
-    OP(0xFD) prefix = 0xFD; goto index_prefix;
-index_prefix: {
-        op = uint8_t(next8(mem, pc));
-        while (op == 0xDD || op == 0xFD) {  // the last of several prefixes decides
-            // The prefix before this one changed nothing but time and R. Its fetch goes
-            // straight to the carried count: a chain may be longer than the clock's field.
-            COUNT(4, 0);
-            refresh = refresh + 1;
-            if (clock >= 0 && budget_left > 0) clock = take_budget(clock, budget_left, refresh);
-            // The instruction began within the budget, so past 4 * 65536 beyond it the chain
-            // is longer than the memory: it never ends. Then the slice ends before this
-            // prefix, so that the supervisor keeps control of a runaway program.
-            if (past_budget(clock, budget_left) > 4 * 65536) {
-                pc = (pc - 1) & 0xFFFF;
-                goto slice_end;
-            }
-            prefix = op;
-            op = uint8_t(next8(mem, pc));
-        }
-        unsigned xy = prefix == 0xDD ? ix : iy;
-        switch (op) {
-            case 0x09: xy = add16(f, xy, bc); XNEXT2(15);  // ADD IX,rr
-            case 0x19: xy = add16(f, xy, de); XNEXT2(15);
-            case 0x29: xy = add16(f, xy, xy); XNEXT2(15);
-            case 0x39: xy = add16(f, xy, sp); XNEXT2(15);
-            case 0x21: xy = next16(mem, pc); XNEXT2(14);                   // LD IX,nn
-            case 0x22: write16(mem, next16(mem, pc), xy); NEXT2(20);       // LD (nn),IX
-            case 0x2A: xy = read16(mem, next16(mem, pc)); XNEXT2(20);      // LD IX,(nn)
-            case 0x23: xy = (xy + 1) & 0xFFFF; XNEXT2(10);                 // INC IX
-            case 0x2B: xy = (xy - 1) & 0xFFFF; XNEXT2(10);                 // DEC IX
-            case 0x24: XSET_4(inc8(f, XGET_4)); XNEXT2(8);                 // INC IXH
-            case 0x25: XSET_4(dec8(f, XGET_4)); XNEXT2(8);                 // DEC IXH
-            case 0x26: XSET_4(next8(mem, pc)); XNEXT2(11);                 // LD IXH,n
-            case 0x2C: XSET_5(inc8(f, XGET_5)); XNEXT2(8);                 // INC IXL
-            case 0x2D: XSET_5(dec8(f, XGET_5)); XNEXT2(8);                 // DEC IXL
-            case 0x2E: XSET_5(next8(mem, pc)); XNEXT2(11);                 // LD IXL,n
-            case 0x34: {                                                         // INC (IX+d)
-                unsigned addr = displace(xy, next8(mem, pc));
-                mem[addr] = uint8_t(inc8(f, mem[addr]));
-                NEXT2(23);
-            }
-            case 0x35: {                                                         // DEC (IX+d)
-                unsigned addr = displace(xy, next8(mem, pc));
-                mem[addr] = uint8_t(dec8(f, mem[addr]));
-                NEXT2(23);
-            }
-            case 0x36: {                                                         // LD (IX+d),n
-                unsigned addr = displace(xy, next8(mem, pc));
-                mem[addr] = uint8_t(next8(mem, pc));
-                NEXT2(19);
-            }
-            XLD_TO(0) XLD_TO(1) XLD_TO(2) XLD_TO(3) XLD_TO(7)
-            XLD_HALF(4) XLD_HALF(5)
-            case 0x70: case 0x71: case 0x72: case 0x73:                          // LD (IX+d),r
-            case 0x74: case 0x75: case 0x77: {
-                unsigned addr = displace(xy, next8(mem, pc));
-                unsigned v;
-                switch (op & 7) {
-                    case 0: v = GET_0; break;
-                    case 1: v = GET_1; break;
-                    case 2: v = GET_2; break;
-                    case 3: v = GET_3; break;
-                    case 4: v = GET_4; break;
-                    case 5: v = GET_5; break;
-                    default: v = GET_7; break;
-                }
-                mem[addr] = uint8_t(v);
-                NEXT2(19);
-            }
-            XALU(0) XALU(1) XALU(2) XALU(3) XALU(4) XALU(5) XALU(6) XALU(7)
-            case 0xE1: xy = pop16(mem, sp); XNEXT2(14);  // POP IX
-            case 0xE5: push16(mem, sp, xy); NEXT2(15);  // PUSH IX
-            case 0xE3: {                                      // EX (SP),IX
-                unsigned t = read16(mem, sp);
-                write16(mem, sp, xy);
-                xy = t;
-                XNEXT2(23);
-            }
-            case 0xE9: pc = xy; NEXT2(8);   // JP (IX)
-            case 0xF9: sp = xy; NEXT2(10);  // LD SP,IX
+    // The opcode after the prefix, by its handler; XNONE for those that ignore the prefix.
+    static void* const index_handlers[256] = {
+        XNONE, XNONE, XNONE, XNONE, XNONE, XNONE, XNONE, XNONE,  // 00
+        XNONE, XHANDLER(0x09), XNONE, XNONE, XNONE, XNONE, XNONE, XNONE,
+        XNONE, XNONE, XNONE, XNONE, XNONE, XNONE, XNONE, XNONE,  // 10
+        XNONE, XHANDLER(0x19), XNONE, XNONE, XNONE, XNONE, XNONE, XNONE,
+        XNONE, XHANDLER(0x21), XHANDLER(0x22), XHANDLER(0x23),  // 20
+        XHANDLER(0x24), XHANDLER(0x25), XHANDLER(0x26), XNONE,
+        XNONE, XHANDLER(0x29), XHANDLER(0x2A), XHANDLER(0x2B),
+        XHANDLER(0x2C), XHANDLER(0x2D), XHANDLER(0x2E), XNONE,
+        XNONE, XNONE, XNONE, XNONE, XHANDLER(0x34), XHANDLER(0x35), XHANDLER(0x36), XNONE,  // 30
+        XNONE, XHANDLER(0x39), XNONE, XNONE, XNONE, XNONE, XNONE, XNONE,
+        XNONE, XNONE, XNONE, XNONE, XHANDLER(0x44), XHANDLER(0x45), XHANDLER(0x46), XNONE,  // 40
+        XNONE, XNONE, XNONE, XNONE, XHANDLER(0x4C), XHANDLER(0x4D), XHANDLER(0x4E), XNONE,
+        XNONE, XNONE, XNONE, XNONE, XHANDLER(0x54), XHANDLER(0x55), XHANDLER(0x56), XNONE,  // 50
+        XNONE, XNONE, XNONE, XNONE, XHANDLER(0x5C), XHANDLER(0x5D), XHANDLER(0x5E), XNONE,
+        HANDLER_ROW_OF(xop_, 0x6),  // 60-6F: every LD IXH,r and LD IXL,r
+        XHANDLER(0x70), XHANDLER(0x71), XHANDLER(0x72), XHANDLER(0x73),  // 70
+        XHANDLER(0x74), XHANDLER(0x75), XNONE, XHANDLER(0x77),
+        XNONE, XNONE, XNONE, XNONE, XHANDLER(0x7C), XHANDLER(0x7D), XHANDLER(0x7E), XNONE,
+        XNONE, XNONE, XNONE, XNONE, XHANDLER(0x84), XHANDLER(0x85), XHANDLER(0x86), XNONE,  // 80
+        XNONE, XNONE, XNONE, XNONE, XHANDLER(0x8C), XHANDLER(0x8D), XHANDLER(0x8E), XNONE,
+        XNONE, XNONE, XNONE, XNONE, XHANDLER(0x94), XHANDLER(0x95), XHANDLER(0x96), XNONE,  // 90
+        XNONE, XNONE, XNONE, XNONE, XHANDLER(0x9C), XHANDLER(0x9D), XHANDLER(0x9E), XNONE,
+        XNONE, XNONE, XNONE, XNONE, XHANDLER(0xA4), XHANDLER(0xA5), XHANDLER(0xA6), XNONE,  // A0
+        XNONE, XNONE, XNONE, XNONE, XHANDLER(0xAC), XHANDLER(0xAD), XHANDLER(0xAE), XNONE,
+        XNONE, XNONE, XNONE, XNONE, XHANDLER(0xB4), XHANDLER(0xB5), XHANDLER(0xB6), XNONE,  // B0
+        XNONE, XNONE, XNONE, XNONE, XHANDLER(0xBC), XHANDLER(0xBD), XHANDLER(0xBE), XNONE,
+        XNONE, XNONE, XNONE, XNONE, XNONE, XNONE, XNONE, XNONE,  // C0
+        XNONE, XNONE, XNONE, XHANDLER(0xCB), XNONE, XNONE, XNONE, XNONE,
+        XNONE, XNONE, XNONE, XNONE, XNONE, XNONE, XNONE, XNONE,  // D0
+        XNONE, XNONE, XNONE, XNONE, XNONE, &&index_chain, XNONE, XNONE,
+        XNONE, XHANDLER(0xE1), XNONE, XHANDLER(0xE3), XNONE, XHANDLER(0xE5), XNONE, XNONE,  // E0
+        XNONE, XHANDLER(0xE9), XNONE, XNONE, XNONE, XNONE, XNONE, XNONE,
+        XNONE, XNONE, XNONE, XNONE, XNONE, XNONE, XNONE, XNONE,  // F0
+        XNONE, XHANDLER(0xF9), XNONE, XNONE, XNONE, &&index_chain, XNONE, XNONE,
+    };
+    OP(0xDD) prefix = 0xDD; xy = ix; op = uint8_t(next8(mem, pc)); goto *index_handlers[op];
+    OP(0xFD) prefix = 0xFD; xy = iy; op = uint8_t(next8(mem, pc)); goto *index_handlers[op];
 
-            // DDCB/FDCB: prefix, CB, d, operation on (IX+d); neither d nor the
-            // operation byte is a counted fetch.
-            case 0xCB: {
-                unsigned addr = displace(xy, next8(mem, pc));
-                unsigned op2 = next8(mem, pc);
-                unsigned y = (op2 >> 3) & 7;
-                unsigned v = mem[addr];
-                unsigned t = 23;
-                switch (op2 >> 6) {
-                    case 0: v = shift(y, f, v); mem[addr] = uint8_t(v); break;
-                    case 1: bit(f, y, v); t = 20; break;
-                    case 2: v &= ~(1u << y); mem[addr] = uint8_t(v); break;
-                    default: v |= 1u << y; mem[addr] = uint8_t(v); break;
-                }
-                switch (op2 & 7) {  // the undocumented copy into a register
-                    case 0: SET_0(v); break;
-                    case 1: SET_1(v); break;
-                    case 2: SET_2(v); break;
-                    case 3: SET_3(v); break;
-                    case 4: SET_4(v); break;
-                    case 5: SET_5(v); break;
-                    case 6: break;
-                    default: SET_7(v); break;
-                }
-                NEXT2(t);
-            }
+    // Another prefix: the last of several decides.
+index_chain:
+    // The prefix before this one changed nothing but time and R. Its fetch goes straight to
+    // the carried count: a chain may be longer than the clock's field.
+    COUNT(4, 0);
+    refresh = refresh + 1;
+    if (clock >= 0 && budget_left > 0) clock = take_budget(clock, budget_left, refresh);
+    // The instruction began within the budget, so past 4 * 65536 beyond it the chain is
+    // longer than the memory: it never ends. Then the slice ends before this prefix, so
+    // that the supervisor keeps control of a runaway program.
+    if (past_budget(clock, budget_left) > 4 * 65536) {
+        pc = (pc - 1) & 0xFFFF;
+        goto slice_end;
+    }
+    prefix = mem[(pc - 1) & 0xFFFF];  // this prefix, fetched just before (like the
+    xy = prefix == 0xDD ? ix : iy;    // ignored opcode below: no opcode waits in a register)
+    op = uint8_t(next8(mem, pc));
+    goto *index_handlers[op];
 
-            // Everything else ignores the prefix, which cost 4 T-states and a fetch; the
-            // opcode runs (and counts) as its own instruction.
-            default: COUNT(4, 1); goto *handlers[op];
+    // Everything else ignores the prefix, which cost 4 T-states and a fetch; the opcode runs
+    // (and counts) as its own instruction.
+index_ignored:
+    COUNT(4, 1);
+    goto *handlers[mem[(pc - 1) & 0xFFFF]];
+
+    XOP(0x09) xy = add16(f, xy, bc); XNEXT2(15);  // ADD IX,rr
+    XOP(0x19) xy = add16(f, xy, de); XNEXT2(15);
+    XOP(0x29) xy = add16(f, xy, xy); XNEXT2(15);
+    XOP(0x39) xy = add16(f, xy, sp); XNEXT2(15);
+    XOP(0x21) xy = next16(mem, pc); XNEXT2(14);               // LD IX,nn
+    XOP(0x22) write16(mem, next16(mem, pc), xy); NEXT2(20);   // LD (nn),IX
+    XOP(0x2A) xy = read16(mem, next16(mem, pc)); XNEXT2(20);  // LD IX,(nn)
+    XOP(0x23) xy = (xy + 1) & 0xFFFF; XNEXT2(10);             // INC IX
+    XOP(0x2B) xy = (xy - 1) & 0xFFFF; XNEXT2(10);             // DEC IX
+    XOP(0x24) XSET_4(inc8(f, XGET_4)); XNEXT2(8);             // INC IXH
+    XOP(0x25) XSET_4(dec8(f, XGET_4)); XNEXT2(8);             // DEC IXH
+    XOP(0x26) XSET_4(next8(mem, pc)); XNEXT2(11);             // LD IXH,n
+    XOP(0x2C) XSET_5(inc8(f, XGET_5)); XNEXT2(8);             // INC IXL
+    XOP(0x2D) XSET_5(dec8(f, XGET_5)); XNEXT2(8);             // DEC IXL
+    XOP(0x2E) XSET_5(next8(mem, pc)); XNEXT2(11);             // LD IXL,n
+    XOP(0x34) {                                               // INC (IX+d)
+        unsigned addr = displace(xy, next8(mem, pc));
+        mem[addr] = uint8_t(inc8(f, mem[addr]));
+        NEXT2(23);
+    }
+    XOP(0x35) {  // DEC (IX+d)
+        unsigned addr = displace(xy, next8(mem, pc));
+        mem[addr] = uint8_t(dec8(f, mem[addr]));
+        NEXT2(23);
+    }
+    XOP(0x36) {  // LD (IX+d),n
+        unsigned addr = displace(xy, next8(mem, pc));
+        mem[addr] = uint8_t(next8(mem, pc));
+        NEXT2(19);
+    }
+    XLD_TO(0, 0x44, 0x45, 0x46)  // LD B,IXH / B,IXL / B,(IX+d)
+    XLD_TO(1, 0x4C, 0x4D, 0x4E)
+    XLD_TO(2, 0x54, 0x55, 0x56)
+    XLD_TO(3, 0x5C, 0x5D, 0x5E)
+    XLD_TO(7, 0x7C, 0x7D, 0x7E)
+    XLD_HALF(4, 0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67)  // LD IXH,r
+    XLD_HALF(5, 0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x6F)  // LD IXL,r
+    XLD_FROM(0, 0x70) XLD_FROM(1, 0x71) XLD_FROM(2, 0x72) XLD_FROM(3, 0x73)  // LD (IX+d),r
+    XLD_FROM(4, 0x74) XLD_FROM(5, 0x75) XLD_FROM(7, 0x77)
+    XALU(0, 0x84, 0x85, 0x86)  // ADD A,IXH / A,IXL / A,(IX+d)
+    XALU(1, 0x8C, 0x8D, 0x8E)  // ADC
+    XALU(2, 0x94, 0x95, 0x96)  // SUB
+    XALU(3, 0x9C, 0x9D, 0x9E)  // SBC
+    XALU(4, 0xA4, 0xA5, 0xA6)  // AND
+    XALU(5, 0xAC, 0xAD, 0xAE)  // XOR
+    XALU(6, 0xB4, 0xB5, 0xB6)  // OR
+    XALU(7, 0xBC, 0xBD, 0xBE)  // CP
+    XOP(0xE1) xy = pop16(mem, sp); XNEXT2(14);  // POP IX
+    XOP(0xE5) push16(mem, sp, xy); NEXT2(15);   // PUSH IX
+    XOP(0xE3) {                                 // EX (SP),IX
+        unsigned t = read16(mem, sp);
+        write16(mem, sp, xy);
+        xy = t;
+        XNEXT2(23);
+    }
+    XOP(0xE9) pc = xy; NEXT2(8);   // JP (IX)
+    XOP(0xF9) sp = xy; NEXT2(10);  // LD SP,IX
+
+    // DDCB/FDCB: prefix, CB, d, operation on (IX+d); neither d nor the operation byte is a
+    // counted fetch.
+    XOP(0xCB) {
+        unsigned addr = displace(xy, next8(mem, pc));
+        unsigned op2 = next8(mem, pc);
+        unsigned y = (op2 >> 3) & 7;
+        unsigned v = mem[addr];
+        unsigned t = 23;
+        switch (op2 >> 6) {
+            case 0: v = shift(y, f, v); mem[addr] = uint8_t(v); break;
+            case 1: bit(f, y, v); t = 20; break;
+            case 2: v &= ~(1u << y); mem[addr] = uint8_t(v); break;
+            default: v |= 1u << y; mem[addr] = uint8_t(v); break;
         }
+        switch (op2 & 7) {  // the undocumented copy into a register
+            case 0: SET_0(v); break;
+            case 1: SET_1(v); break;
+            case 2: SET_2(v); break;
+            case 3: SET_3(v); break;
+            case 4: SET_4(v); break;
+            case 5: SET_5(v); break;
+            case 6: break;
+            default: SET_7(v); break;
+        }
+        NEXT2(t);
     }
 
     // The part of the budget in the clock is spent: take the next one, if there is one.
