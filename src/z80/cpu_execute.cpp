@@ -35,8 +35,9 @@
 // `handlers`. Each handler ends with its own copy of the next fetch (NEXT): count, test
 // the budget, fetch the opcode and jump to its handler. With a jump of its own per handler
 // the host's branch predictor sees from where it jumps which instruction came before,
-// which a shared dispatch cannot show it. The CB, ED and DD/FD groups decode their second
-// byte with an inner switch whose cases end the same way.
+// which a shared dispatch cannot show it. The CB and DD/FD groups find the handler of their
+// second byte through tables of their own (`cb_handlers`, `index_handlers`), the ED group
+// through an inner switch; all of their handlers end the same way.
 #include <cstdint>
 
 #include "z80/flags.h"
@@ -207,21 +208,31 @@ Z80_INLINE unsigned refresh_of(int32_t clock, unsigned refresh) {
         NEXT(7);                                                                                   \
     }
 
-// CB group, one operand z: the 32 operations on register z (8 T-states each).
-#define CB_SHIFT(Z, Y) case 8 * Y + Z: SET_##Z(shift(Y, f, GET_##Z)); NEXT2(8);
-#define CB_BIT(Z, Y) case 0x40 + 8 * Y + Z: bit(f, Y, GET_##Z); NEXT2(8);
-#define CB_RES(Z, Y) case 0x80 + 8 * Y + Z: SET_##Z(GET_##Z & (0xFFu ^ (1u << Y))); NEXT2(8);
-#define CB_SET(Z, Y) case 0xC0 + 8 * Y + Z: SET_##Z(GET_##Z | (1u << Y)); NEXT2(8);
+// CB group: the handler of the second byte with fields x, y, z is the label cbx_yz, found
+// through the table `cb_handlers`. One operand z: the 32 operations on register z (8
+// T-states each).
+#define CBOP(X, Y, Z) cb##X##_##Y##Z:
+#define CB_SHIFT(Z, Y) CBOP(0, Y, Z) SET_##Z(shift(Y, f, GET_##Z)); NEXT2(8);
+#define CB_BIT(Z, Y) CBOP(1, Y, Z) bit(f, Y, GET_##Z); NEXT2(8);
+#define CB_RES(Z, Y) CBOP(2, Y, Z) SET_##Z(GET_##Z & (0xFFu ^ (1u << Y))); NEXT2(8);
+#define CB_SET(Z, Y) CBOP(3, Y, Z) SET_##Z(GET_##Z | (1u << Y)); NEXT2(8);
 #define CB_EIGHT(FORM, Z)                                                                          \
     FORM(Z, 0) FORM(Z, 1) FORM(Z, 2) FORM(Z, 3) FORM(Z, 4) FORM(Z, 5) FORM(Z, 6) FORM(Z, 7)
 #define CB_REGISTER(Z)                                                                             \
     CB_EIGHT(CB_SHIFT, Z) CB_EIGHT(CB_BIT, Z) CB_EIGHT(CB_RES, Z) CB_EIGHT(CB_SET, Z)
 // ... and the 32 on the byte at HL: 15 T-states, BIT 12.
-#define CB_SHIFT_HL(Y) case 8 * Y + 6: mem[hl] = uint8_t(shift(Y, f, mem[hl])); NEXT2(15);
-#define CB_BIT_HL(Y) case 0x46 + 8 * Y: bit(f, Y, mem[hl]); NEXT2(12);
-#define CB_RES_HL(Y) case 0x86 + 8 * Y: mem[hl] = uint8_t(mem[hl] & ~(1u << Y)); NEXT2(15);
-#define CB_SET_HL(Y) case 0xC6 + 8 * Y: mem[hl] = uint8_t(mem[hl] | (1u << Y)); NEXT2(15);
+#define CB_SHIFT_HL(Y) CBOP(0, Y, 6) mem[hl] = uint8_t(shift(Y, f, mem[hl])); NEXT2(15);
+#define CB_BIT_HL(Y) CBOP(1, Y, 6) bit(f, Y, mem[hl]); NEXT2(12);
+#define CB_RES_HL(Y) CBOP(2, Y, 6) mem[hl] = uint8_t(mem[hl] & ~(1u << Y)); NEXT2(15);
+#define CB_SET_HL(Y) CBOP(3, Y, 6) mem[hl] = uint8_t(mem[hl] | (1u << Y)); NEXT2(15);
 #define CB_EIGHT_HL(FORM) FORM(0) FORM(1) FORM(2) FORM(3) FORM(4) FORM(5) FORM(6) FORM(7)
+// The table: the eight handlers of row x, y (second bytes 0x40 * x + 8 * y + 0 to 7).
+#define CB_ROW(X, Y)                                                                               \
+    &&cb##X##_##Y##0, &&cb##X##_##Y##1, &&cb##X##_##Y##2, &&cb##X##_##Y##3,                       \
+    &&cb##X##_##Y##4, &&cb##X##_##Y##5, &&cb##X##_##Y##6, &&cb##X##_##Y##7
+#define CB_ROWS(X)                                                                                 \
+    CB_ROW(X, 0), CB_ROW(X, 1), CB_ROW(X, 2), CB_ROW(X, 3), CB_ROW(X, 4), CB_ROW(X, 5),            \
+    CB_ROW(X, 6), CB_ROW(X, 7)
 
 // Index group rows under DD/FD (T-states include the prefix's 4). Their handlers are
 // labels xop_0xNN, found through the table `index_handlers`.
@@ -473,16 +484,12 @@ SliceEnd cpu_execute(CpuState* state) {
     }
 
     // ---- CB: rotate, shift and bit group ----
-    OP(0xCB) {
-        uint8_t op2 = uint8_t(next8(mem, pc));
-        switch (op2) {
-            CB_REGISTER(0) CB_REGISTER(1) CB_REGISTER(2) CB_REGISTER(3)
-            CB_REGISTER(4) CB_REGISTER(5) CB_REGISTER(7)
-            CB_EIGHT_HL(CB_SHIFT_HL) CB_EIGHT_HL(CB_BIT_HL)
-            CB_EIGHT_HL(CB_RES_HL) CB_EIGHT_HL(CB_SET_HL)
-        }
-        __builtin_unreachable();  // every second byte has its case, and each goes on
-    }
+    static void* const cb_handlers[256] = {CB_ROWS(0), CB_ROWS(1), CB_ROWS(2), CB_ROWS(3)};
+    OP(0xCB) goto *cb_handlers[next8(mem, pc)];
+    CB_REGISTER(0) CB_REGISTER(1) CB_REGISTER(2) CB_REGISTER(3)
+    CB_REGISTER(4) CB_REGISTER(5) CB_REGISTER(7)
+    CB_EIGHT_HL(CB_SHIFT_HL) CB_EIGHT_HL(CB_BIT_HL)
+    CB_EIGHT_HL(CB_RES_HL) CB_EIGHT_HL(CB_SET_HL)
 
     // ---- ED: the extended group ----
     OP(0xED) {
