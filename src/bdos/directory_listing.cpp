@@ -15,6 +15,11 @@ bool NameOrder::operator()(const std::string& a, const std::string& b) const { r
 
 namespace {
 
+// Generations count across all listings, so that a listing opened afresh for
+// a path never takes a number a search or a disk map of an earlier one holds.
+uint64_t generations = 0;
+void next_generation(DirectoryListing& listing) { listing.generation = ++generations; }
+
 constexpr int NAME_CHARS = 8;
 
 uint8_t upper_case(char c) { return uint8_t(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
@@ -55,7 +60,7 @@ bool read_names(DirectoryListing& listing, const HostDirectory& directory) {
     // made while they are read shows in the next stamp.
     int64_t now = host_wall_clock_ns();
     listing.names.clear();
-    ++listing.generation;
+    next_generation(listing);
     std::vector<HostNamedEntry> entries;
     listing.built = host_directory_stamp(directory, &listing.stamp) && host_directory_entries(directory, &entries);
     if (!listing.built) return false;
@@ -88,7 +93,7 @@ bool read_names(DirectoryListing& listing, const HostDirectory& directory) {
 // changed the directory within the same step of the clock: the stamp cannot
 // tell, so the names are read again once the step has passed.
 void restamp(DirectoryListing& listing, const HostDirectory& directory) {
-    ++listing.generation;
+    next_generation(listing);
     if (!host_directory_stamp(directory, &listing.stamp)) listing.built = false;
     listing.settled = false;
 }
@@ -108,7 +113,7 @@ bool listing_refresh(DirectoryListing& listing, const HostDirectory& directory) 
 void listing_forget(DirectoryListing& listing) {
     listing.names.clear();
     listing.built = false;
-    ++listing.generation;
+    next_generation(listing);
 }
 
 void listing_note_added(DirectoryListing& listing, const HostDirectory& directory, const std::string& name) {

@@ -35,8 +35,8 @@ struct DirectoryListing {
     // still hide behind that stamp; until then the names are read again once
     // the step has passed.
     bool settled = false;
-    // Counts every change of the names, so that a search in progress knows
-    // when to find its place again.
+    // Changes with every change of the names, so that a search in progress
+    // knows when to find its place again; never the same for two listings.
     uint64_t generation = 0;
 };
 

@@ -1,4 +1,4 @@
-// The process's current directory: the directory of the current CP/M drive.
+// The process's own directory: where cpmhost was started, which no drive changes.
 #pragma once
 #include <string>
 
