@@ -87,18 +87,12 @@ void open_script() {
     err_printf("Executing %c:%s\n", 'A' + current_drive(), autoexec_path);
 }
 
-// The echo after the prompt of a line the keyboard did not type: on the
-// console, as a typed line is, so that a log of standard output shows it.
-void echo_line(const char* line, size_t count) {
-    for (size_t i = 0; i < count; ++i) ccp_put(uint8_t(line[i]));
-}
-
 void take_shell_command() {
     shell_command_taken = true;
     size_t count = shell_command.size();
     std::memcpy(command_text(), shell_command.data(), count);
     ram[CMD_BUFFER + 1] = uint8_t(count);
-    echo_line(shell_command.data(), count);
+    ccp_echo_line(shell_command.data(), count);
 }
 
 // A run with a command of its own ends when the next line would be typed.
@@ -113,7 +107,7 @@ size_t read_script_line() {
     size_t count = std::strcspn(line, "\r\n");
     std::memcpy(command_text(), line, count);
     ram[CMD_BUFFER + 1] = uint8_t(count);
-    echo_line(line, count);
+    ccp_echo_line(line, count);
     // The rest of a long line is no command of its own.
     bool cut = std::strlen(line) == SCRIPT_LINE_MAX && line[SCRIPT_LINE_MAX - 1] != '\n';
     size_t dropped = cut ? text_file_skip_line(script) : 0;
@@ -166,6 +160,10 @@ void ccp_set_shell_command(bool given, const std::string& line) {
 LineSource command_line_source() { return line_source; }
 
 bool ccp_restart_rewinds_script() { return line_source == LineSource::keyboard; }
+
+void ccp_echo_line(const char* line, size_t count) {
+    for (size_t i = 0; i < count; ++i) ccp_put(uint8_t(line[i]));
+}
 
 void ccp_print(const char* text) {
     while (*text != '\0') ccp_put(uint8_t(*text++));

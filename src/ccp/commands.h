@@ -1,6 +1,7 @@
 // The command processor's own interfaces between its files: the command
 // line buffer, the built-in commands and their console output.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -47,6 +48,10 @@ bool submit_waiting();
 // Console output through BDOS function 2.
 void ccp_put(uint8_t c);
 void ccp_print(const char* text);
+// The echo after the prompt of a line the keyboard did not type (from the
+// script, a batch or cpmhost's own command line): on the console, as a typed
+// line is, so that a log of standard output shows it.
+void ccp_echo_line(const char* line, size_t count);
 
 // CP/M commands.
 void command_dir(const CommandArgument& argument);

@@ -85,7 +85,7 @@ bool read_submit_line() {
     uint8_t count = record[0] > SUBMIT_LINE_MAX ? SUBMIT_LINE_MAX : record[0];
     std::memcpy(&ram[CMD_BUFFER + 2], &record[1], count);
     ram[CMD_BUFFER + 1] = count;
-    for (uint8_t i = 0; i < count; ++i) ccp_put(record[1 + i]);  // the echo after the prompt
+    ccp_echo_line(reinterpret_cast<const char*>(&record[1]), count);
     // Ctrl-C typed ahead of the line ends the batch; any other key stays for
     // whoever reads the console next.
     if (typed_ahead_check() != 0 && bdos.lookahead_key == CTRL_C) {
