@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "host/text_file.h"
+
 // Command lines skip characters 0x01 to 0x20: blanks and control characters.
 inline bool is_blank_or_control(char c) { return c >= 0x01 && c <= 0x20; }
 
@@ -20,6 +22,32 @@ constexpr int FCB_DRIVE = 2;
 // Where the command line of the current pass came from.
 enum class LineSource { keyboard, script, batch, shell };
 LineSource command_line_source();
+
+// The command processor's state that outlives its activations.
+struct CommandProcessor {
+    // The command script outlives the activations, so that after a program
+    // started from the script the script goes on with its next line. While it
+    // is open, autoexec_path points at script_path; the start-up sets
+    // autoexec_path again at every full restart, and a value other than
+    // script_path therefore means "start the script from its first line".
+    const char* autoexec_path = nullptr;  // the script still to run, or null
+    TextFile* script = nullptr;
+    std::string script_path;
+    // The command given on cpmhost's own command line: it runs once, after the
+    // script, and when it and any batch it started are done the run is over.
+    std::string shell_command;
+    bool shell_command_given = false;
+    bool shell_command_taken = false;
+    LineSource line_source = LineSource::keyboard;
+
+    // Closes the script and forgets everything.
+    void reset() {
+        text_file_close(script);
+        *this = CommandProcessor{};
+    }
+};
+
+extern CommandProcessor ccp;
 // The longest command line: what the line editor may take, and what the
 // command given to cpmhost may hold.
 constexpr uint8_t COMMAND_LINE_MAX = 127;

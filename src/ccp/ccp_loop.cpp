@@ -28,28 +28,13 @@ constexpr Command COMMANDS[] = {
 }  // namespace
 
 const std::span<const Command> command_table{COMMANDS};
+CommandProcessor ccp;
 
 namespace {
 
 const char HOST_COMMAND_IN_BATCH[] = "%s: no host command runs from $$$.SUB; batch stopped\n";
 constexpr size_t SCRIPT_LINE_MAX = 125;     // what one script read may take
 const char SCRIPT_LINE_CUT[] = "Script line longer than %zu characters: %zu more left out\n";
-
-// The command script outlives the activations of the command processor, so
-// that after a program started from the script the script goes on with its
-// next line. While it is open, autoexec_path points at script_path below; the
-// entry sets autoexec_path again at every full restart, and a value other
-// than script_path therefore means "start the script from its first line".
-TextFile* script = nullptr;
-std::string script_path;
-
-// The command given on cpmhost's own command line: it runs once, after the
-// script, and when it and any batch it started are done the run is over.
-std::string shell_command;
-bool shell_command_given = false;
-bool shell_command_taken = false;
-
-LineSource line_source = LineSource::keyboard;
 
 char* command_text() { return reinterpret_cast<char*>(&ram[CMD_BUFFER + 2]); }
 
@@ -61,57 +46,57 @@ const char* skip_blanks(const char* text) {
 
 
 void close_script() {
-    text_file_close(script);
-    script = nullptr;
-    autoexec_path = nullptr;
+    text_file_close(ccp.script);
+    ccp.script = nullptr;
+    ccp.autoexec_path = nullptr;
 }
 
 void open_script() {
-    if (autoexec_path == nullptr || autoexec_path == script_path.c_str()) return;
-    if (script != nullptr) {  // a full restart abandoned the script: from the top again
-        text_file_close(script);
-        script = nullptr;
+    if (ccp.autoexec_path == nullptr || ccp.autoexec_path == ccp.script_path.c_str()) return;
+    if (ccp.script != nullptr) {  // a full restart abandoned the script: from the top again
+        text_file_close(ccp.script);
+        ccp.script = nullptr;
     }
-    if (autoexec_path[0] == '\0') return;
+    if (ccp.autoexec_path[0] == '\0') return;
     TextFileError error = TextFileError::none;
-    script = text_file_open(autoexec_path, &error);
-    if (script == nullptr) {
+    ccp.script = text_file_open(ccp.autoexec_path, &error);
+    if (ccp.script == nullptr) {
         // A missing script is no error: the keyboard gives the commands.
-        if (error == TextFileError::directory) err_printf("%s: %s\n", autoexec_path, FILE_NOT_FOUND);
-        if (error == TextFileError::not_regular) err_printf("%s: %s\n", autoexec_path, NOT_A_REGULAR_FILE);
-        if (error == TextFileError::would_block) err_printf("%s: %s\n", autoexec_path, FILE_WOULD_WAIT);
+        if (error == TextFileError::directory) err_printf("%s: %s\n", ccp.autoexec_path, FILE_NOT_FOUND);
+        if (error == TextFileError::not_regular) err_printf("%s: %s\n", ccp.autoexec_path, NOT_A_REGULAR_FILE);
+        if (error == TextFileError::would_block) err_printf("%s: %s\n", ccp.autoexec_path, FILE_WOULD_WAIT);
         return;
     }
-    script_path = autoexec_path;
-    autoexec_path = script_path.c_str();
-    err_printf("Executing %c:%s\n", 'A' + current_drive(), autoexec_path);
+    ccp.script_path = ccp.autoexec_path;
+    ccp.autoexec_path = ccp.script_path.c_str();
+    err_printf("Executing %c:%s\n", 'A' + current_drive(), ccp.autoexec_path);
 }
 
 void take_shell_command() {
-    shell_command_taken = true;
-    size_t count = shell_command.size();
-    std::memcpy(command_text(), shell_command.data(), count);
+    ccp.shell_command_taken = true;
+    size_t count = ccp.shell_command.size();
+    std::memcpy(command_text(), ccp.shell_command.data(), count);
     ram[CMD_BUFFER + 1] = uint8_t(count);
-    ccp_echo_line(shell_command.data(), count);
+    ccp_echo_line(ccp.shell_command.data(), count);
 }
 
 // A run with a command of its own ends when the next line would be typed.
 bool shell_run_over() {
-    return shell_command_given && shell_command_taken && script == nullptr && !submit_waiting();
+    return ccp.shell_command_given && ccp.shell_command_taken && ccp.script == nullptr && !submit_waiting();
 }
 
 // Returns the number of characters dropped from a line that was too long.
 size_t read_script_line() {
     char line[SCRIPT_LINE_MAX + 1];
-    text_file_read_line(script, line, sizeof line);
+    text_file_read_line(ccp.script, line, sizeof line);
     size_t count = std::strcspn(line, "\r\n");
     std::memcpy(command_text(), line, count);
     ram[CMD_BUFFER + 1] = uint8_t(count);
     ccp_echo_line(line, count);
     // The rest of a long line is no command of its own.
     bool cut = std::strlen(line) == SCRIPT_LINE_MAX && line[SCRIPT_LINE_MAX - 1] != '\n';
-    size_t dropped = cut ? text_file_skip_line(script) : 0;
-    if (text_file_at_end(script)) close_script();
+    size_t dropped = cut ? text_file_skip_line(ccp.script) : 0;
+    if (text_file_at_end(ccp.script)) close_script();
     return dropped;
 }
 
@@ -152,14 +137,14 @@ void run_word(const char* word) {
 void ccp_put(uint8_t c) { bdos_call(2, c); }
 
 void ccp_set_shell_command(bool given, const std::string& line) {
-    shell_command = line;
-    shell_command_given = given;
-    shell_command_taken = false;
+    ccp.shell_command = line;
+    ccp.shell_command_given = given;
+    ccp.shell_command_taken = false;
 }
 
-LineSource command_line_source() { return line_source; }
+LineSource command_line_source() { return ccp.line_source; }
 
-bool ccp_restart_rewinds_script() { return line_source == LineSource::keyboard; }
+bool ccp_restart_rewinds_script() { return ccp.line_source == LineSource::keyboard; }
 
 void ccp_echo_line(const char* line, size_t count) {
     for (size_t i = 0; i < count; ++i) ccp_put(uint8_t(line[i]));
@@ -176,16 +161,16 @@ int read_command_line() {
     if (read_submit_line()) {
         // A batch of SUBMIT goes before the script, the command and the keyboard;
         // a program wrote its lines.
-        line_source = LineSource::batch;
-    } else if (script != nullptr) {
-        line_source = LineSource::script;
+        ccp.line_source = LineSource::batch;
+    } else if (ccp.script != nullptr) {
+        ccp.line_source = LineSource::script;
         ram[CMD_BUFFER + 2] = 0;
         dropped = read_script_line();
-    } else if (shell_command_given && !shell_command_taken) {
-        line_source = LineSource::shell;
+    } else if (ccp.shell_command_given && !ccp.shell_command_taken) {
+        ccp.line_source = LineSource::shell;
         take_shell_command();
     } else {
-        line_source = LineSource::keyboard;
+        ccp.line_source = LineSource::keyboard;
         bdos_call(10, CMD_BUFFER);
     }
     console_new_line(0);
@@ -277,7 +262,7 @@ void ccp_loop() {
                 const char* after_word = start + std::strlen(command.name);
                 size_t offset = size_t(skip_blanks(after_word) - start);
                 CommandArgument argument{start + offset, as_typed.c_str() + offset, after_word};
-                if (line_source == LineSource::batch && command.host) {
+                if (ccp.line_source == LineSource::batch && command.host) {
                     // A batch line is a program's writing, and a program reaches
                     // no host path: it could otherwise take a drive anywhere.
                     err_printf(HOST_COMMAND_IN_BATCH, command.name);

@@ -11,7 +11,6 @@ extern uint8_t ram[65536];
 extern CpuState cpu;
 
 extern uint16_t dma_address;                 // DMA address of record transfers
-extern const char* autoexec_path;            // script still to run, or null
 
 // The clocks a run may be set to. A slice is one emulated millisecond, and the
 // break is looked for between slices: at the ceiling, some 30 times what the

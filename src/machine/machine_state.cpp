@@ -7,7 +7,6 @@ uint8_t ram[65536];
 CpuState cpu;
 
 uint16_t dma_address = DEFAULT_DMA;
-const char* autoexec_path = nullptr;
 Machine machine;
 
 void note_failure(ExitStatus status) {

@@ -210,6 +210,7 @@ int cpmhost_main(int argc, const char* const* argv) {
     // would add lines nobody asked for.
     std::string script_name = settings.script.value_or(DEFAULT_SCRIPT);
     const char* script = command_given && !settings.script ? nullptr : script_name.c_str();
+    ccp.reset();  // no script or command left from an earlier run in this process
     ccp_set_shell_command(command_given, command);
     machine.exit_status = EXIT_ALL_DONE;
     host_get_current_directory(&machine.start_directory);
@@ -223,7 +224,7 @@ int cpmhost_main(int argc, const char* const* argv) {
     bool typed_exit = false;
     for (;;) {
         try {
-            if (rewind_script) autoexec_path = script;
+            if (rewind_script) ccp.autoexec_path = script;
             err_printf("%s\n%s\n", TITLE, RIGHTS);
             host_console_open();
             cold_boot();

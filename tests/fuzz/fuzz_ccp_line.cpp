@@ -192,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A new pointer each time: the command processor starts the script from its first line.
     static std::string autoexec;
     autoexec = script_name;
-    autoexec_path = autoexec.c_str();
+    ccp.autoexec_path = autoexec.c_str();
     host_script_keys("");
     streams_capture_start();
     bool write_vectors = true;
