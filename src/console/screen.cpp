@@ -43,6 +43,25 @@ void size_cells(Screen& s, int rows) {
 
 void emit_whole_region(const Screen& s);
 
+// Every way out leaves the terminal's cursor on a fresh line below the
+// picture: the row after the lowest one drawn on, or on a terminal no taller
+// than the screen, when that is its last row, a line end after it.
+void arm_exit(const Screen& s) {
+    if (s.sink != ScreenSink::Terminal) return;
+    int row = s.lowest + 1;
+    if (row < s.window_rows) {
+        host_set_exit_row(row, false);
+    } else {
+        host_set_exit_row(s.window_rows - 1, true);
+    }
+}
+
+void note_drawn_row(Screen& s) {
+    if (s.y <= s.lowest) return;
+    s.lowest = s.y;
+    arm_exit(s);
+}
+
 void open_terminal_screen(Screen& s) {
     TerminalFacts facts = host_probe_terminal();
     if (!facts.is_terminal) {
@@ -74,6 +93,9 @@ void open_terminal_screen(Screen& s) {
         moved = true;
     }
     if (moved) output_cursor_move(s.x, s.y);
+    // The shell's text above the cursor is part of the picture, and so is its row when it holds text.
+    s.lowest = s.x > 0 ? s.y : s.y - 1;
+    arm_exit(s);
 }
 
 size_t cell_index(int x, int y) { return size_t(y) * SCREEN_COLUMNS + size_t(x); }
@@ -180,6 +202,7 @@ void emit_character(const Screen& s, uint8_t c) {
 void put_visible(Screen& s, uint8_t c) {
     if (s.wrap == Wrap::Held) line_feed(s);
     s.wrap = Wrap::None;
+    note_drawn_row(s);
     size_t at = cell_index(s.x, s.y);
     if (s.insert_mode) {
         size_t moved = size_t(SCREEN_COLUMNS - 1 - s.x);
@@ -295,10 +318,9 @@ void place_cursor(const Screen& s) { output_cursor_move(s.x, std::min(s.y, s.win
 // Takes the signal handlers' news before the model is used.
 void take_signal_news(Screen& s) {
     if (host_take_resize()) follow_resize(s);
-    if (host_take_resync()) {
-        resend_modes(s);
-        place_cursor(s);
-    }
+    // A stop gave the terminal its defaults back and put its cursor below
+    // the picture, where the shell wrote: all of it is drawn again.
+    if (host_take_resync()) draw_all(s);
 }
 
 // The whole picture from the model: every visible cell with its
@@ -321,6 +343,7 @@ void draw_all(Screen& s) {
     if (look != 0) output_put("\x1b[0m");
     resend_modes(s);
     place_cursor(s);
+    arm_exit(s);
     s.stale = false;
     s.drawn_at = host_coarse_ms();
 }
@@ -357,6 +380,7 @@ void screen_put(Screen& s, uint8_t c) {
         s.wrap == Wrap::None && !s.insert_mode && before < OUTPUT_CAPACITY && !output.closed &&
         !host_signal_news() && !streams_capturing) {
         // Printable ASCII inside the row, the common case: one cell, one byte.
+        if (s.y > s.lowest) note_drawn_row(s);
         size_t at = cell_index(s.x++, s.y);
         s.cells[at] = c;
         s.looks[at] = s.look;
@@ -445,6 +469,8 @@ void clear(Screen& s, const ScreenAction&) {
     s.y = 0;
     output_cursor_move(0, 0);
     fill(s, 0, 0, int64_t(s.rows) * SCREEN_COLUMNS);
+    s.lowest = -1;
+    arm_exit(s);
 }
 
 void erase_to_screen_end(Screen& s, const ScreenAction&) { fill(s, s.x, s.y, int64_t(s.rows) * SCREEN_COLUMNS); }
@@ -660,25 +686,16 @@ void screen_set_rows(Screen& s, int wanted) {
     std::copy_n(looks.begin(), kept, s.looks.begin());
     s.y = std::min(s.y, rows - 1);
     s.saved_y = std::min(s.saved_y, rows - 1);
+    s.lowest = std::min(s.lowest, rows - 1);
     size_t before = output.length;
     draw_all(s);
     output_settle(before);
 }
 
 void screen_catch_up(Screen& s) {
-    if (!s.stale || !screen_present(s)) return;
+    if (!screen_present(s) || !s.stale) return;  // a resize is taken here too
     size_t before = output.length;
     draw_all(s);
-    output_settle(before);
-}
-
-void screen_leave(Screen& s) {
-    if (!screen_present(s)) return;
-    size_t before = output.length;
-    reset_modes(s, {ScreenOp::ResetModes});
-    if (s.x != 0 || s.wrap == Wrap::Held) output_put("\r\n");
-    s.x = 0;
-    s.wrap = Wrap::None;
     output_settle(before);
 }
 

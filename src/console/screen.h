@@ -65,6 +65,7 @@ struct Screen {
     bool cursor_hidden = false;
     uint16_t look = 0;
     bool modes_changed = false;
+    int lowest = -1;  // the lowest row drawn on since the last clear: the picture ends there
     int saved_x = 0;  // the saved cursor position
     int saved_y = 0;
     // Chosen by the terminal personality, and kept across a reset.
@@ -134,9 +135,6 @@ void screen_catch_up(Screen& s);
 // The model drawn again whole on the terminal: every cell with its
 // attributes, then the modes and the cursor.
 void screen_redraw(Screen& s);
-// The console ends: the cursor on a fresh line below the picture, the
-// attributes and modes back to the terminal's.
-void screen_leave(Screen& s);
 
 // For tests: an in-memory screen of `rows` rows stands in for a terminal of
 // `window_rows` rows (0: as many); the bytes it would have received are kept

@@ -85,3 +85,7 @@ void host_fit_autowrap();
 // The terminal's attributes, cursor visibility, insert mode or scroll region
 // were changed: its defaults are put back on every way out.
 void host_note_display_modes();
+// On every way out (exit, end of input, a signal) the cursor goes to column 0
+// of `row` (from 0), followed by a line end when `new_line`: a fresh line
+// below the picture.
+void host_set_exit_row(int row, bool new_line);

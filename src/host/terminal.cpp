@@ -34,6 +34,10 @@ volatile sig_atomic_t autowrap_wanted = 0;
 const char AUTOWRAP_OFF[] = "\x1b[?7l";
 const char AUTOWRAP_ON[] = "\x1b[?7h";
 volatile sig_atomic_t display_modes_changed = 0;
+// Where the cursor goes on every way out: column 0 of this row (counted from
+// 1; 0 for nowhere), then a line end when that row is the terminal's last.
+volatile sig_atomic_t exit_row = 0;
+volatile sig_atomic_t exit_new_line = 0;
 // Normal attributes, cursor shown, insert mode off, the whole screen scrolling
 // (the cursor saved around it, since the region's reset homes it).
 const char DISPLAY_DEFAULTS[] = "\x1b[0m\x1b[?25h\x1b[4l\x1b" "7\x1b[r\x1b" "8";
@@ -211,6 +215,25 @@ void terminal_restore() {
         write_raw(DISPLAY_DEFAULTS, sizeof DISPLAY_DEFAULTS - 1);
         display_modes_changed = 0;
     }
+    if (exit_row > 0) {
+        // "ESC [ row ; 1 H" built by hand: no formatting inside a signal handler.
+        char move[16] = "\x1b[";
+        size_t length = 2;
+        char digits[8];
+        size_t count = 0;
+        for (int row = exit_row; row > 0 && count < sizeof digits; row /= 10) digits[count++] = char('0' + row % 10);
+        while (count > 0) move[length++] = digits[--count];
+        for (char c : {';', '1', 'H'}) move[length++] = c;
+        write_raw(move, length);
+        if (exit_new_line) write_raw("\r\n", 2);
+        exit_row = 0;
+    }
+}
+
+void terminal_set_exit_row(int row, bool new_line) {
+    install_handlers();
+    exit_new_line = new_line ? 1 : 0;
+    exit_row = row + 1;
 }
 
 void terminal_note_display_modes() {

@@ -162,3 +162,4 @@ bool host_take_resync() {
 }
 
 void host_note_display_modes() { terminal_note_display_modes(); }
+void host_set_exit_row(int row, bool new_line) { terminal_set_exit_row(row, new_line); }

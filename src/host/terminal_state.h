@@ -31,6 +31,9 @@ void terminal_note_display_modes();
 // Raw mode of standard input, and its end.
 void terminal_enter_raw_mode();
 void terminal_restore();  // async-signal-safe
+// On every way out the cursor goes to column 0 of `row` (from 0), then a
+// line end follows when `new_line`, below the picture on the screen.
+void terminal_set_exit_row(int row, bool new_line);
 
 // Set by handlers, taken by the screen model before its next operation.
 extern volatile sig_atomic_t screen_resize_seen;   // SIGWINCH

@@ -234,7 +234,8 @@ int cpmhost_main(int argc, const char* const* argv) {
             // typed "reset" start the script again; a restart that a line of
             // the script itself asked for goes on with its next line, or the
             // script would ask for it again for ever.
-            rewind_script = machine.break_requested || ccp_restart_rewinds_script();
+            bool broke_off = machine.break_requested;
+            rewind_script = broke_off || ccp_restart_rewinds_script();
             machine.break_requested = false;
             // A key the break check held was typed for the system abandoned,
             // not for the new prompt; keys from a file or pipe are all meant
@@ -243,9 +244,14 @@ int cpmhost_main(int argc, const char* const* argv) {
             // The banner is drawn plainly: no attribute, insert mode or scroll
             // region the program left is still on for it.
             console_restart();
-            // The banner starts a row of its own, also after a break in the
-            // middle of a line.
-            if (screen_present(screen) && screen.x != 0) err_write("\n", 1);
+            // After the break the banner comes on a clear screen, not over
+            // the abandoned program's picture; after other restarts it
+            // starts a row of its own, also in the middle of a line.
+            if (broke_off) {
+                screen_act(screen, {ScreenOp::Clear});
+            } else if (screen_present(screen) && screen.x != 0) {
+                err_write("\n", 1);
+            }
             console.column = 0;
             console.line_open = false;
         } catch (const ProcessExit& end) {

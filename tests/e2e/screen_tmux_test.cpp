@@ -3,6 +3,9 @@
 // them, and the picture drawn again whole when the pane is resized.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -58,6 +61,29 @@ TEST_P(ScreenTmux, LineFeedOnRow24ScrollsTheScreenAndTheStatusLineStaysOnRow24) 
     EXPECT_EQ(status(), "0\n");
 }
 
+// SIGTERM in the middle of the picture: the shell's prompt would come on a
+// fresh line below it, with the attributes reset.
+TEST_P(ScreenTmux, TerminatedMidPictureLeavesTheCursorBelowIt) {
+    pane_.set_rows(GetParam());
+    disk_.add_program("SCRL24");
+    disk_.write(SCRIPT_PATH, "scrl24\n");
+    ASSERT_TRUE(pane_.start(disk_));
+    ASSERT_TRUE(wait_until([&] { return shows(pane_, "-- STATUS 1 --"); })) << pane_.screen();
+    ASSERT_EQ(kill(std::stoi(disk_.read(".pid")), SIGTERM), 0);
+    ASSERT_TRUE(ended()) << pane_.screen();
+    // The shell's note comes on the row below the status line (which, on a
+    // terminal of 25 rows, is its last: the note's line end scrolls it).
+    std::vector<std::string> rows = pane_.rows();
+    auto status_line = std::find(rows.begin(), rows.end(), "-- STATUS 1 --");
+    ASSERT_NE(status_line, rows.end()) << pane_.screen();
+    size_t at = size_t(status_line - rows.begin());
+    EXPECT_EQ(at, GetParam() == 25 ? 22u : 23u);
+    EXPECT_EQ(rows[at - 1], "line W");
+    EXPECT_EQ(rows[at + 1], "Terminated") << pane_.screen();
+    std::string note = pane_.rows_with_attributes()[at + 1];
+    EXPECT_EQ(note.find("\x1b[7m"), std::string::npos) << note;  // the attributes were reset
+}
+
 INSTANTIATE_TEST_SUITE_P(PaneHeights, ScreenTmux, ::testing::Values(25, 40),
                          [](const ::testing::TestParamInfo<int>& height) {
                              return "Rows" + std::to_string(height.param);
@@ -110,6 +136,73 @@ TEST_F(TerminalTmux, EachFamilysProgramDrawsRightWithoutChoosingTheTerminal) {
         pane.send_line("exit");
         ASSERT_TRUE(wait_until([&] { return !disk.read(".after").empty(); }));
     }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace cpmhost_test;
+
+// The rows as captured with their attributes, without the attribute changes
+// at their ends, which only say how the blanks after the text were drawn.
+std::vector<std::string> without_trailing_resets(std::vector<std::string> rows) {
+    for (std::string& row : rows) {
+        for (;;) {
+            size_t at = row.rfind("\x1b[");
+            if (at == std::string::npos || row.back() != 'm' ||
+                row.find_first_not_of("0123456789;", at + 2) != row.size() - 1) {
+                break;
+            }
+            row.erase(at);
+        }
+    }
+    return rows;
+}
+
+// A resize in the middle of a picture: a shorter, narrower terminal shows the
+// screen's top left part, and back at 80 × 25 the picture is whole again,
+// attributes included, without the program drawing anything.
+TEST_F(TerminalTmux, ResizeMidPictureDrawsItAgainWhole) {
+    disk_.add_program("SCRL24");
+    disk_.write(SCRIPT_PATH, "scrl24\n");
+    ASSERT_TRUE(pane_.start(disk_));
+    ASSERT_TRUE(wait_until([&] { return shows(pane_, "-- STATUS 1 --"); })) << pane_.screen();
+    std::vector<std::string> picture = pane_.rows();
+    std::vector<std::string> looks = pane_.rows_with_attributes();
+
+    pane_.resize(12, 60);
+    ASSERT_TRUE(wait_until([&] {
+        std::vector<std::string> rows = pane_.rows();
+        return rows.size() == 12 && rows[0] == "line A" && rows[11] == "line L";
+    })) << pane_.screen();
+
+    pane_.resize(25, 80);
+    ASSERT_TRUE(wait_until([&] { return pane_.rows() == picture; })) << pane_.screen();
+    EXPECT_EQ(without_trailing_resets(pane_.rows_with_attributes()), without_trailing_resets(looks));
+    pane_.send_text("qq");
+    ASSERT_TRUE(wait_until([&] { return last_text_row(pane_.rows()) == "A>"; })) << pane_.screen();
+    pane_.send_line("exit");
+    ASSERT_TRUE(ended());
+}
+
+// The break key's start banner comes on a cleared screen: nothing of the
+// program's picture is left.
+TEST_F(TerminalTmux, TheBreakKeysBannerComesOnAClearScreen) {
+    disk_.add_program("SCRL24");
+    disk_.write(SCRIPT_PATH, "");
+    ASSERT_TRUE(pane_.start(disk_));
+    ASSERT_TRUE(wait_until([&] { return last_text_row(pane_.rows()) == "A>"; })) << pane_.screen();
+    pane_.send_line("scrl24");
+    ASSERT_TRUE(wait_until([&] { return shows(pane_, "-- STATUS 1 --"); })) << pane_.screen();
+    pane_.send_hex("1d");  // Ctrl-]
+    ASSERT_TRUE(wait_until([&] { return last_text_row(pane_.rows()) == "A>"; })) << pane_.screen();
+    std::vector<std::string> rows = pane_.rows();
+    EXPECT_EQ(rows[0], "cpmhost, a CP/M 2.2 simulator, version 0.1") << pane_.screen();
+    EXPECT_FALSE(shows(pane_, "line ")) << pane_.screen();
+    EXPECT_FALSE(shows(pane_, "STATUS")) << pane_.screen();
+    pane_.send_line("exit");
+    ASSERT_TRUE(ended());
 }
 
 }  // namespace

@@ -202,7 +202,7 @@ TEST_F(TerminalPersonalityTmux, AttributesReachTheTerminalAndEndWithTheProgram) 
 }
 
 // A break in the middle of a program that left reverse video and insert mode
-// on: the start banner after it is drawn plainly.
+// on: the start banner after it is drawn plainly, on a cleared screen.
 TEST_F(TerminalPersonalityTmux, TheBannerAfterABreakHasNoAttributesLeftOn) {
     disk_.add_program("TERM_DRW");
     disk_.write("PIC.TXT", picture_file("\x1b[2J\x1b[H\x1b[7m\x1b[4hREV"));
@@ -223,7 +223,8 @@ TEST_F(TerminalPersonalityTmux, TheBannerAfterABreakHasNoAttributesLeftOn) {
     size_t banner = text.find("CP/M 2.2 simulator");
     ASSERT_NE(banner, std::string::npos) << text;
     EXPECT_EQ(attributes_at(text, banner), "") << text;
-    EXPECT_NE(text.find("REV"), std::string::npos) << text;  // not pushed aside by insert mode
+    EXPECT_EQ(pane_.rows()[0], "cpmhost, a CP/M 2.2 simulator, version 0.1") << text;  // the cleared screen's top
+    EXPECT_EQ(text.find("REV"), std::string::npos) << text;  // the program's picture is gone
     pane_.send_line("exit");
     ASSERT_TRUE(ended());
 }

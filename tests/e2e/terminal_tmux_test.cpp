@@ -143,17 +143,17 @@ TEST_F(TerminalTmux, BreakKeyRestartsTheWholeSystem) {
     disk_.add_program("TERM_FLD");
     disk_.write(cpmhost_test::SCRIPT_PATH, "term_fld\n");
     ASSERT_TRUE(pane_.start(disk_));
-    ASSERT_TRUE(wait_until([&] { return shows(pane_, std::string(80, '.')); })) << pane_.screen();
+    const std::string row_of_dots(80, '.');
+    ASSERT_TRUE(wait_until([&] { return count_of(pane_.screen(), row_of_dots) >= 3; })) << pane_.screen();
     pane_.send_hex("1d");  // Ctrl-], the both-Ctrl break
-    // The start banner and the sign-on come again, and the script runs again.
-    // The dots that follow soon scroll them off the screen, so look at the
-    // rows above it too.
+    // The screen is cleared, the start banner and the sign-on come again at
+    // its top, and the script runs again.
     ASSERT_TRUE(wait_until([&] {
-        std::string text = pane_.history();
-        size_t sign_on = text.find("CP/M vers 2.2");
-        return sign_on != std::string::npos && text.find("CP/M vers 2.2", sign_on + 1) != std::string::npos &&
-               text.find("....", text.rfind("CP/M vers 2.2")) != std::string::npos;
-    })) << pane_.history();
+        std::vector<std::string> rows = pane_.rows();
+        return !rows.empty() && rows[0] == "cpmhost, a CP/M 2.2 simulator, version 0.1" &&
+               count_of(pane_.screen(), row_of_dots) < 3 && shows(pane_, "A>term_fld\n.");
+    })) << pane_.screen();
+    EXPECT_EQ(count_of(pane_.screen(), "CP/M vers 2.2"), 1);
     EXPECT_TRUE(disk_.read(".status").empty());
 }
 
@@ -224,7 +224,7 @@ TEST_F(TerminalTmux, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
     EXPECT_EQ(disk_.read(".after"), disk_.read(".before"));
 }
 
-enum class Ending { ExitCommand, EndOfInput, Terminate, HangUp };
+enum class Ending { ExitCommand, EndOfInput, Terminate, HangUp, Interrupt };
 
 class TerminalRestored : public TerminalTmux, public ::testing::WithParamInterface<Ending> {};
 
@@ -253,25 +253,40 @@ TEST_P(TerminalRestored, AfterTheProcessEnds) {
     case Ending::HangUp:
         ASSERT_EQ(kill(std::stoi(disk_.read(".pid")), SIGHUP), 0);
         break;
+    case Ending::Interrupt:
+        ASSERT_EQ(kill(std::stoi(disk_.read(".pid")), SIGINT), 0);
+        break;
     }
     ASSERT_TRUE(ended()) << pane_.screen();
-    const char* expected_status[] = {"0\n", "0\n", "143\n", "129\n"};  // 128 + the signal
+    const char* expected_status[] = {"0\n", "0\n", "143\n", "129\n", "130\n"};  // 128 + the signal
     EXPECT_EQ(status(), expected_status[int(GetParam())]);
     EXPECT_EQ(disk_.read(".after"), disk_.read(".before"));
     EXPECT_EQ(pane_.display("#{wrap_flag}"), "1");
     if (GetParam() == Ending::EndOfInput) {
         EXPECT_TRUE(shows(pane_, "NEXT\u2502\u263A")) << pane_.screen();
     }
+    // The cursor is on a fresh line below the picture, where the shell
+    // writes its note of the signal, if any, and then its prompt.
+    std::vector<std::string> rows = pane_.rows();
+    size_t last = rows.size();
+    while (last > 0 && (rows[last - 1].empty() || rows[last - 1] == "Terminated" || rows[last - 1] == "Hangup")) {
+        --last;
+    }
+    ASSERT_GT(last, 0u) << pane_.screen();
+    bool noted = last < rows.size() && !rows[last].empty();
+    EXPECT_EQ(pane_.display("#{cursor_x},#{cursor_y}"), "0," + std::to_string(last + (noted ? 1 : 0)))
+        << pane_.screen();
+    EXPECT_EQ(rows[last - 1].find("A>"), 0u) << pane_.screen();  // the picture's last row: the prompt
 }
 
 std::string ending_name(const ::testing::TestParamInfo<Ending>& ending) {
-    const char* names[] = {"ExitCommand", "EndOfInput", "Terminate", "HangUp"};
+    const char* names[] = {"ExitCommand", "EndOfInput", "Terminate", "HangUp", "Interrupt"};
     return names[int(ending.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, TerminalRestored,
                          ::testing::Values(Ending::ExitCommand, Ending::EndOfInput, Ending::Terminate,
-                                           Ending::HangUp),
+                                           Ending::HangUp, Ending::Interrupt),
                          ending_name);
 
 }  // namespace
@@ -358,6 +373,8 @@ TEST_P(TerminalBreak, RestartsTheSystem) {
     disk_.write(cpmhost_test::SCRIPT_PATH, "");
     ASSERT_TRUE(pane_.start(disk_));
     ASSERT_TRUE(at_prompt()) << pane_.screen();
+    pane_.send_line("user 0");  // text on the screen that the break clears
+    ASSERT_TRUE(wait_until([&] { return shows(pane_, "User: 0\nA>"); })) << pane_.screen();
     switch (GetParam()) {
     case BreakFrom::Prompt:
         break;
@@ -390,14 +407,11 @@ TEST_P(TerminalBreak, RestartsTheSystem) {
     }
     ASSERT_EQ(sign_ons(), 1);
     pane_.send_hex("1d");
-    ASSERT_TRUE(wait_until([&] { return sign_ons() == 2 && last_text_row(pane_.rows()) == "A>"; }))
+    // The new start banner comes on a cleared screen, at its top.
+    ASSERT_TRUE(wait_until([&] { return !shows(pane_, "User: 0") && last_text_row(pane_.rows()) == "A>"; }))
         << pane_.history();
-    // The new start banner begins a row of its own.
-    std::string history = pane_.history();
-    for (size_t at = history.find("cpmhost, a CP/M"); at != std::string::npos;
-         at = history.find("cpmhost, a CP/M", at + 1)) {
-        EXPECT_TRUE(at == 0 || history[at - 1] == '\n') << history;
-    }
+    EXPECT_EQ(pane_.rows()[0], "cpmhost, a CP/M 2.2 simulator, version 0.1") << pane_.screen();
+    EXPECT_EQ(sign_ons(), 1) << pane_.screen();
     pane_.send_line("xdir");  // the new prompt reads the next keys, and only those
     ASSERT_TRUE(wait_until([&] { return shows(pane_, "A>xdir"); })) << pane_.screen();
     EXPECT_FALSE(shows(pane_, "qxdir")) << pane_.screen();
