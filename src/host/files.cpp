@@ -155,6 +155,25 @@ namespace {
 
 bool is_no_space(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
 
+// How far a failed write that ends the file may cut it back: to the old
+// end, unless the stretch between that end and the write holds anything but
+// zeros. This process's length may be behind the file's (another process
+// appended meanwhile), and then what lies there is that process's records;
+// zeros there are this write's own gap.
+uint64_t cut_back_to(const HostFile& file, uint64_t old_size, uint32_t offset) {
+    uint8_t block[4096];
+    for (uint64_t at = old_size; at < offset;) {
+        size_t count = size_t(std::min<uint64_t>(sizeof block, offset - at));
+        long got = host_file_read_at(file, uint32_t(at), block, count);
+        if (got <= 0) break;
+        for (long i = 0; i < got; ++i) {
+            if (block[i] != 0) return offset;
+        }
+        at += uint64_t(got);
+    }
+    return old_size;
+}
+
 // Takes back what a write that stopped part way did itself: the bytes it
 // overwrote get their old values, and what it added past the old end of the
 // file goes again, but only while its end is still the end of the file.
@@ -169,7 +188,8 @@ void undo_write(HostFile& file, uint32_t offset, size_t done, const std::vector<
     file.size = old_size;
     struct stat st;
     if (fstat(file.descriptor, &st) == 0 && uint64_t(st.st_size) == end) {
-        if (ftruncate(file.descriptor, off_t(old_size)) != 0) {
+        file.size = cut_back_to(file, old_size, offset);
+        if (ftruncate(file.descriptor, off_t(file.size)) != 0) {
             // Nothing more can be done: the host refuses to shorten the file.
         }
     } else if (fstat(file.descriptor, &st) == 0) {

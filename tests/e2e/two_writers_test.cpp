@@ -1,8 +1,9 @@
 // Two cpmhost processes on one directory when the disk is full: a write that
 // the host refuses takes back only what it did itself, never the records the
-// other process wrote meanwhile. The first process is held by ptrace right
-// after the host refused its write, the second appends its records, and then
-// the first goes on to report the full disk.
+// other process wrote meanwhile. The first process opens the file and is held
+// by ptrace as its write begins, the second appends its records, and then the
+// first goes on: the host refuses the write, at once or part way, and the
+// first reports the full disk.
 #include <gtest/gtest.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
@@ -33,8 +34,8 @@ struct Traced {
 };
 
 // Runs cpmhost under ptrace in `directory` with `keys` (kept, with its
-// output, in `work`, beside the full disk); when a pwrite of the program's file
-// comes back refused, runs `meanwhile` before letting the process go on.
+// output, in `work`, beside the full disk); when its first pwrite (the
+// program's write) begins, runs `meanwhile` before letting the process go on.
 template <typename Meanwhile>
 Traced run_traced(const std::string& work, const std::string& directory, const RunOptions& options,
                   const std::string& keys, Meanwhile meanwhile) {
@@ -55,7 +56,6 @@ Traced run_traced(const std::string& work, const std::string& directory, const R
     int status = 0;
     waitpid(child, &status, 0);  // stopped at the exec
     ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
-    uint64_t last_call = 0;
     int pass_signal = 0;
     for (;;) {
         ptrace(PTRACE_SYSCALL, child, nullptr, reinterpret_cast<void*>(intptr_t(pass_signal)));
@@ -67,9 +67,7 @@ Traced run_traced(const std::string& work, const std::string& directory, const R
         }
         __ptrace_syscall_info info{};
         ptrace(PTRACE_GET_SYSCALL_INFO, child, reinterpret_cast<void*>(sizeof info), &info);
-        if (info.op == PTRACE_SYSCALL_INFO_ENTRY) last_call = info.entry.nr;
-        if (info.op == PTRACE_SYSCALL_INFO_EXIT && last_call == SYS_pwrite64 && info.exit.is_error &&
-            !traced.held) {
+        if (info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr == SYS_pwrite64 && !traced.held) {
             traced.held = true;
             meanwhile();
         }
@@ -98,12 +96,15 @@ struct FullDisk {
     const char* name;
     bool small_disk;         // the drive is a tmpfs, filled up
     rlim_t file_size_limit;  // or the first process has a file size limit
+    const char* command;     // the first process's
 };
 
 TEST(TwoWriters, ARefusedWriteLeavesTheOtherProcessRecords) {
     const FullDisk cases[] = {
-        {"a full disk", true, RLIM_INFINITY},
-        {"a file size limit", false, SECOND_SIZE},
+        {"a full disk", true, RLIM_INFINITY, "writefar\r"},
+        {"a file size limit", false, SECOND_SIZE, "writefar\r"},
+        // The host takes half the record right after the appended ones, then stops.
+        {"a file size limit part way", false, SECOND_SIZE + 64, "writefar e\r"},
     };
     for (const FullDisk& c : cases) {
         ScratchDisk disk;
@@ -134,7 +135,7 @@ TEST(TwoWriters, ARefusedWriteLeavesTheOtherProcessRecords) {
         // The leak check of a sanitizer build cannot run under ptrace, and would fail the exit.
         first.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
         RunResult second;
-        Traced traced = run_traced(disk.path(), drive, first, "writefar\rexit\r", [&] {
+        Traced traced = run_traced(disk.path(), drive, first, std::string(c.command) + "exit\r", [&] {
             RunOptions options;
             options.arguments = {"-a", "none"};
             options.full_speed = true;

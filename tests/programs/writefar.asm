@@ -1,6 +1,7 @@
 ; WRITEFAR.COM: opens SHARED.DAT and writes record 40 (bytes 5120 to 5247) by
-; random record, past what a small disk or a file size limit allows; reports
-; "O00" for the open and "W02" when the write finds no room.
+; random record, past what a small disk or a file size limit allows; with the
+; argument E record 32 instead (bytes 4096 to 4223, right after 4 KB).
+; Reports "O00" for the open and "W02" when the write finds no room.
 BDOS    equ     0005h
 
         org     0100h
@@ -8,8 +9,12 @@ BDOS    equ     0005h
         call    fcbcall
         ld      b, 'O'
         call    report
+        ld      a, (005Dh)  ; the argument's first letter
+        cp      'E'
         ld      a, 40
-        ld      (fcb + 33), a   ; r0
+        jr      nz, far
+        ld      a, 32
+far:    ld      (fcb + 33), a   ; r0
         ld      hl, 0080h
         ld      b, 128
 fill:   ld      (hl), 'F'
