@@ -75,6 +75,22 @@ ListedDirectory* drive_directory_checked(uint8_t drive) {
     return refreshed(directory);
 }
 
+std::string area_path(const std::string& drive_path, uint8_t user) {
+    return user == 0 ? drive_path : drive_path + "/" + std::to_string(user);
+}
+
+ListedDirectory* area_directory(uint8_t drive, uint8_t user, bool make) {
+    if (user == 0) return drive_directory(drive);
+    if (user >= USER_AREAS) return nullptr;
+    ListedDirectory* parent = drive_directory(drive);
+    if (parent == nullptr) return nullptr;
+    std::string path = area_path(parent->path, user);
+    ListedDirectory* area = listed_directory(path);
+    if (area != nullptr || !make) return area;
+    if (!host_directory_make(parent->handle, std::to_string(user).c_str())) return nullptr;
+    return listed_directory(path);
+}
+
 void drive_directories_close() {
     for (auto& [path, directory] : directories) host_directory_close(&directory.handle);
     directories.clear();

@@ -24,6 +24,15 @@ ListedDirectory* drive_directory(uint8_t drive);
 // The same, opened afresh when the path no longer leads to the directory held
 // open (it was removed, or replaced): what selecting a drive asks.
 ListedDirectory* drive_directory_checked(uint8_t drive);
+// The directory of user area `user` of a directory drive: the drive's own
+// for user 0, its subdirectory named by the number for users 1 to 15 (made
+// first when `make` and it is not there yet). Null for an image drive, a
+// drive that does not exist, an area that is not there, and users 16 to 31,
+// which have no area.
+ListedDirectory* area_directory(uint8_t drive, uint8_t user, bool make);
+// Where a drive's user area lies.
+std::string area_path(const std::string& drive_path, uint8_t user);
+constexpr uint8_t USER_AREAS = 16;
 // The directory at that path (held open while a drive shows it), its listing
 // brought up to date; null when it cannot be opened.
 ListedDirectory* listed_directory(const std::string& path);

@@ -6,6 +6,8 @@
 
 #include "bdos/bdos.h"
 #include "bdos/disk_map.h"
+#include "bdos/drive_directories.h"
+#include "bdos/drives.h"
 
 namespace {
 
@@ -102,14 +104,18 @@ uint32_t fcb_record_offset(uint8_t s2, uint8_t ex, uint8_t cr) {
 }
 
 
-ListedDirectory* fcb_directory(Fcb fcb, bool any_is_current) {
+ListedDirectory* fcb_directory(Fcb fcb, bool any_is_current, bool make_area) {
     uint8_t dr = fcb[FCB_DR];
     bool current = dr == 0 || (any_is_current && dr == DRIVE_ANY);
-    // A drive above D: does not exist: no file call may fall back on the
+    // A drive that does not exist: no file call may fall back on the
     // current drive's files (a copy to E: would delete its own source).
     uint8_t drive = current ? current_drive() : uint8_t(dr - 1);
     if (drive >= DRIVE_COUNT) return nullptr;
-    return use_drive(drive);
+    ListedDirectory* directory = use_drive(drive);
+    // The current user's area; a search with '?' as the drive byte starts
+    // in user 0 and goes through every area.
+    if (directory == nullptr || drives.user == 0 || dr == DRIVE_ANY) return directory;
+    return area_directory(drive, drives.user, make_area);
 }
 
 uint8_t extent_record_count(Fcb fcb, uint64_t file_size) {

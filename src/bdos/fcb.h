@@ -72,13 +72,15 @@ uint32_t fcb_record_offset(uint8_t s2, uint8_t ex, uint8_t cr);
 inline uint32_t fcb_record(Fcb fcb) { return fcb_record_number(fcb[FCB_S2], fcb[FCB_EX], fcb[FCB_CR]); }
 inline uint32_t fcb_offset(Fcb fcb) { return fcb_record_offset(fcb[FCB_S2], fcb[FCB_EX], fcb[FCB_CR]); }
 
-// The directory of the FCB's drive, its listing up to date: the current drive
-// for a drive byte of 0 (and of '?' with any_is_current). Null when the drive
-// does not exist (above D:) or its directory cannot be opened: the call is
-// then refused, or it would work in another drive's directory. No drive is
-// selected for it: the current drive stays as it is.
+// The directory of the FCB's drive in the current user's area, its listing
+// up to date: the current drive for a drive byte of 0 (and of '?' with
+// any_is_current, which takes user 0's). Null when the drive does not exist,
+// its directory cannot be opened, or the area has no directory (made first
+// with make_area): the call is then refused, or it would work in another
+// drive's directory. No drive is selected for it: the current drive stays as
+// it is.
 struct ListedDirectory;
-ListedDirectory* fcb_directory(Fcb fcb, bool any_is_current);
+ListedDirectory* fcb_directory(Fcb fcb, bool any_is_current, bool make_area = false);
 
 // Records of a host file of `file_size` bytes from the start of the FCB's
 // current extent, at most 128. A partly filled last record counts: it is a

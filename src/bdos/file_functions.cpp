@@ -37,7 +37,8 @@ using DirectoryFileCall = bool (*)(ListedDirectory&, const std::string&, HostFil
 // A host file by name, opened or created on the FCB's drive, and kept for
 // the FCB's address and name; false when the host refused.
 OpenFile* bind_host_file(Fcb fcb, const std::string& name, DirectoryFileCall host_call) {
-    ListedDirectory* directory = fcb_directory(fcb, false);
+    // A file made in a user area that has no directory yet makes it.
+    ListedDirectory* directory = fcb_directory(fcb, false, host_call == directory_create_file);
     OpenFile file;
     file.fcb_address = fcb.address;
     file.key = fcb_file_key(fcb);

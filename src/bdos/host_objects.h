@@ -27,6 +27,11 @@ struct OpenFile {
 // delivered last, so no file is delivered twice and none is skipped.
 struct Enumeration {
     std::string directory;    // the path of the host directory searched
+    // A search with '?' as the drive byte goes through every user area of
+    // the drive in turn: `directory` is then the area's, `area` its number.
+    bool every_area = false;
+    std::string drive_directory;
+    uint8_t area = 0;
     bool single = false;      // the FCB names one file: only its entry can match
     bool started = false;     // an entry has been delivered
     std::string last;         // the name last delivered

@@ -7,6 +7,8 @@
 
 #include "bdos/bdos.h"
 #include "bdos/disk_map.h"
+#include "bdos/drive_directories.h"
+#include "bdos/drives.h"
 #include "bdos/fcb.h"
 #include "bdos/host_objects.h"
 #include "console/streams.h"
@@ -84,8 +86,9 @@ bool disk_file_of(const ListedDirectory& directory, const std::string& name, Dis
     return true;
 }
 
-void write_directory_entry(const uint8_t* name, const DiskFile& file, uint32_t index) {
+void write_directory_entry(const uint8_t* name, const DiskFile& file, uint32_t index, uint8_t user) {
     uint8_t record[DIR_ENTRY_SIZE] = {};
+    record[0] = user;
     std::memcpy(record + FCB_NAME, name, FCB_NAME_BYTES);
     for (int i = 0; i < 3; ++i) record[FCB_TYPE + i] |= attribute_bit(file.read_only, file.name, i);
     disk_directory_entry(file, index, record);
@@ -122,7 +125,8 @@ bool deliver_pending() {
         bdos.search.pending.count = 0;
         return false;
     }
-    write_directory_entry(bdos.search.pending.name, bdos.search.pending.file, bdos.search.pending.next++);
+    write_directory_entry(bdos.search.pending.name, bdos.search.pending.file, bdos.search.pending.next++,
+                          bdos.search.pending.user);
     if (machine.bdos_trace) err_printf("BDOS: search OK\n");
     return true;
 }
@@ -133,7 +137,27 @@ uint32_t start_enumeration(Fcb fcb) {
     if (directory == nullptr) return HOST_REF_NOT_FOUND;
     Enumeration enumeration;
     enumeration.directory = directory->path;
+    enumeration.every_area = fcb[FCB_DR] == DRIVE_ANY;
+    enumeration.drive_directory = directory->path;
+    // The entries carry the user number of the area they are in.
+    enumeration.area = enumeration.every_area ? 0 : uint8_t(drives.user);
     return host_objects_add_enumeration(std::move(enumeration));
+}
+
+// Moves an every-area search on to the next user area that has a
+// directory; false after the last.
+bool next_area(Enumeration& enumeration) {
+    while (enumeration.every_area && enumeration.area + 1 < USER_AREAS) {
+        ++enumeration.area;
+        std::string path = area_path(enumeration.drive_directory, enumeration.area);
+        if (listed_directory(path) == nullptr) continue;
+        enumeration.directory = path;
+        enumeration.started = false;
+        enumeration.generation = 0;
+        enumeration.last.clear();
+        return true;
+    }
+    return false;
 }
 
 // Puts the enumeration's position where it goes on in the listing as it is now.
@@ -149,29 +173,34 @@ void find_place(Enumeration& enumeration, const DirectoryListing& listing, Fcb f
 // The next entry of the program's search, or false when the search is over.
 // Of entries whose names differ only in case, the one delivered stands for
 // all: removing it during the search does not bring out the next.
-bool next_host_entry(Fcb fcb, ListedDirectory** found_in, ListedEntry* found, DiskFile* file) {
+bool next_host_entry(Fcb fcb, ListedDirectory** found_in, ListedEntry* found, DiskFile* file, uint8_t* user) {
     if (bdos.search.ref == HOST_REF_NONE) bdos.search.ref = start_enumeration(fcb);
     Enumeration* enumeration = host_objects_enumeration(bdos.search.ref);
-    ListedDirectory* directory = enumeration_directory(bdos.search.ref);
-    bool more = enumeration != nullptr && directory != nullptr && !(enumeration->single && enumeration->started);
-    if (more) {
-        const DirectoryListing& listing = directory->listing;
-        if (enumeration->generation != listing.generation) find_place(*enumeration, listing, fcb);
-        while (enumeration->position != listing.names.end()) {
-            ListedEntry entry = enumeration->position++;
-            if (enumeration->started && host_names_equal_ignoring_case(entry->first.c_str(), enumeration->last.c_str()))
-                continue;
-            if (!entry_matches(listing, entry, fcb)) {
-                if (enumeration->single) break;
-                continue;
+    for (;;) {
+        ListedDirectory* directory = enumeration_directory(bdos.search.ref);
+        bool more = enumeration != nullptr && directory != nullptr && !(enumeration->single && enumeration->started);
+        if (more) {
+            const DirectoryListing& listing = directory->listing;
+            // A listing of another area (or one changed) finds its place afresh.
+            if (enumeration->generation != listing.generation || !enumeration->started) find_place(*enumeration, listing, fcb);
+            while (enumeration->position != listing.names.end()) {
+                ListedEntry entry = enumeration->position++;
+                if (enumeration->started && host_names_equal_ignoring_case(entry->first.c_str(), enumeration->last.c_str()))
+                    continue;
+                if (!entry_matches(listing, entry, fcb)) {
+                    if (enumeration->single) break;
+                    continue;
+                }
+                if (!disk_file_of(*directory, entry->first, file)) continue;
+                enumeration->last = entry->first;
+                enumeration->started = true;
+                *found_in = directory;
+                *found = entry;
+                *user = enumeration->area;
+                return true;
             }
-            if (!disk_file_of(*directory, entry->first, file)) continue;
-            enumeration->last = entry->first;
-            enumeration->started = true;
-            *found_in = directory;
-            *found = entry;
-            return true;
         }
+        if (enumeration == nullptr || !next_area(*enumeration)) break;
     }
     // Found nothing, ended by a warm boot, or delivered all: the search is
     // over, and a further search next starts the listing again.
@@ -188,18 +217,20 @@ uint16_t search_next_step(uint16_t de) {
     ListedDirectory* directory = nullptr;
     ListedEntry entry;
     DiskFile file;
-    if (!next_host_entry(fcb, &directory, &entry, &file)) return 0xFF;
+    uint8_t user = 0;
+    if (!next_host_entry(fcb, &directory, &entry, &file, &user)) return 0xFF;
     uint32_t count = disk_file_entries(file.records);
     const uint8_t* name = entry->second.fcb_name;
     if (wants_every_entry(fcb)) {
-        write_directory_entry(name, file, 0);
+        write_directory_entry(name, file, 0, user);
         bdos.search.pending.ref = bdos.search.ref;
+        bdos.search.pending.user = user;
         std::memcpy(bdos.search.pending.name, name, FCB_NAME_BYTES);
         bdos.search.pending.file = file;
         bdos.search.pending.next = 1;
         bdos.search.pending.count = count;
     } else {
-        write_directory_entry(name, file, entry_for_extent(fcb, count));
+        write_directory_entry(name, file, entry_for_extent(fcb, count), user);
     }
     if (machine.bdos_trace) err_printf("BDOS: search OK\n");
     return 0;

@@ -19,6 +19,7 @@ struct PendingEntries {
     DiskFile file;
     uint32_t next = 0;
     uint32_t count = 0;
+    uint8_t user = 0;  // the area the file is in
 };
 
 // The program's search is one for the whole BDOS, as on CP/M: function 18

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +42,12 @@ bool host_directory_open(const HostDirectory& base, const char* path, HostDirect
     }
     directory->descriptor = descriptor;
     return true;
+}
+
+bool host_directory_make(const HostDirectory& parent, const char* name) {
+    if (mkdirat(parent.descriptor, name, 0777) == 0) return true;
+    struct stat status;
+    return errno == EEXIST && fstatat(parent.descriptor, name, &status, 0) == 0 && S_ISDIR(status.st_mode);
 }
 
 void host_directory_close(HostDirectory* directory) {

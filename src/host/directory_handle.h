@@ -17,6 +17,9 @@ HostDirectory host_process_directory();
 // (and no handle) otherwise.
 bool host_directory_open(const HostDirectory& base, const char* path, HostDirectory* directory);
 void host_directory_close(HostDirectory* directory);
+// Makes the directory `name` in `parent` (with the permissions the umask
+// leaves); true also when it is there already.
+bool host_directory_make(const HostDirectory& parent, const char* name);
 // Whether `path` still leads to the directory held open: false when that
 // directory was removed or another one took its place.
 bool host_directory_still_at(const HostDirectory& directory, const char* path);

@@ -107,9 +107,10 @@ TEST(Reach, AProgramCannotMakeOrWriteTheCommandScript) {
         bool linked = false;  // drive/autoexec.cpm is a link to it
     };
     const Case cases[] = {
-        {"the user's autoexec.cpm", "user 3\n", "drive/AutoExec.Cpm", {}},
+        // (A script that leaves user 0 current: the program must see the script's directory.)
+        {"the user's autoexec.cpm", "dir\n", "drive/AutoExec.Cpm", {}},
         {"no script yet", nullptr, "drive/autoexec.cpm", {}},
-        {"the script -a names, linked into the drive", "user 3\n", "scripts/run.cpm", {"-a", "../scripts/run.cpm"}, true},
+        {"the script -a names, linked into the drive", "dir\n", "scripts/run.cpm", {"-a", "../scripts/run.cpm"}, true},
     };
     for (const Case& c : cases) {
         Layout layout;

@@ -116,6 +116,7 @@ TEST(ShellCommand, ABatchTheCommandStartedRunsToItsEnd) {
     ScratchDisk disk;
     disk.add_program("MKSUB");
     disk.add_program("ARGS");
+    disk.write("2/ARGS.COM", disk.read("ARGS.COM"));  // the batch's last line runs in user 2
     RunResult run = run_command(disk, {"mksub"}, "user 9\r");
     EXPECT_EQ(run.status, 0);
     std::string out = after_sign_on(run.out);
@@ -140,7 +141,8 @@ TEST(ShellCommand, KeysReachTheCommandsProgram) {
 namespace {
 
 // A log of both streams in one file reads like the screen: every command
-// line after its prompt, whatever gave it, the notes on lines of their own,
+// line after its prompt, whatever gave it, the notes on lines of their own
+// (in user 0, where the programs are and the batch is read),
 // no warning for an ordinary make, write and close, and nothing of a file's
 // contents while tracing.
 TEST(ShellCommand, ALogOfBothStreamsReadsLikeTheScreen) {
@@ -148,7 +150,8 @@ TEST(ShellCommand, ALogOfBothStreamsReadsLikeTheScreen) {
     add_sources(disk, "int util() { return 0; }\r\n");
     disk.add_program("MKSUB");
     disk.add_program("ARGS");
-    disk.write("s.cpm", "user 3\nccomp main.c util.c\nbflg 2\nccomp main.c util.c\n");
+    disk.write("2/ARGS.COM", disk.read("ARGS.COM"));  // the batch's last line runs in user 2
+    disk.write("s.cpm", "user 0\nccomp main.c util.c\nbflg 2\nccomp main.c util.c\n");
     RunOptions options;
     options.arguments = {"-a", "s.cpm", "mksub"};
     options.one_stream = true;
@@ -157,13 +160,13 @@ TEST(ShellCommand, ALogOfBothStreamsReadsLikeTheScreen) {
     EXPECT_EQ(run.status, 0);
     const std::string& log = run.out;
     const char* in_order[] = {
-        "A>user 3\r\nUser: 3\n",                            // a script line, then its report
-        "A3>ccomp main.c util.c\r\ncompiling MAIN\r\n",     // a script line starting a program
-        "A3>bflg 2\r\n",
-        "A3>ccomp main.c util.c\r\n",
+        "A>user 0\r\nUser: 0\n",                            // a script line, then its report
+        "A>ccomp main.c util.c\r\ncompiling MAIN\r\n",     // a script line starting a program
+        "A>bflg 2\r\n",
+        "A>ccomp main.c util.c\r\n",
         "BDOS: make file",                                  // the trace of the second run
-        "A3>mksub\r\n",                                     // the command given to cpmhost
-        "A3>args one\r\n04 [ ONE]",                         // the batch it wrote
+        "A>mksub\r\n",                                     // the command given to cpmhost
+        "A>args one\r\n04 [ ONE]",                         // the batch it wrote
     };
     size_t at = 0;
     for (const char* part : in_order) {

@@ -31,7 +31,8 @@ std::string batch_file(const std::vector<std::string>& lines) {
 }
 
 // What the batch MKSUB.COM makes shows when it runs on `drive`: each line
-// after its prompt, then the prompt its last line leaves (user 2).
+// after its prompt, then the prompt its last line leaves (user 2, whose own
+// ARGS.COM the batch's last line runs).
 std::string mksub_batch_run(char drive) {
     std::string prompt(1, drive);
     return prompt + ">args one\r\n04 [ ONE] 00:ONE     .    00:        .   \r\n" + prompt + ">USER 2\r\n" + prompt +
@@ -45,11 +46,12 @@ TEST(Submit, ABatchRunsInOrderAndDisappears) {
     ScratchDisk disk;
     disk.add_program("MKSUB");
     disk.add_program("ARGS");
+    disk.write("2/ARGS.COM", disk.read("ARGS.COM"));
     RunResult run = run_script(disk, "mksub\nuser 8\n");
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(after_sign_on(run.out), "A>mksub\r\n" + mksub_batch_run('A') + "user 8\r\nA8>");
     EXPECT_FALSE(disk.exists("$$$.SUB"));
-    EXPECT_EQ(disk.names(), (std::vector<std::string>{"ARGS.COM", "MKSUB.COM", "scripts"}));
+    EXPECT_EQ(disk.names(), (std::vector<std::string>{"2", "ARGS.COM", "MKSUB.COM", "scripts"}));
 }
 
 // The batch is drive A's whatever drive is current; the programs of its
@@ -59,6 +61,7 @@ TEST(Submit, TheBatchIsOnDriveAWhateverTheCurrentDrive) {
     std::filesystem::create_directory(disk.file("other"));
     disk.add_program("MKSUB");
     std::filesystem::copy_file(std::string(TEST_PROGRAMS_DIR) + "/ARGS.COM", disk.file("other/ARGS.COM"));
+    disk.write("other/2/ARGS.COM", disk.read("other/ARGS.COM"));
     std::filesystem::copy_file(disk.file("MKSUB.COM"), disk.file("other/MKSUB.COM"));
     RunResult run = run_script(disk, "b:\ncd other\nmksub\n");
     ASSERT_EQ(run.status, 0);
