@@ -67,7 +67,7 @@ TEST(PipedKeys, ACopierPollingBetweenFilesIsNotAborted) {
 // gets every line in order; after its last line the input has ended, and
 // its polling then ends the run with a note.
 TEST(PipedKeys, AProgramPollingAtItsPromptGetsEveryLineThenTheRunEnds) {
-    for (const char* reader : {"", " s", " b"}) {
+    for (const char* reader : {"", " f", " s", " b"}) {
         SCOPED_TRACE(reader);
         ScratchDisk disk;
         disk.add_program("PWAIT");

@@ -3,6 +3,7 @@
 ; the reader its tail names, echoes each key with function 2, and at a CR
 ; shows the line as "[line]"; the line "quit" ends it.
 ;   6  function 6 with E = 0FFh (the default)
+;   F  function 6 with E = 0FEh until a key waits, then with E = 0FFh
 ;   S  function 11, then function 1 (its echo is left to function 1)
 ;   B  BIOS CONST, then BIOS CONIN
 BDOS    equ     0005h
@@ -57,12 +58,24 @@ getkey: ld      a, (mode)
         jr      z, bystatus
         cp      'B'
         jr      z, bybios
+        cp      'F'
+        jr      z, bystate
 bydirect:
         ld      e, 0FFh
         ld      c, 6
         call    BDOS
         or      a
         jr      z, bydirect
+        jr      echo
+bystate:
+        ld      e, 0FEh
+        ld      c, 6
+        call    BDOS
+        or      a
+        jr      z, bystate
+        ld      e, 0FFh
+        ld      c, 6
+        call    BDOS
         jr      echo
 bystatus:
         ld      c, 11
