@@ -32,6 +32,30 @@ DSK_GEOMETRY libdsk_geometry(const DiskImage& image) {
     return g;
 }
 
+// The first bytes of the containers LibDsk reads. Any other file is a raw
+// image: it is opened with the raw driver, since probing it with every
+// driver can take a raw image for a container (and leaks the probe's buffers).
+constexpr const char* CONTAINER_SIGNATURES[] = {
+    "IMD ",              // ImageDisk
+    "TD", "td",          // TeleDisk, normal and advanced compression
+    "MV - CPC",          // CPCEMU
+    "EXTENDED CPC DSK",  // CPCEMU extended
+    "CQ\x14",            // CopyQM
+    "ACT Apricot disk",  // Apricot
+    "LDSK",              // LibDsk's own format
+};
+
+bool is_container(int descriptor) {
+    char start[16] = {};
+    ssize_t got = pread(descriptor, start, sizeof start, 0);
+    if (got <= 0) return false;
+    for (const char* signature : CONTAINER_SIGNATURES) {
+        size_t length = std::strlen(signature);
+        if (size_t(got) >= length && std::memcmp(start, signature, length) == 0) return true;
+    }
+    return false;
+}
+
 bool fail(DiskImage* image, std::string* error, const std::string& reason) {
     disk_image_close(image);
     *error = reason;
@@ -63,7 +87,8 @@ bool disk_image_open(const std::string& path, const DiskGeometry& geometry, bool
         return fail(image, error, read_only ? DISK_IMAGE_IN_USE_WRITABLE : DISK_IMAGE_IN_USE);
     }
     DSK_PDRIVER driver = nullptr;
-    if (dsk_open(&driver, path.c_str(), nullptr, nullptr) != DSK_ERR_OK || driver == nullptr) {
+    const char* driver_name = is_container(image->lock_descriptor) ? nullptr : "raw";
+    if (dsk_open(&driver, path.c_str(), driver_name, nullptr) != DSK_ERR_OK || driver == nullptr) {
         return fail(image, error, "no disk image driver knows it");
     }
     image->driver = driver;
