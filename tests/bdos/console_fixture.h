@@ -19,7 +19,7 @@ protected:
         std::memset(ram, 0, sizeof ram);
         console.reset();
         bdos.reset();
-        machine.bdos_trace = 0;
+        machine.reset();
     }
     void TearDown() override {
         screen_capture_stop(screen);

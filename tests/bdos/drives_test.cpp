@@ -48,7 +48,7 @@ protected:
         ASSERT_TRUE(host_set_current_directory(drives.drive[0].path.c_str()));
         drive_a_at_start_ = process_dir();
         dma_address = DEFAULT_DMA;
-        machine.bdos_trace = 0;
+        machine.reset();
     }
     void TearDown() override {
         // No drive's call ever moves the process.
@@ -58,7 +58,7 @@ protected:
             fs::permissions(drive_dir(drive), fs::perms::owner_all, fs::perm_options::add, gone);
         host_set_current_directory(saved_cwd_.c_str());
         fs::remove_all(root_);
-        machine.bdos_trace = 0;
+        machine.reset();
     }
     std::string drive_dir(int drive) const { return root_ + "/" + char('a' + drive); }
 

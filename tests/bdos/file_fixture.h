@@ -95,7 +95,7 @@ protected:
         host_objects_release_all();
         search_reset();
         dma_address = DEFAULT_DMA;
-        machine.bdos_trace = 0;
+        machine.reset();
     }
     void TearDown() override {
         streams_capture_stop();
@@ -103,7 +103,7 @@ protected:
         search_reset();
         host_set_current_directory(saved_cwd_.c_str());
         fs::remove_all(root_);
-        machine.bdos_trace = 0;
+        machine.reset();
     }
 
     std::string drive_dir(int drive) const { return root_ + "/" + char('a' + drive); }

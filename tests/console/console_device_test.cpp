@@ -42,7 +42,7 @@ protected:
         console.reset();
         console_set_terminal(0);
         screen_capture_start(screen, 25, true);
-        machine.break_requested = 0;
+        machine.reset();
     }
     void TearDown() override {
         console_set_terminal(0);

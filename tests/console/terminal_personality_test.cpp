@@ -40,7 +40,7 @@ protected:
     void TearDown() override {
         console_set_terminal(0);
         screen_capture_stop(screen);
-        machine.bdos_trace = 0;
+        machine.reset();
     }
     static void start(const char* terminal) {
         screen_capture_start(screen, 25, true);
