@@ -18,8 +18,6 @@ Console console;
 
 namespace {
 
-constexpr uint32_t BOTH_CTRL = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
-
 const TerminalDialect* const DIALECTS[TERMINAL_COUNT] = {
     &ANSI_TERMINAL, &ADM3A_TERMINAL, &KAYPRO_TERMINAL, &VT52_TERMINAL, &PC_TERMINAL, &AUTO_TERMINAL,
 };
@@ -120,10 +118,10 @@ void output_byte(uint8_t c) {
     }
 }
 
-// The both-Ctrl break restarts the whole system at once, from whatever state
-// it finds: the prompt, a line input, a program waiting for a key or polling.
+// The break restarts the whole system at once, from whatever state it finds:
+// the prompt, a line input, a program waiting for a key or polling.
 void check_break(const KeyEvent& event) {
-    if ((event.control_state & BOTH_CTRL) != BOTH_CTRL) return;
+    if (!event.is_break) return;
     machine.break_requested = true;
     resume_restart_point();
 }

@@ -1,6 +1,6 @@
 // The console's queue of key events. On a terminal the bytes it sends are
 // turned into key events: special-key sequences become one event with
-// character 0, the erase key arrives as DEL (or BS, as chosen), Ctrl-] is the both-Ctrl break and
+// character 0, the erase key arrives as DEL (or BS, as chosen), Ctrl-] is the break and
 // Ctrl-^ flips the full-speed switch. Any other
 // standard input is one key per byte, and it can end.
 //
@@ -62,10 +62,10 @@ bool full_speed_known = false;
 
 uint32_t ticks_per_ms() { return host_counter_frequency() / 1000; }
 
-void push_key(uint8_t character, uint32_t control_state = 0) {
+void push_key(uint8_t character, bool is_break = false) {
     KeyEvent event;
     event.character = character;
-    event.control_state = control_state;
+    event.is_break = is_break;
     input.queue.push_back(event);
 }
 
@@ -108,7 +108,7 @@ void push_terminal_key(uint8_t c) {
         // meant for the system it abandons, and the break must not wait
         // behind them for a reader that may never come.
         input.queue.clear();
-        push_key(0, LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED);
+        push_key(0, true);
     } else if (c == FULL_SPEED_KEY) {
         host_full_speed_on();  // the start state first
         full_speed = !full_speed;

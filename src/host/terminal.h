@@ -4,13 +4,11 @@
 #include <string>
 
 // One key typed at the console: its character, or 0 for a key that gives
-// none; the control-key state carries the both-Ctrl break (Ctrl-]).
+// none (a special key, or the break).
 struct KeyEvent {
     uint8_t character = 0;
-    uint32_t control_state = 0;
+    bool is_break = false;  // Ctrl-]: the break that restarts the whole system
 };
-constexpr uint32_t RIGHT_CTRL_PRESSED = 0x0004;
-constexpr uint32_t LEFT_CTRL_PRESSED = 0x0008;
 
 // Fetches the console handles: on a terminal, raw mode (once) and the
 // handlers that restore the terminal on every way out. Called at every start.

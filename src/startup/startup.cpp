@@ -229,7 +229,7 @@ int cpmhost_main(int argc, const char* const* argv) {
             host_console_open();
             cold_boot();
         } catch (const RestartPoint&) {
-            // BIOS BOOT, the both-Ctrl break, "reset" or an illegal call:
+            // BIOS BOOT, the break (Ctrl-]), "reset" or an illegal call:
             // everything from the start banner on runs again. The break and a
             // typed "reset" start the script again; a restart that a line of
             // the script itself asked for goes on with its next line, or the

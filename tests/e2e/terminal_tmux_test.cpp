@@ -145,7 +145,7 @@ TEST_F(TerminalTmux, BreakKeyRestartsTheWholeSystem) {
     ASSERT_TRUE(pane_.start(disk_));
     const std::string row_of_dots(80, '.');
     ASSERT_TRUE(wait_until([&] { return count_of(pane_.screen(), row_of_dots) >= 3; })) << pane_.screen();
-    pane_.send_hex("1d");  // Ctrl-], the both-Ctrl break
+    pane_.send_hex("1d");  // Ctrl-], the break
     // The screen is cleared, the start banner and the sign-on come again at
     // its top, and the script runs again.
     ASSERT_TRUE(wait_until([&] {
