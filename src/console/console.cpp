@@ -131,7 +131,7 @@ void check_break(const KeyEvent& event) {
 // complete, also on a terminal shorter than the screen.
 void check_output() {
     if (output.closed) throw ProcessExit{};
-    screen_catch_up(screen);
+    if (screen.stale || host_signal_news()) screen_catch_up(screen);
 }
 
 }  // namespace
