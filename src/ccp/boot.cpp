@@ -21,24 +21,25 @@ void cold_boot() {
     warm_boot();
 }
 
-void warm_boot() {
-    bool write_vectors = true;
-    for (;;) {
-        try {
-            if (write_vectors) {
-                prepare_warm_boot();
-            } else {
-                prepare_command_processor_entry();
-            }
-            ccp_loop();
-        } catch (const WarmRestartPoint&) {
-            // A program's run ended, or Ctrl-C broke off console input:
-            // rebuild the vectors and start the command processor again.
-            write_vectors = true;
-        } catch (const CommandProcessorEntry&) {
-            // A resident extension caught the warm boot and jumped to the
-            // command processor's entry: it stays, and so does 0x0006.
-            write_vectors = false;
+bool ccp_activation(bool write_vectors) {
+    try {
+        if (write_vectors) {
+            prepare_warm_boot();
+        } else {
+            prepare_command_processor_entry();
         }
+        ccp_loop();
+    } catch (const WarmRestartPoint&) {
+        // A program's run ended, or Ctrl-C broke off console input: rebuild
+        // the vectors and start the command processor again.
+        return true;
+    } catch (const CommandProcessorEntry&) {
+        // A resident extension caught the warm boot and jumped to the
+        // command processor's entry: it stays, and so does 0x0006.
+        return false;
     }
+}
+
+void warm_boot() {
+    for (bool write_vectors = true;;) write_vectors = ccp_activation(write_vectors);
 }

@@ -17,6 +17,10 @@ constexpr int FCB_DRIVE = 2;
 // ProcessExit.
 [[noreturn]] void cold_boot();
 [[noreturn]] void warm_boot();
+// One activation of the command processor, after a warm boot (write_vectors:
+// the vectors written again) or after a jump to its entry in memory. Returns
+// how the next one starts: true after a warm boot, false after such a jump.
+bool ccp_activation(bool write_vectors);
 [[noreturn]] void ccp_loop();
 
 // Where the command line of the current pass came from.

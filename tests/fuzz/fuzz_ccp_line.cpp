@@ -29,7 +29,6 @@
 #include "host/key_state.h"
 #include "host/terminal.h"
 #include "machine/machine.h"
-#include "runner/boot.h"
 
 namespace {
 
@@ -198,16 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool write_vectors = true;
     for (int activation = 0; activation < 16; ++activation) {
         try {
-            if (write_vectors) {
-                prepare_warm_boot();
-            } else {
-                prepare_command_processor_entry();
-            }
-            ccp_loop();
-        } catch (const WarmRestartPoint&) {
-            write_vectors = true;
-        } catch (const CommandProcessorEntry&) {
-            write_vectors = false;  // a jump to the command processor's entry in memory
+            write_vectors = ccp_activation(write_vectors);
         } catch (const RestartPoint&) {
             break;
         } catch (const ProcessExit&) {
