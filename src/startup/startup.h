@@ -8,7 +8,7 @@
 #include "console/console.h"
 #include "options/options.h"
 
-// What the environment and the command line chose.
+// What the environment and the command line chose: a fresh record for each run of main.
 struct StartupSettings {
     bool help = false;
     std::optional<std::string> script;  // -a FILE; without it autoexec.cpm, or none with a COMMAND
@@ -19,8 +19,6 @@ struct StartupSettings {
     int rows = 0;          // --rows; 0 for each terminal's own height
     int backspace = 0;     // index of what the Backspace key gives
     std::vector<std::string> drives;  // each -d X=PATH, in order
-
-    void reset() { *this = StartupSettings{}; }
 };
 
 // The program's options, storing into `settings`; their help names its
