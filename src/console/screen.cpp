@@ -40,7 +40,6 @@ void size_cells(Screen& s, int rows) {
     s.region_bottom = rows - 1;
 }
 
-
 void note_drawn_row(Screen& s) {
     if (s.y <= s.lowest) return;
     s.lowest = s.y;
@@ -60,10 +59,10 @@ void open_terminal_screen(Screen& s) {
     s.utf8 = facts.utf8;
     s.err_on_screen = facts.err_on_screen;
     s.err_terminal = facts.err_terminal;
-    // Unknown position: the bottom row, where a shell prompt usually is.
+    // Unknown position: the terminal's bottom row, where a shell prompt usually is.
     int x = facts.cursor_known ? facts.cursor_x : 0;
-    int y = facts.cursor_known ? facts.cursor_y : std::min(s.rows, s.window_rows) - 1;
-    bool moved = x < 0 || x >= SCREEN_COLUMNS || y < 0;
+    int y = facts.cursor_known ? facts.cursor_y : s.window_rows - 1;
+    bool moved = !facts.cursor_known || x < 0 || x >= SCREEN_COLUMNS || y < 0;
     if (y >= s.rows) {
         // Below the screen on a taller terminal: the text above moves up
         // until the cursor's row is the screen's last.
@@ -83,10 +82,6 @@ void open_terminal_screen(Screen& s) {
     arm_exit(s);
 }
 
-
-
-
-
 // The text-mode line end: column 0 of the next row, scrolling at the bottom.
 // At column 0 the LF alone does it, whatever the tty does with a LF, and the
 // terminal has one control character less to read.
@@ -96,8 +91,6 @@ void line_feed(Screen& s) {
     move_down_scrolling(s);
     output_put(at_row_start ? "\n" : "\r\n");
 }
-
-
 
 // Printable ASCII shows as itself, everything else as its glyph.
 void emit_character(const Screen& s, uint8_t c) {
