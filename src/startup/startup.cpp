@@ -215,9 +215,10 @@ int cpmhost_main(int argc, const char* const* argv) {
     machine.exit_status = EXIT_ALL_DONE;
     host_get_current_directory(&machine.start_directory);
     if (!lay_out_drives(settings.drives)) return EXIT_USAGE;
-    // Programs never reach the script, also before it exists: one that made
-    // it would have its lines run as the user's at the next restart.
-    host_guard_file(script);
+    // Programs never reach the script, also before it exists, nor when a
+    // command keeps it from running this time: one that made it would have
+    // its lines run as the user's at the next restart or the next session.
+    host_guard_file(script_name.c_str());
     apply_console_choices(settings);
 
     bool rewind_script = true;

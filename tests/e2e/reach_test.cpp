@@ -97,7 +97,8 @@ TEST(Reach, EveryHostCommandIsRefusedInABatch) {
 
 // A program makes autoexec.cpm (the user's, whatever the case, or a new one
 // where there is none), writes "cd" and "save" lines into it and restarts
-// the system: the make is refused, and the script stays the user's.
+// the system: the make is refused, and the script stays the user's, also when
+// a command given to cpmhost keeps the script from running this time.
 TEST(Reach, AProgramCannotMakeOrWriteTheCommandScript) {
     struct Case {
         const char* name;
@@ -111,6 +112,9 @@ TEST(Reach, AProgramCannotMakeOrWriteTheCommandScript) {
         {"the user's autoexec.cpm", "dir\n", "drive/AutoExec.Cpm", {}},
         {"no script yet", nullptr, "drive/autoexec.cpm", {}},
         {"the script -a names, linked into the drive", "dir\n", "scripts/run.cpm", {"-a", "../scripts/run.cpm"}, true},
+        // A command from the shell runs no script, but the next session here runs autoexec.cpm.
+        {"autoexec.cpm, with a command given", "dir\n", "drive/autoexec.cpm", {"plantaut"}},
+        {"no script yet, with a command given", nullptr, "drive/autoexec.cpm", {"plantaut"}},
     };
     for (const Case& c : cases) {
         Layout layout;
