@@ -1,6 +1,7 @@
 #include "bdos/image_files.h"
 
 #include <cstring>
+#include <vector>
 
 #include "bdos/fcb.h"
 
@@ -139,27 +140,45 @@ uint8_t write_current(CpmDisk& disk, uint8_t* fcb, uint8_t user, const uint8_t* 
     uint32_t per_block = cpm_disk_records_per_block(disk);
     uint32_t in_entry = record_in_entry(disk, fcb);
     uint32_t slot = in_entry / per_block;
-    uint16_t block = cpm_block(disk, fcb + FCB_D0, slot);
-    bool new_block = block == 0;
-    if (new_block) {
-        uint16_t previous = 0;
-        for (uint32_t s = 0; s < slot; ++s) {
-            uint16_t b = cpm_block(disk, fcb + FCB_D0, s);
-            if (b != 0) previous = b;
+    // The record's block, and a block for every place before it in the entry
+    // that has none: the entry's record count then never counts records no
+    // block holds, which is how fsck.cpm and other tools take a sound file.
+    // The blocks taken for such gaps are cleared, as if written with zeros.
+    std::vector<uint32_t> empty_slots;
+    for (uint32_t s = 0; s <= slot; ++s) {
+        if (cpm_block(disk, fcb + FCB_D0, s) == 0) empty_slots.push_back(s);
+    }
+    if (empty_slots.size() > cpm_free_block_count(disk)) return DISK_FULL;
+    std::vector<uint16_t> taken;
+    uint16_t previous = 0;
+    for (uint32_t s = 0; s <= slot; ++s) {
+        uint16_t b = cpm_block(disk, fcb + FCB_D0, s);
+        if (b != 0) {
+            previous = b;
+            continue;
         }
-        block = cpm_free_block(disk, previous);
-        if (block == 0) return DISK_FULL;
-        if (zero_fill) {
-            uint8_t zeros[CPM_RECORD] = {};
-            for (uint32_t r = 0; r < per_block; ++r) {
-                if (!cpm_disk_write_record(disk, block * per_block + r, zeros)) return NOTHING_WRITTEN;
-            }
+        uint16_t block = cpm_free_block(disk, previous);
+        cpm_mark_block(disk, block, true);
+        taken.push_back(block);
+        previous = block;
+    }
+    auto give_back = [&]() {
+        for (uint16_t block : taken) cpm_mark_block(disk, block, false);
+        return NOTHING_WRITTEN;
+    };
+    for (size_t i = 0; i < taken.size(); ++i) {
+        bool gap = empty_slots[i] != slot;
+        if (!gap && !zero_fill) continue;
+        uint8_t zeros[CPM_RECORD] = {};
+        for (uint32_t r = 0; r < per_block; ++r) {
+            if (!cpm_disk_write_record(disk, taken[i] * per_block + r, zeros)) return give_back();
         }
     }
-    if (!cpm_disk_write_record(disk, block * per_block + in_entry % per_block, dma)) return NOTHING_WRITTEN;
-    if (new_block) {
-        cpm_mark_block(disk, block, true);
-        cpm_set_block(disk, fcb + FCB_D0, slot, block);
+    for (size_t i = 0; i < taken.size(); ++i) cpm_set_block(disk, fcb + FCB_D0, empty_slots[i], taken[i]);
+    uint16_t block = cpm_block(disk, fcb + FCB_D0, slot);
+    if (!cpm_disk_write_record(disk, block * per_block + in_entry % per_block, dma)) {
+        for (uint32_t s : empty_slots) cpm_set_block(disk, fcb + FCB_D0, s, 0);
+        return give_back();
     }
     if (fcb[FCB_CR] >= fcb[FCB_RC]) fcb[FCB_RC] = uint8_t(fcb[FCB_CR] + 1);
     fcb[FCB_S2] &= uint8_t(~UNWRITTEN);

@@ -118,25 +118,23 @@ TEST_P(ImageFormatTest, RandomRecordsLandWhereCpmtoolsFindsThem) {
     EXPECT_EQ(image_read_random(disk_, reader, 0, record), 6);
 }
 
-// CP/M 2.2 leaves holes in a file written at random: the record counts of
-// its entries say where each ends, and no block is taken for the records in
-// between. (fsck.cpm counts a record count against the blocks taken, so it
-// takes such a file for a damaged one.)
-TEST_P(ImageFormatTest, RandomWritesFarApartLeaveHoles) {
+// A file written at random far apart: an extent with no record written has
+// no entry (a read there gives 4), and the places before a written record
+// in its entry get cleared blocks, so the entry's record count never counts
+// records no block holds and the image stays one that fsck.cpm finds sound.
+TEST_P(ImageFormatTest, RandomWritesFarApartClearTheGapsInTheirEntries) {
     const char* format = GetParam().format;
     uint32_t far = GetParam().far_record;
     std::string image = make_image(format);
     mount(format, image);
     TestFcb fcb("HOLES.DAT");
     ASSERT_LE(image_make(disk_, fcb, 0), 3);
-    uint32_t free_before = cpm_free_block_count(disk_);
     const uint32_t written[] = {0, 200, far};
     for (uint32_t record : written) {
         std::string text(CPM_RECORD, char('A' + record % 26));
         fcb.set_random(record);
         ASSERT_EQ(image_write_random(disk_, fcb, 0, reinterpret_cast<const uint8_t*>(text.data()), false), 0);
     }
-    EXPECT_EQ(cpm_free_block_count(disk_), free_before - 3);
     TestFcb size("HOLES.DAT");
     ASSERT_EQ(image_file_size(disk_, size, 0), 0);
     EXPECT_EQ(size.random(), far + 1);
@@ -145,9 +143,13 @@ TEST_P(ImageFormatTest, RandomWritesFarApartLeaveHoles) {
     for (uint32_t record : written) {
         EXPECT_EQ(out.substr(record * CPM_RECORD, CPM_RECORD), std::string(CPM_RECORD, char('A' + record % 26)));
     }
+    expect_clean(format, image);
     uint8_t record[CPM_RECORD];
     fcb.set_random(150);
-    EXPECT_EQ(image_read_random(disk_, fcb, 0, record), 1) << "a record in a hole";
+    EXPECT_EQ(image_read_random(disk_, fcb, 0, record), 0) << "a record of a cleared gap";
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(record), CPM_RECORD), std::string(CPM_RECORD, '\0'));
+    fcb.set_random(far > 1000 ? far - 600 : 300);
+    EXPECT_EQ(image_read_random(disk_, fcb, 0, record), 4) << "an extent with no entry";
 }
 
 TEST_P(ImageFormatTest, ZeroFillClearsTheRestOfATakenBlock) {
