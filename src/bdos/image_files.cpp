@@ -111,6 +111,15 @@ bool seek_extent(CpmDisk& disk, uint8_t* fcb, uint8_t user, uint8_t ex, uint8_t 
     return true;
 }
 
+// Takes the FCB's extent's blocks and record count from its directory entry:
+// the directory, which every write reaches at once, is what counts, so an FCB
+// whose bytes 16 to 31 a program changed (or never had from an open) can
+// neither write into another file's blocks nor read them. False when the
+// extent has no entry.
+bool reload_extent(CpmDisk& disk, uint8_t* fcb, uint8_t user) {
+    return seek_extent(disk, fcb, user, fcb[FCB_EX] & EXTENT_BITS, fcb[FCB_S2] & MODULE_BITS);
+}
+
 // The extent after the FCB's, or false past the largest file.
 bool next_extent(const uint8_t* fcb, uint8_t* ex, uint8_t* s2) {
     *ex = uint8_t((fcb[FCB_EX] & EXTENT_BITS) + 1);
@@ -122,6 +131,20 @@ bool next_extent(const uint8_t* fcb, uint8_t* ex, uint8_t* s2) {
     return *s2 < MODULES;
 }
 
+// Whether the 11 name bytes at `name` (bit 7 aside) make a name a directory
+// entry may hold: printable, no lower-case letter, no wildcard and none of
+// the characters the command processor takes as separators. CP/M 2.2 itself
+// would write any bytes; cpmtools and the command processor could not name
+// such a file again, so the image keeps none.
+bool sound_entry_name(const uint8_t* name) {
+    static const char SEPARATORS[] = "<>.,;:=?*[]";
+    for (int i = 0; i < ENTRY_NAME_BYTES; ++i) {
+        uint8_t c = name[i] & 0x7F;
+        if (c < ' ' || c > '~' || (c >= 'a' && c <= 'z') || std::strchr(SEPARATORS, c) != nullptr) return false;
+    }
+    return name[0] != ' ';
+}
+
 bool is_read_only_file(const uint8_t* fcb) { return (fcb[ATTRIBUTE_READ_ONLY] & ATTRIBUTE_BIT) != 0; }
 
 // Writes the DMA record at the FCB's current record: a block is taken for it
@@ -129,13 +152,12 @@ bool is_read_only_file(const uint8_t* fcb) { return (fcb[ATTRIBUTE_READ_ONLY] & 
 // Every check comes first, so a failure writes nothing.
 uint8_t write_current(CpmDisk& disk, uint8_t* fcb, uint8_t user, const uint8_t* dma, bool zero_fill,
                       uint8_t directory_full) {
-    int index = find_entry(disk, fcb, user, Compare::name_and_extent);
+    if ((fcb[FCB_S2] & MODULE_BITS) >= MODULES) return DISK_FULL;  // past the largest file
     int new_entry = NOT_FOUND;
-    if (index == NOT_FOUND) {
+    if (!reload_extent(disk, fcb, user)) {
+        if (!sound_entry_name(fcb + FCB_NAME)) return NOTHING_WRITTEN;
         new_entry = find_free_entry(disk);
         if (new_entry == NOT_FOUND) return directory_full;
-        std::memset(fcb + FCB_D0, 0, CPM_ENTRY - ENTRY_BLOCKS);
-        fcb[FCB_RC] = 0;
     }
     uint32_t per_block = cpm_disk_records_per_block(disk);
     uint32_t in_entry = record_in_entry(disk, fcb);
@@ -255,11 +277,12 @@ uint8_t image_open(CpmDisk& disk, uint8_t* fcb, uint8_t user) {
     return uint8_t(index & 3);
 }
 
+// Every write has put its extent's entry on the disk already, so close only
+// says whether the file is there: the FCB's own block numbers and record
+// count, which a program may have changed, never reach the directory.
 uint8_t image_close(CpmDisk& disk, uint8_t* fcb, uint8_t user) {
     int index = find_entry(disk, fcb, user, Compare::name_and_extent);
-    if (index == NOT_FOUND) return RESULT_NOT_FOUND;
-    if ((fcb[FCB_S2] & UNWRITTEN) != 0 || cpm_disk_read_only(disk)) return uint8_t(index & 3);
-    return commit_extent(disk, fcb, user) ? uint8_t(index & 3) : RESULT_NOT_FOUND;
+    return index == NOT_FOUND ? RESULT_NOT_FOUND : uint8_t(index & 3);
 }
 
 uint8_t image_delete(CpmDisk& disk, const uint8_t* fcb, uint8_t user) {
@@ -290,6 +313,7 @@ uint8_t image_read_sequential(CpmDisk& disk, uint8_t* fcb, uint8_t user, uint8_t
         work[FCB_CR] = 0;
     }
     uint32_t record = 0;
+    if (!reload_extent(disk, work, user)) return READ_END;
     if (work[FCB_CR] >= work[FCB_RC] || !current_record(disk, work, &record)) return READ_END;
     if (!cpm_disk_read_record(disk, record, dma)) return READ_END;
     ++work[FCB_CR];
@@ -315,13 +339,25 @@ uint8_t image_write_sequential(CpmDisk& disk, uint8_t* fcb, uint8_t user, const 
 }
 
 uint8_t image_make(CpmDisk& disk, uint8_t* fcb, uint8_t user) {
-    if (cpm_disk_read_only(disk)) return RESULT_NOT_FOUND;
-    int index = find_free_entry(disk);
-    if (index == NOT_FOUND) return RESULT_NOT_FOUND;
+    if (cpm_disk_read_only(disk) || !sound_entry_name(fcb + FCB_NAME)) return RESULT_NOT_FOUND;
     fcb[FCB_EX] &= EXTENT_BITS;
     fcb[FCB_S1] = 0;
     fcb[FCB_S2] = 0;
     std::memset(fcb + FCB_RC, 0, CPM_ENTRY - FCB_RC);
+    // A name has one entry per extent, or the disk would be unsound: CP/M 2.2
+    // would add a second one. Making extent 0 of a file that is there starts
+    // it afresh; making a later extent it has already gives that extent.
+    int existing = find_entry(disk, fcb, user, Compare::name_and_extent);
+    if (existing != NOT_FOUND) {
+        if ((fcb[FCB_EX] & ~disk.dpb.exm & EXTENT_BITS) != 0) {
+            load_extent(fcb, cpm_entry(disk, uint32_t(existing)));
+            fcb[FCB_S2] = UNWRITTEN;
+            return uint8_t(existing & 3);
+        }
+        if (image_delete(disk, fcb, user) != 0) return RESULT_NOT_FOUND;
+    }
+    int index = find_free_entry(disk);
+    if (index == NOT_FOUND) return RESULT_NOT_FOUND;
     uint8_t* entry = cpm_entry(disk, uint32_t(index));
     std::memcpy(entry, fcb, CPM_ENTRY);
     entry[ENTRY_USER] = user;
@@ -335,7 +371,7 @@ uint8_t image_make(CpmDisk& disk, uint8_t* fcb, uint8_t user) {
 
 uint8_t image_rename(CpmDisk& disk, const uint8_t* fcb, uint8_t user) {
     const uint8_t* new_name = fcb + 16;
-    bool refused = cpm_disk_read_only(disk);
+    bool refused = cpm_disk_read_only(disk) || !sound_entry_name(new_name + ENTRY_NAME);
     bool any = each_entry_of(disk, fcb, user, [&](uint32_t, uint8_t* entry) {
         if (is_read_only_file(entry)) refused = true;
     });
@@ -372,10 +408,7 @@ uint8_t seek_random(CpmDisk& disk, uint8_t* fcb, uint8_t user, bool must_exist) 
     uint32_t record = fcb[FCB_R0] | fcb[FCB_R1] << 8 | fcb[FCB_R2] << 16;
     if (record >= RECORD_LIMIT) return PAST_END;
     uint8_t ex = uint8_t((record >> 7) & EXTENT_BITS), s2 = uint8_t(record >> 12);
-    if (ex != (fcb[FCB_EX] & EXTENT_BITS) || s2 != (fcb[FCB_S2] & MODULE_BITS) ||
-        find_entry(disk, fcb, user, Compare::name_and_extent) == NOT_FOUND) {
-        if (!seek_extent(disk, fcb, user, ex, s2) && must_exist) return UNWRITTEN_EXTENT;
-    }
+    if (!seek_extent(disk, fcb, user, ex, s2) && must_exist) return UNWRITTEN_EXTENT;
     fcb[FCB_CR] = uint8_t(record & 0x7F);
     return 0;
 }

@@ -1,13 +1,16 @@
 // The BDOS file functions on a drive that is a disk image: CP/M 2.2's own
-// rules on the image's directory. The FCB carries the file's state, as on
+// rules on the image's directory. The FCB carries the file's position, as on
 // CP/M: open copies the extent's directory entry into it (its block numbers
-// in d0 to d15), transfers go through those blocks, and a later extent is
-// looked up or made when a transfer reaches it.
+// in d0 to d15), and a later extent is looked up or made when a transfer
+// reaches it.
 //
 // Every change reaches the image at once: a write puts its record on the disk
 // and then its extent's directory entry, so a system that stops at any point
 // loses no record a program was told was written, and the image stays clean
-// without a close.
+// without a close. So the directory, not the FCB, says which blocks hold a
+// file: a transfer takes its extent's blocks from the entry, and close
+// writes nothing. An FCB whose bytes 16 to 31 a program changed can reach no
+// other file's blocks, and the disk stays sound whatever FCBs it is given.
 //
 // The FCB and DMA buffer are 36 and 128 bytes of the caller's. Results are
 // CP/M 2.2's: 0 to 3 the directory code, 0xFF not found, and for transfers

@@ -102,6 +102,15 @@ bool image_function_call(uint8_t function, uint16_t de, uint16_t* result) {
         if (searching) image_search_end();
         return false;
     }
+    // Users 16 to 31 have no area, on an image as on a directory drive.
+    if (drives.user > CPM_MAX_USER && function != 36) {
+        switch (function) {
+            case 20: case 33: *result = 1; break;
+            case 21: case 34: case 40: *result = 5; break;
+            default: *result = 0xFF; break;
+        }
+        return true;
+    }
     if (machine.bdos_trace) err_printf("BDOS: function %u on image drive %c: %04X\n", unsigned(function), 'A' + drive, unsigned(de));
     log_in_drive(drive);
     Transfer t(de);

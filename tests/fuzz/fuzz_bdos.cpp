@@ -5,7 +5,10 @@
 // drives, and one that leads nowhere). After every call it checks that no file
 // inside the drives changed unless the call reported success for a function
 // that changes files, and after every input that nothing outside the drives'
-// directories was created, changed or removed.
+// directories was created, changed or removed. Drive E: is a small disk image
+// (ibm-3740) holding a file of several extents and one in user 1: it too may
+// change only by a call that reports success, and fsck.cpm must find it clean
+// after every input.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,7 +21,12 @@
 #include <string>
 
 #include "bdos/bdos.h"
+#include "bdos/cpm_disk.h"
+#include "bdos/disk_format.h"
+#include "bdos/drives.h"
 #include "bdos/host_objects.h"
+#include "bdos/image_drives.h"
+#include "bdos/image_files.h"
 #include "console/streams.h"
 #include "host/terminal.h"
 #include "machine/machine.h"
@@ -26,7 +34,13 @@
 
 namespace {
 
-std::string root;  // holds the four drive directories and a directory outside them
+std::string root;  // holds the four drive directories, the image and a directory outside them
+constexpr uint8_t IMAGE_DRIVE = 4;  // E:
+const char IMAGE_FORMAT[] = "ibm-3740";
+const char IMAGE_NAME[] = "e.img";
+std::string seed_image;  // the image's bytes at the start of every input
+
+std::string image_path() { return root + "/" + IMAGE_NAME; }
 
 void write_file(const std::string& path, const std::string& content) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -78,6 +92,69 @@ void remove_tree(const std::string& dir) {
     });
 }
 
+std::string read_whole(const std::string& path) {
+    std::string content;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, n);
+        std::fclose(file);
+    }
+    return content;
+}
+
+// A freshly formatted ibm-3740 disk (every byte 0xE5) with BIG.DAT, 300
+// records in three extents, and ONE.TXT in user 1, written by the image's
+// own file functions.
+void make_seed_image() {
+    write_file(image_path(), std::string(77 * 26 * 128, char(0xE5)));
+    DiskFormat format;
+    CpmDisk disk;
+    std::string error;
+    if (!disk_format_find(IMAGE_FORMAT, nullptr, &format, &error) ||
+        !cpm_disk_mount(image_path(), format, false, &disk, &error)) {
+        std::fprintf(stderr, "the seed image: %s\n", error.c_str());
+        std::abort();
+    }
+    const struct {
+        const char* name;
+        uint8_t user;
+        int records;
+    } files[] = {{"BIG     DAT", 0, 300}, {"ONE     TXT", 1, 1}};
+    for (const auto& f : files) {
+        uint8_t fcb[36] = {};
+        std::memcpy(fcb + 1, f.name, 11);
+        uint8_t record[128];
+        if (image_make(disk, fcb, f.user) > 3) std::abort();
+        for (int r = 0; r < f.records; ++r) {
+            std::memset(record, 'a' + r % 26, sizeof record);
+            if (image_write_sequential(disk, fcb, f.user, record) != 0) std::abort();
+        }
+        if (image_close(disk, fcb, f.user) > 3) std::abort();
+    }
+    cpm_disk_unmount(&disk);
+    seed_image = read_whole(image_path());
+}
+
+// fsck.cpm's verdict on the image, where cpmtools is installed.
+void check_image_clean() {
+    static const bool have_fsck = std::system("command -v fsck.cpm >/dev/null 2>&1") == 0;
+    if (!have_fsck) return;
+    std::string command = std::string("fsck.cpm -n -f ") + IMAGE_FORMAT + " " + image_path() + " 2>&1";
+    std::string said;
+    int status = -1;
+    if (std::FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) said.append(buffer, n);
+        status = pclose(pipe);
+    }
+    if (status != 0 || said.find("Error") != std::string::npos) {
+        std::fprintf(stderr, "fsck.cpm finds the image damaged:\n%s", said.c_str());
+        std::abort();
+    }
+}
+
 void set_up_once() {
     char pattern[] = "/tmp/cpmhost-fuzz-bdos-XXXXXX";
     if (mkdtemp(pattern) == nullptr) std::abort();
@@ -91,6 +168,7 @@ void set_up_once() {
     write_file(root + "/SIBLING.TXT", "beside the drives");
     snapshot(root + "/outside", &outside_before);
     outside_before[root + "/SIBLING.TXT"] = "";
+    make_seed_image();
 }
 
 void sparse_file(const std::string& path, off_t size) {
@@ -105,6 +183,10 @@ void sparse_file(const std::string& path, off_t size) {
 // small enough to read each time.
 void drive_snapshot(std::map<std::string, std::string>* out) {
     out->clear();
+    struct stat image {};
+    stat(image_path().c_str(), &image);
+    (*out)[image_path()] = std::to_string(image.st_size) + ":" + std::to_string(image.st_mtim.tv_sec) + "." +
+                           std::to_string(image.st_mtim.tv_nsec) + ":" + read_whole(image_path());
     for (const char* drive : {"a", "b", "c", "d"}) {
         walk(root + "/" + drive, [out](const std::string& path, bool, unsigned) {
             struct stat st {};
@@ -132,9 +214,11 @@ void drive_snapshot(std::map<std::string, std::string>* out) {
 bool may_change_files(uint8_t function, uint16_t result) {
     switch (function) {
     case 16:  // close: a record count lowered in the last extent shortens the file
+    case 22:  // make
+        // On the image these report the entry's place in its directory record.
+        return (result & 0xFF) <= 3;
     case 19:  // delete
     case 21:  // write sequential
-    case 22:  // make
     case 23:  // rename
     case 30:  // set file attributes
     case 34:  // write random
@@ -181,6 +265,13 @@ void set_up_drives() {
     }
     write_file(root + "/d/RO.TXT", "read only");
     chmod((root + "/d/RO.TXT").c_str(), 0444);
+    // The image, as it was before every input, mounted as E:.
+    write_file(image_path(), seed_image);
+    std::string error;
+    if (!image_drive_mount(IMAGE_DRIVE, image_path(), IMAGE_FORMAT, false, &error)) {
+        std::fprintf(stderr, "drive E: %s\n", error.c_str());
+        std::abort();
+    }
     std::memset(ram, 0, sizeof ram);
     ram[DRIVE_USER_ADDR] = 0;
     chdir(drives.drive[0].path.c_str());
@@ -202,7 +293,7 @@ void check_outside_unchanged() {
     while (dirent* entry = readdir(d)) {
         std::string name = entry->d_name;
         if (name != "." && name != ".." && name != "a" && name != "b" && name != "c" && name != "d" &&
-            name != "outside" && name != "SIBLING.TXT") {
+            name != "outside" && name != "SIBLING.TXT" && name != IMAGE_NAME) {
             std::fprintf(stderr, "unexpected entry %s beside the drives\n", name.c_str());
             std::abort();
         }
@@ -253,5 +344,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     streams_capture_stop();
     check_outside_unchanged();
+    check_image_clean();
     return 0;
 }
