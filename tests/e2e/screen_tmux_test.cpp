@@ -206,3 +206,36 @@ TEST_F(TerminalTmux, TheBreakKeysBannerComesOnAClearScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace cpmhost_test;
+
+// Started from a shell prompt at the bottom of a 40-row terminal: the text
+// above moves up so that the prompt's row is the screen's last, the screen
+// takes the top 24 rows, and the rows below stay empty.
+TEST_F(TerminalTmux, StartedLowOnATallTerminalTheScreenIsItsTopRows) {
+    pane_.set_rows(40);
+    disk_.write(SCRIPT_PATH, "");
+    disk_.write("run.sh", WRAPPER);
+    disk_.write("low.sh", "seq 1 39\nexec sh \"$(dirname \"$0\")/run.sh\" \"$@\"\n");
+    ASSERT_TRUE(pane_.launch("sh " + disk_.file("low.sh"), ""));
+    ASSERT_TRUE(wait_until([&] { return last_text_row(pane_.rows()) == "A>"; })) << pane_.screen();
+    std::vector<std::string> rows = pane_.rows();
+    ASSERT_EQ(rows.size(), 40u);
+    EXPECT_EQ(rows[23], "A>") << pane_.screen();
+    expect_empty_below(rows, 24);
+    auto banner = std::find(rows.begin(), rows.end(), "cpmhost, a CP/M 2.2 simulator, version 0.1");
+    ASSERT_NE(banner, rows.end()) << pane_.screen();
+    EXPECT_EQ(banner[-1], "39") << pane_.screen();  // the shell's last line, moved up with the rest
+    pane_.send_line("dir");
+    ASSERT_TRUE(wait_until([&] { return shows(pane_, "A>dir"); })) << pane_.screen();
+    ASSERT_TRUE(wait_until([&] { return last_text_row(pane_.rows()) == "A>"; })) << pane_.screen();
+    EXPECT_EQ(pane_.rows()[23], "A>");  // the line ends scrolled the 24 rows alone
+    expect_empty_below(pane_.rows(), 24);
+    pane_.send_line("exit");
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(pane_.display("#{cursor_x},#{cursor_y}"), "0,24");
+}
+
+}  // namespace
