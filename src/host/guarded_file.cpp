@@ -17,12 +17,11 @@ struct FileId {
 };
 
 struct Guard {
-    bool active = false;
     std::string path;  // absolute
     std::string name;  // the last part of the path
     FileId directory;
 };
-Guard guard;
+std::vector<Guard> guards;
 
 FileId id_of(const char* path) {
     struct stat st;
@@ -39,7 +38,11 @@ bool same(const FileId& a, dev_t device, ino_t inode) { return a.known && a.devi
 }  // namespace
 
 void host_guard_file(const char* path) {
-    guard = Guard{};
+    guards.clear();
+    host_guard_also(path);
+}
+
+void host_guard_also(const char* path) {
     if (path == nullptr || path[0] == '\0') return;
     std::string absolute = path;
     if (absolute[0] != '/') {
@@ -48,36 +51,47 @@ void host_guard_file(const char* path) {
         absolute = here + "/" + absolute;
     }
     size_t slash = absolute.rfind('/');
+    Guard guard;
     guard.name = absolute.substr(slash + 1);
     guard.directory = id_of(slash == 0 ? "/" : absolute.substr(0, slash).c_str());
     guard.path = absolute;
-    guard.active = true;
+    guards.push_back(guard);
 }
 
 HostGuardView host_guard_view(const HostDirectory& directory) {
     HostGuardView view;
-    if (!guard.active) return view;
-    view.active = true;
+    if (guards.empty()) return view;
     struct stat st;
-    view.names_here = fstat(directory.descriptor, &st) == 0 && same(guard.directory, st.st_dev, st.st_ino);
-    view.name = guard.name;
-    FileId file = id_of(guard.path.c_str());
-    view.file_known = file.known;
-    view.device = uint64_t(file.device);
-    view.inode = uint64_t(file.inode);
+    bool known = fstat(directory.descriptor, &st) == 0;
+    for (const Guard& guard : guards) {
+        HostGuardedFile guarded;
+        guarded.names_here = known && same(guard.directory, st.st_dev, st.st_ino);
+        guarded.name = guard.name;
+        FileId file = id_of(guard.path.c_str());
+        guarded.file_known = file.known;
+        guarded.device = uint64_t(file.device);
+        guarded.inode = uint64_t(file.inode);
+        view.files.push_back(guarded);
+    }
     return view;
 }
 
 bool host_guard_covers_name(const HostGuardView& view, const char* name) {
-    return view.names_here && host_names_equal_ignoring_case(name, view.name.c_str());
+    for (const HostGuardedFile& guarded : view.files) {
+        if (guarded.names_here && host_names_equal_ignoring_case(name, guarded.name.c_str())) return true;
+    }
+    return false;
 }
 
 bool host_guard_covers_file(const HostGuardView& view, uint64_t device, uint64_t inode) {
-    return view.file_known && view.device == device && view.inode == inode;
+    for (const HostGuardedFile& guarded : view.files) {
+        if (guarded.file_known && guarded.device == device && guarded.inode == inode) return true;
+    }
+    return false;
 }
 
 bool host_is_guarded(const HostDirectory& directory, const char* name) {
-    if (!guard.active) return false;
+    if (guards.empty()) return false;
     HostGuardView view = host_guard_view(directory);
     if (host_guard_covers_name(view, name)) return true;
     struct stat st;

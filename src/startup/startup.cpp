@@ -215,10 +215,12 @@ int cpmhost_main(int argc, const char* const* argv) {
     machine.exit_status = EXIT_ALL_DONE;
     host_get_current_directory(&machine.start_directory);
     if (!lay_out_drives(settings.drives)) return EXIT_USAGE;
-    // Programs never reach the script, also before it exists, nor when a
-    // command keeps it from running this time: one that made it would have
-    // its lines run as the user's at the next restart or the next session.
+    // Programs never reach the script, also before it exists, nor the start
+    // directory's autoexec.cpm when a command or another script keeps it from
+    // running this time: one that made it would have its lines run as the
+    // user's at the next restart or the next session here.
     host_guard_file(script_name.c_str());
+    if (settings.script) host_guard_also(DEFAULT_SCRIPT);
     apply_console_choices(settings);
 
     bool rewind_script = true;

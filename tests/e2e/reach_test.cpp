@@ -98,7 +98,7 @@ TEST(Reach, EveryHostCommandIsRefusedInABatch) {
 // A program makes autoexec.cpm (the user's, whatever the case, or a new one
 // where there is none), writes "cd" and "save" lines into it and restarts
 // the system: the make is refused, and the script stays the user's, also when
-// a command given to cpmhost keeps the script from running this time.
+// a command given to cpmhost or another script keeps it from running this time.
 TEST(Reach, AProgramCannotMakeOrWriteTheCommandScript) {
     struct Case {
         const char* name;
@@ -115,6 +115,9 @@ TEST(Reach, AProgramCannotMakeOrWriteTheCommandScript) {
         // A command from the shell runs no script, but the next session here runs autoexec.cpm.
         {"autoexec.cpm, with a command given", "dir\n", "drive/autoexec.cpm", {"plantaut"}},
         {"no script yet, with a command given", nullptr, "drive/autoexec.cpm", {"plantaut"}},
+        // Nor does -a none, or -a naming another script.
+        {"autoexec.cpm, with -a none", "dir\n", "drive/autoexec.cpm", {"-a", "none"}},
+        {"no script yet, with -a naming another", nullptr, "drive/autoexec.cpm", {"-a", "../scripts/run.cpm"}},
     };
     for (const Case& c : cases) {
         Layout layout;
