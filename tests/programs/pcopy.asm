@@ -10,30 +10,7 @@ DMA     equ     0080h
 
         org     0100h
         ld      sp, stack
-        ; Collect the matching names: 11 bytes each.
-        ld      hl, names
-        ld      (nend), hl
-        ld      de, FCB
-        ld      c, 17
-        call    BDOS
-collect:
-        cp      0FFh
-        jr      z, collected
-        rrca
-        rrca
-        rrca
-        ld      l, a
-        ld      h, 0
-        ld      de, DMA + 1
-        add     hl, de
-        ld      de, (nend)
-        ld      bc, 11
-        ldir
-        ld      (nend), de
-        ld      c, 18
-        call    BDOS
-        jr      collect
-collected:
+        call    collect_names
         ld      hl, names
 next:   ld      de, (nend)
         or      a
@@ -122,6 +99,7 @@ clear1: ld      (hl), 0
         ret
 
 include "hexout.inc"
+include "names.inc"
 include "report.inc"
 
 baktype: db     'BAK'

@@ -17,31 +17,7 @@ DMA     equ     0080h
         jr      nz, dstset
         ld      a, 2
 dstset: ld      (dstdrv), a
-        ; Collect the matching names: 11 bytes each.
-        ld      hl, names
-        ld      (nend), hl
-        ld      de, FCB
-        ld      c, 17
-        call    BDOS
-collect:
-        cp      0FFh
-        jr      z, collected
-        ; the entry is at DMA + 32 * A; its name at + 1
-        rrca
-        rrca
-        rrca
-        ld      l, a
-        ld      h, 0
-        ld      de, DMA + 1
-        add     hl, de
-        ld      de, (nend)
-        ld      bc, 11
-        ldir
-        ld      (nend), de
-        ld      c, 18
-        call    BDOS
-        jr      collect
-collected:
+        call    collect_names
         ld      hl, names
 next:   ld      de, (nend)
         or      a
@@ -201,6 +177,7 @@ msgfail: db     'FAIL', 13, 10, '$'
 msgdone: db     'DONE', 13, 10, '$'
 
 include hexout.inc
+include names.inc
 
 nend:   dw      0
 dstdrv: db      0
