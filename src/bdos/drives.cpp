@@ -23,22 +23,28 @@ const char DRIVE_MISSING[] = "Drive %c: does not exist; the drive stays as it wa
 // it from the result, and the note would only be painted into its screen.
 bool selection_note_wanted() { return !machine.program_running || diagnostics_visible(); }
 
-void note_not_entered(uint8_t drive) {
-    if (selection_note_wanted()) err_printf(DRIVE_NOT_ENTERED, 'A' + drive, drives.drive[drive].path.c_str());
+// Why a drive cannot be used: it does not exist, or its directory cannot be entered.
+void note_unusable(uint8_t drive) {
+    if (!selection_note_wanted() || drive >= DRIVE_COUNT) return;
+    if (drive_exists(drive)) {
+        err_printf(DRIVE_NOT_ENTERED, 'A' + drive, drives.drive[drive].path.c_str());
+    } else {
+        err_printf(DRIVE_MISSING, 'A' + drive);
+    }
 }
 
 }  // namespace
 
 uint16_t select_drive(uint8_t drive) {
     if (!drive_exists(drive)) {
-        if (selection_note_wanted() && drive < DRIVE_COUNT) err_printf(DRIVE_MISSING, 'A' + drive);
+        note_unusable(drive);
         return 0;
     }
     bool image = image_disk(drive) != nullptr;
     // A directory that cannot be opened leaves the drive as it was: files
     // must never land in another drive's directory.
     if (!image && drive != current_drive() && drive_directory_checked(drive) == nullptr) {
-        note_not_entered(drive);
+        note_unusable(drive);
         return 0;
     }
     drives.current = drive;
@@ -54,7 +60,7 @@ uint16_t select_drive(uint8_t drive) {
 ListedDirectory* use_drive(uint8_t drive) {
     ListedDirectory* directory = drive_directory(drive);
     if (directory == nullptr) {
-        note_not_entered(drive);
+        note_unusable(drive);
         return nullptr;
     }
     log_in_drive(drive);

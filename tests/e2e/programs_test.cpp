@@ -293,6 +293,7 @@ TEST(ProgramRun, WordsThatAreNoProgram) {
         {"b:x*", "B:X????????\r\nA>", "", 3},
         {"b:", "B>", "", 0},
         {"e:", "A>", "Drive E: does not exist; the drive stays as it was\n", 0},
+        {"e:args", "A>", "Drive E: does not exist; the drive stays as it was\nError opening file!\n", 3},
         {"   ", "A>", "", 0},
     };
     for (const Case& c : cases) {
