@@ -57,21 +57,9 @@ TEST(FullDisk, SaveOverAFileKeepsItWhenTheNewOneDoesNotFit) {
         ScratchDisk disk;
         std::string drive = disk.file("drive");
         std::optional<SmallDisk> small;
-        if (c.small_disk) {
-            small.emplace(drive, "64k");
-            if (!small->mounted()) {
-                std::printf("%s: cannot mount a small file system here, left out\n", c.name);
-                continue;
-            }
-        } else {
-            fs::create_directory(drive);
-        }
+        if (!make_drive(small, drive, c.small_disk, c.name)) continue;
         disk.write("drive/old.com", old_file);
-        if (c.small_disk) {
-            std::ofstream filler(drive + "/FILLER", std::ios::binary);
-            std::string page(4096, 'x');
-            for (int i = 0; i < 64 && filler.write(page.data(), std::streamsize(page.size())); ++i) filler.flush();
-        }
+        if (c.small_disk) fill_up(drive);
         // 20 pages, 5,120 bytes: more than the old file's room and the limit.
         RunResult run = run_limited(drive, "save 20 old.com\rexit\r", c.limit);
         EXPECT_EQ(run.status, 0) << c.name;

@@ -110,24 +110,11 @@ TEST(TwoWriters, ARefusedWriteLeavesTheOtherProcessRecords) {
         ScratchDisk disk;
         std::string drive = disk.file("drive");
         std::optional<SmallDisk> small;
-        if (c.small_disk) {
-            small.emplace(drive, "64k");
-            if (!small->mounted()) {
-                std::printf("%s: cannot mount a small file system here, left out\n", c.name);
-                continue;
-            }
-        } else {
-            fs::create_directory(drive);
-        }
+        if (!make_drive(small, drive, c.small_disk, c.name)) continue;
         for (const char* program : {"APPENDTO", "WRITEFAR"})
             fs::copy_file(std::string(TEST_PROGRAMS_DIR) + "/" + program + ".COM", drive + "/" + program + ".COM");
         { std::ofstream(drive + "/SHARED.DAT", std::ios::binary) << first_records(); }
-        if (c.small_disk) {
-            // Fills the disk: what is left is the room in the pages files already have.
-            std::ofstream filler(drive + "/FILLER", std::ios::binary);
-            std::string page(4096, 'x');
-            for (int i = 0; i < 64 && filler.write(page.data(), std::streamsize(page.size())); ++i) filler.flush();
-        }
+        if (c.small_disk) fill_up(drive);
         RunOptions first;
         first.arguments = {"-a", "none"};
         first.full_speed = true;
