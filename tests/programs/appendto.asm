@@ -13,11 +13,7 @@ BDOS    equ     0005h
 next:   ld      a, (fcb + 33)   ; r0
         cp      32
         jp      nc, crlf
-        ld      hl, 0080h
-        ld      b, 128
-fill:   ld      (hl), a
-        inc     hl
-        djnz    fill
+        call    fill_dma
         ld      c, 34           ; write random
         call    fcbcall
         ld      b, 'W'
@@ -29,6 +25,7 @@ fill:   ld      (hl), a
         include "fcbcall.inc"
         include "report.inc"
         include "hexout.inc"
+        include "dmafill.inc"
 
 fcb:    db      0, 'SHARED  DAT'
         ds      24, 0

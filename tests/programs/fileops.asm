@@ -33,11 +33,8 @@ FCB2    equ     006Ch
         call    BDOS
         ld      b, 'M'
         call    report
-        ld      hl, 0080h
-        ld      b, 128
-fill:   ld      (hl), 'Z'
-        inc     hl
-        djnz    fill
+        ld      a, 'Z'
+        call    fill_dma
         ld      a, 3
         ld      (zero + 33), a
         ld      de, zero
@@ -85,6 +82,7 @@ rename: ld      de, renfcb + 16
 
         include "report.inc"
         include "hexout.inc"
+        include "dmafill.inc"
 
 newname: db     0, 'NEWNAME TXT'
 zero:   db      0, 'ZERO    DAT'

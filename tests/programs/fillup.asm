@@ -11,11 +11,7 @@ BDOS    equ     0005h
         ld      hl, 0
         ld      (count), hl
 next:   ld      a, (count)
-        ld      hl, 0080h
-        ld      b, 128
-fill:   ld      (hl), a
-        inc     hl
-        djnz    fill
+        call    fill_dma
         ld      c, 21           ; write sequential
         call    fcbcall
         or      a
@@ -41,6 +37,7 @@ full:   push    af
         include "fcbcall.inc"
         include "report.inc"
         include "hexout.inc"
+        include "dmafill.inc"
 
 count:  dw      0
 written: db     'written $'

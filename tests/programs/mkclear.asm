@@ -16,12 +16,12 @@ clear:  ld      (hl), 0
         inc     hl
         djnz    clear
         ld      a, '1'
-        call    fill
+        call    fill_dma
         ld      de, fcb
         ld      bc, 21 * 256 + 'W'
         call    bdosfn
         ld      a, '2'
-        call    fill
+        call    fill_dma
         ld      de, fcb
         ld      bc, 21 * 256 + 'W'
         call    bdosfn
@@ -30,18 +30,10 @@ clear:  ld      (hl), 0
         call    bdosfn
         jp      crlf
 
-; Fills the DMA buffer at 0080h with A.
-fill:   ld      hl, 0080h
-        ld      b, 128
-fill1:  ld      (hl), a
-        inc     hl
-        djnz    fill1
-        ret
-
-
         include "bdosrep.inc"
         include "report.inc"
         include "hexout.inc"
+        include "dmafill.inc"
 
 fcb:    db      0, 'CLEAR   OUT'
         ds      24, 0

@@ -10,14 +10,13 @@ DMA     equ     0080h
         ld      de, FCB
         ld      c, 22           ; make file
         call    BDOS
-        ld      hl, DMA
-        ld      b, 128
-fill:   ld      (hl), 'W'
-        inc     hl
-        djnz    fill
+        ld      a, 'W'
+        call    fill_dma
         ld      de, FCB
         ld      c, 21           ; write sequential
         call    BDOS
         ld      de, FCB
         ld      c, 16           ; close file
         jp      BDOS
+
+        include "dmafill.inc"

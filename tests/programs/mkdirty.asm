@@ -20,11 +20,8 @@ BDOS    equ     0005h
         ld      a, (dirty + 14)
         ld      b, 'S'
         call    report
-        ld      hl, 0080h
-        ld      b, 128
-fill:   ld      (hl), 'A'
-        inc     hl
-        djnz    fill
+        ld      a, 'A'
+        call    fill_dma
         ld      de, dirty
         ld      bc, 21 * 256 + 'W'
         call    bdosfn
@@ -48,6 +45,7 @@ fill:   ld      (hl), 'A'
         include "bdosrep.inc"
         include "report.inc"
         include "hexout.inc"
+        include "dmafill.inc"
 
 dirty:  db      0, 'DIRTY   OUT', 0, 0, 54h, 0
         ds      16, 0

@@ -7,11 +7,8 @@ BDOS    equ     0005h
         call    fcbcall
         ld      c, 22           ; make
         call    fcbcall
-        ld      hl, 0080h       ; the record: 128 times 'R'
-        ld      b, 128
-fill:   ld      (hl), 'R'
-        inc     hl
-        djnz    fill
+        ld      a, 'R'
+        call    fill_dma
         ld      c, 21           ; write sequential
         call    fcbcall
         ld      de, text
@@ -21,6 +18,7 @@ fill:   ld      (hl), 'R'
         jp      fcbcall
 
         include "fcbcall.inc"
+        include "dmafill.inc"
 
 text:   db      'console output', 13, 10, '$'
 fcb:    db      0, 'OUT     DAT'

@@ -15,11 +15,8 @@ BDOS    equ     0005h
         jr      nz, far
         ld      a, 32
 far:    ld      (fcb + 33), a   ; r0
-        ld      hl, 0080h
-        ld      b, 128
-fill:   ld      (hl), 'F'
-        inc     hl
-        djnz    fill
+        ld      a, 'F'
+        call    fill_dma
         ld      c, 34           ; write random
         call    fcbcall
         ld      b, 'W'
@@ -29,6 +26,7 @@ fill:   ld      (hl), 'F'
         include "fcbcall.inc"
         include "report.inc"
         include "hexout.inc"
+        include "dmafill.inc"
 
 fcb:    db      0, 'SHARED  DAT'
         ds      24, 0
