@@ -17,29 +17,8 @@ CTRLC   equ     03h
         ld      sp, stack
         ld      hl, prog
         ld      (pend), hl
-prompt: ld      de, msgok
-        ld      c, 9
-        call    BDOS
-        ld      a, 100
-        ld      (line), a
-        ld      de, line
-        ld      c, 10
-        call    BDOS
-        ld      de, crlf
-        ld      c, 9
-        call    BDOS
-        ld      a, (line + 1)
-        ld      l, a
-        ld      h, 0
-        ld      de, line + 2
-        add     hl, de
-        ld      (hl), 0
-        ld      a, (line + 2)
-        cp      '0'
-        jr      c, command
-        cp      '9' + 1
+prompt: call    basic_line
         jr      c, store
-command:
         ld      hl, line + 2
         ld      de, wlist
         call    word
@@ -146,6 +125,8 @@ put:    push    hl
         call    BDOS
         pop     hl
         ret
+
+        include "basicline.inc"
 
 wlist:   db     'LIST', 0
 wprint:  db     'PRINT', 0

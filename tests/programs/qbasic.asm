@@ -22,29 +22,8 @@ CTRLS   equ     13h
         ld      sp, stack
         ld      hl, prog
         ld      (pend), hl
-prompt: ld      de, msgok
-        ld      c, 9
-        call    BDOS
-        ld      a, 100
-        ld      (line), a
-        ld      de, line
-        ld      c, 10
-        call    BDOS
-        ld      de, crlf
-        ld      c, 9
-        call    BDOS
-        ld      a, (line + 1)
-        ld      l, a
-        ld      h, 0
-        ld      de, line + 2
-        add     hl, de
-        ld      (hl), 0
-        ld      a, (line + 2)
-        cp      '0'
-        jr      c, command
-        cp      '9' + 1
+prompt: call    basic_line
         jr      c, store
-command:
         ld      hl, cmds
 find:   ld      a, (hl)
         or      a
@@ -384,6 +363,8 @@ fc:     ld      (hl), 0
         inc     hl
         djnz    fc
         ret
+
+        include "basicline.inc"
 
 msgok:  db      'Ok', 13, 10, '$'
 crlf:   db      13, 10, '$'
