@@ -140,6 +140,11 @@ bool cpm_disk_read_record(CpmDisk& disk, uint32_t record, uint8_t* buffer) {
 
 bool cpm_disk_write_record(CpmDisk& disk, uint32_t record, const uint8_t* buffer) {
     if (record >= records_on_disk(disk)) return false;
+    // cpmtools reads whole blocks: a short image must hold every track the
+    // record's block reaches, not only the record's own.
+    uint32_t per_block = cpm_disk_records_per_block(disk);
+    uint32_t block_end = (record / per_block + 1) * per_block - 1;
+    if (!disk_image_cover(&disk.image, data_place(disk, block_end).sector)) return false;
     return write_at(disk, data_place(disk, record), buffer);
 }
 

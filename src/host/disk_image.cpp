@@ -131,25 +131,30 @@ bool disk_image_read(DiskImage* image, uint32_t sector, uint8_t* buffer) {
     return dsk_lread(driver_of(*image), &g, buffer, sector) == DSK_ERR_OK;
 }
 
-bool disk_image_write(DiskImage* image, uint32_t sector, const uint8_t* buffer) {
+bool disk_image_cover(DiskImage* image, uint32_t sector) {
     if (image->driver == nullptr || image->read_only || sector >= sector_count(*image)) return false;
+    if (!image->raw) return true;
+    // A short image grows by whole tracks of formatted sectors, as mkfs.cpm
+    // leaves it: every sector of a track it reaches is then in the file,
+    // wherever the skew puts a block's sectors.
     DSK_GEOMETRY g = libdsk_geometry(*image);
     uint32_t size = image->geometry.sector_size;
-    if (image->raw) {
-        // A short image grows by whole tracks of formatted sectors, as
-        // mkfs.cpm leaves it: every sector of a track it reaches is then in
-        // the file, wherever the skew puts a block's sectors.
-        uint64_t end_sector = image->file_size / size;
-        uint32_t per_track = image->geometry.sectors_per_track;
-        uint64_t track_end = (uint64_t(sector) / per_track + 1) * per_track;
-        if (end_sector < track_end) {
-            std::vector<uint8_t> formatted(size, FORMATTED_BYTE);
-            for (uint64_t s = end_sector; s < track_end; ++s) {
-                if (dsk_lwrite(driver_of(*image), &g, formatted.data(), dsk_lsect_t(s)) != DSK_ERR_OK) return false;
-            }
-            image->file_size = track_end * size;
-        }
+    uint64_t end_sector = image->file_size / size;
+    uint32_t per_track = image->geometry.sectors_per_track;
+    uint64_t track_end = (uint64_t(sector) / per_track + 1) * per_track;
+    if (end_sector >= track_end) return true;
+    std::vector<uint8_t> formatted(size, FORMATTED_BYTE);
+    for (uint64_t s = end_sector; s < track_end; ++s) {
+        if (dsk_lwrite(driver_of(*image), &g, formatted.data(), dsk_lsect_t(s)) != DSK_ERR_OK) return false;
     }
+    image->file_size = track_end * size;
+    return true;
+}
+
+bool disk_image_write(DiskImage* image, uint32_t sector, const uint8_t* buffer) {
+    if (!disk_image_cover(image, sector)) return false;
+    DSK_GEOMETRY g = libdsk_geometry(*image);
+    uint32_t size = image->geometry.sector_size;
     if (dsk_lwrite(driver_of(*image), &g, buffer, sector) != DSK_ERR_OK) return false;
     // Reading the sector back pushes the driver's buffered write into the
     // file, so the record is the host's before the call returns, and checks it.

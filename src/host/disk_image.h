@@ -51,3 +51,7 @@ void disk_image_close(DiskImage* image);
 // freshly formatted (0xE5). A write reaches the file before the call returns.
 bool disk_image_read(DiskImage* image, uint32_t sector, uint8_t* buffer);
 bool disk_image_write(DiskImage* image, uint32_t sector, const uint8_t* buffer);
+// Makes a short raw image hold every sector through the end of `sector`'s
+// track, formatted; a write does it for its own sector. False when the image
+// cannot be written there.
+bool disk_image_cover(DiskImage* image, uint32_t sector);

@@ -41,6 +41,19 @@ TEST_P(ImageFormatTest, FilesCpmtoolsPutAreReadRecordByRecordInTheirUserArea) {
     EXPECT_EQ(size.random(), 313u);
 }
 
+// mkfs.cpm leaves the image short; a block that runs from the image's last
+// track into the next (block 3 of ibm-3740, after one that cpmtools put)
+// must be whole in the file, since cpmtools reads whole blocks.
+TEST_P(ImageFormatTest, AFileWrittenAfterOneCpmtoolsPutIsWhatCpmtoolsReadsBack) {
+    const char* format = GetParam().format;
+    std::string image = make_image(format);
+    put(format, image, "0:first.com", pattern_bytes(145));
+    mount(format, image);
+    write_new("LETTER.TXT", pattern_bytes(2 * CPM_RECORD, 5));
+    EXPECT_SAME_BYTES(get(format, image, "0:letter.txt"), pattern_bytes(2 * CPM_RECORD, 5));
+    expect_clean(format, image);
+}
+
 TEST_P(ImageFormatTest, FilesWrittenSequentiallyAreWhatCpmtoolsReadsBack) {
     const char* format = GetParam().format;
     std::string image = make_image(format);
