@@ -18,7 +18,9 @@ using cpmhost_test::RunOptions;
 using cpmhost_test::RunResult;
 using cpmhost_test::ScratchDisk;
 using cpmhost_test::run_cpmhost;
+using cpmhost_test::piped_options;
 using cpmhost_test::run_keys;
+using cpmhost_test::run_piped;
 
 std::string without_eof_marks(const std::string& text) {
     return text.substr(0, text.find('\x1A'));
@@ -34,13 +36,9 @@ TEST(Files, AnEditorSavesWithDollarAndBackupFilesAndLosesNothing) {
     std::string old_text;
     for (int line = 0; line < 20; ++line) old_text += "old line " + std::to_string(line) + "\r\n";
     disk.write("notes.txt", old_text);
-    RunOptions options;
-    options.arguments = {"-a", "none"};
-    options.full_speed = true;
-    options.input = "edsave notes.txt\rfirst edit\r\r"
-                    "edsave notes.txt\rsecond edit\rmore\r\r"
-                    "edsave notes.txt\rthird\r\rexit\r";
-    RunResult run = run_cpmhost(disk.path(), options);
+    RunResult run = run_piped(disk, "edsave notes.txt\rfirst edit\r\r"
+                                    "edsave notes.txt\rsecond edit\rmore\r\r"
+                                    "edsave notes.txt\rthird\r\rexit\r");
     ASSERT_EQ(run.status, 0) << run.err;
     // No backup before the first save; then every step succeeds.
     EXPECT_EQ(count_of(run.out, "M00 W00 C00 DFF R00 R00"), 1) << run.out;
@@ -99,10 +97,7 @@ TEST(Files, AThousandRunsThatLeaveAFileOpen) {
     rlimit few = saved;
     few.rlim_cur = 128;  // the child inherits it
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
-    RunOptions options;
-    options.arguments = {"-a", "none"};
-    options.full_speed = true;
-    options.input = keys;
+    RunOptions options = piped_options(keys);
     options.timeout_seconds = 120;
     RunResult run = run_cpmhost(disk.path(), options);
     setrlimit(RLIMIT_NOFILE, &saved);

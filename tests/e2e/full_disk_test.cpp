@@ -20,10 +20,7 @@ using cpmhost_test::RunResult;
 using cpmhost_test::ScratchDisk;
 
 RunResult run_limited(const std::string& directory, const std::string& keys, rlim_t limit) {
-    RunOptions options;
-    options.arguments = {"-a", "none"};
-    options.input = keys;
-    options.full_speed = true;
+    RunOptions options = cpmhost_test::piped_options(keys);
     options.file_size_limit = limit;
     return cpmhost_test::run_cpmhost(directory, options);
 }

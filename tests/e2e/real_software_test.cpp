@@ -29,15 +29,6 @@ std::string pattern_bytes(size_t size, unsigned variant) {
     return bytes;
 }
 
-RunResult run_piped(const ScratchDisk& disk, const std::string& keys, std::vector<std::string> arguments = {}) {
-    RunOptions options;
-    options.arguments = {"-a", "none"};
-    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
-    options.full_speed = true;
-    options.input = keys;
-    return run_cpmhost(disk.path(), options);
-}
-
 // A copier collects all names with search first and next, then copies each
 // file record by record to B: (another directory, set with cd), compares the
 // sizes and makes the copy read-only. Files of several extents, a short last
@@ -93,13 +84,10 @@ TEST(RealSoftware, ABasicSavesLoadsPrintsAndRuns) {
     std::string typed;
     for (char c : program)
         if (c != '\n') typed += c;
-    RunOptions options;
-    options.arguments = {"-a", "none"};
-    options.full_speed = true;
-    options.input = "qbasic\r" + typed + "SAVE\rNEW\rLIST\rLOAD\rLIST\rLPRINT HELLO PRINTER\rLPRINT SECOND\r"
-                    "RUN\rSYSTEM\rexit\r";
+    std::string keys = "qbasic\r" + typed + "SAVE\rNEW\rLIST\rLOAD\rLIST\rLPRINT HELLO PRINTER\rLPRINT SECOND\r"
+                       "RUN\rSYSTEM\rexit\r";
     setenv("CPMHOST_PRINTER", disk.file("printer.txt").c_str(), 1);
-    RunResult run = run_cpmhost(disk.path(), options);
+    RunResult run = run_piped(disk, keys);
     unsetenv("CPMHOST_PRINTER");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(disk.read("PROG.BAS"), record_padded(program, char(0x1A)));

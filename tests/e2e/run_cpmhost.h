@@ -230,6 +230,23 @@ inline RunResult run_keys_in(const std::string& directory, const std::string& ke
 // The same in the disk's directory.
 inline RunResult run_keys(const ScratchDisk& disk, const std::string& keys) { return run_keys_in(disk.path(), keys); }
 
+// The options of a run at full speed with no command script ("-a none"):
+// the keys, and any more arguments after those two.
+inline RunOptions piped_options(const std::string& keys, const std::vector<std::string>& arguments = {}) {
+    RunOptions options;
+    options.arguments = {"-a", "none"};
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    options.full_speed = true;
+    options.input = keys;
+    return options;
+}
+
+// Runs such a run in the disk's directory.
+inline RunResult run_piped(const ScratchDisk& disk, const std::string& keys,
+                           const std::vector<std::string>& arguments = {}) {
+    return run_cpmhost(disk.path(), piped_options(keys, arguments));
+}
+
 }  // namespace cpmhost_test
 
 namespace cpmhost_test {

@@ -115,19 +115,13 @@ TEST(TwoWriters, ARefusedWriteLeavesTheOtherProcessRecords) {
             fs::copy_file(std::string(TEST_PROGRAMS_DIR) + "/" + program + ".COM", drive + "/" + program + ".COM");
         { std::ofstream(drive + "/SHARED.DAT", std::ios::binary) << first_records(); }
         if (c.small_disk) fill_up(drive);
-        RunOptions first;
-        first.arguments = {"-a", "none"};
-        first.full_speed = true;
+        RunOptions first = cpmhost_test::piped_options("");
         first.file_size_limit = c.file_size_limit;
         // The leak check of a sanitizer build cannot run under ptrace, and would fail the exit.
         first.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
         RunResult second;
         Traced traced = run_traced(disk.path(), drive, first, std::string(c.command) + "exit\r", [&] {
-            RunOptions options;
-            options.arguments = {"-a", "none"};
-            options.full_speed = true;
-            options.input = "appendto\rexit\r";
-            second = cpmhost_test::run_cpmhost(drive, options);
+            second = cpmhost_test::run_cpmhost(drive, cpmhost_test::piped_options("appendto\rexit\r"));
         });
         ASSERT_TRUE(traced.held) << c.name << traced.out;
         EXPECT_EQ(traced.status, 0) << c.name << traced.out;
