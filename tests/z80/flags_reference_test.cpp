@@ -113,6 +113,16 @@ unsigned ref_bit(unsigned y, unsigned v, unsigned f) {
     return (f & CF) | (v & (F5 | F3)) | HF | (set ? 0 : Z | PV);
 }
 
+// The CB group's opcode on v with the flags f: a rotate or shift, BIT (the
+// value kept), RES or SET (the flags kept).
+Out ref_cb(unsigned op, unsigned v, unsigned f) {
+    unsigned x = op >> 6, y = (op >> 3) & 7;
+    if (x == 0) return ref_shift(y, v, f);
+    if (x == 1) return {v, ref_bit(y, v, f)};
+    if (x == 2) return {v & ~(1u << y), f};
+    return {v | (1u << y), f};
+}
+
 // DAA as the Z80 does it for every input, BCD or not.
 Out ref_daa(unsigned a, unsigned f) {
     bool low_adjust = (f & HF) != 0 || a % 16 > 9;
@@ -334,7 +344,6 @@ const Where cb_operands[] = {Where::B, Where::C, Where::D,      Where::E,
 // The CB group on registers and (HL): every rotate, shift, BIT, RES and SET.
 TEST_F(Differential, CbGroupOnEveryOperand) {
     for (unsigned op = 0; op < 256; ++op) {
-        unsigned x = op >> 6, y = (op >> 3) & 7;
         Where w = cb_operands[op & 7];
         std::string what = "CB " + std::to_string(op) + " on " + name(w);
         for (unsigned v = 0; v < 256; ++v) {
@@ -343,18 +352,9 @@ TEST_F(Differential, CbGroupOnEveryOperand) {
                 before.f = uint8_t(f);
                 place(before, w, v);
                 Regs want = before;
-                unsigned result = v;
-                if (x == 0) {
-                    Out o = ref_shift(y, v, f);
-                    result = o.value;
-                    want.f = uint8_t(o.f);
-                } else if (x == 1) {
-                    want.f = uint8_t(ref_bit(y, v, f));
-                } else if (x == 2) {
-                    result = v & ~(1u << y);
-                } else {
-                    result = v | (1u << y);
-                }
+                Out o = ref_cb(op, v, f);
+                unsigned result = o.value;
+                want.f = uint8_t(o.f);
                 place(want, w, result);
                 Code code;
                 code.add(0xCB);
@@ -370,7 +370,6 @@ TEST_F(Differential, CbGroupOnEveryOperand) {
 TEST_F(Differential, IndexedCbGroupWithRegisterCopies) {
     for (unsigned pfx : {0xDD, 0xFD}) {
         for (unsigned op = 0; op < 256; ++op) {
-            unsigned x = op >> 6, y = (op >> 3) & 7;
             Where copy = cb_operands[op & 7];
             std::string what = std::to_string(pfx) + " CB d " + std::to_string(op);
             unsigned addr = pfx == 0xDD ? IX_BASE + IX_D : IY_BASE - 2;
@@ -379,18 +378,9 @@ TEST_F(Differential, IndexedCbGroupWithRegisterCopies) {
                     Regs before = base_regs();
                     before.f = uint8_t(f);
                     Regs want = before;
-                    unsigned result = v;
-                    if (x == 0) {
-                        Out o = ref_shift(y, v, f);
-                        result = o.value;
-                        want.f = uint8_t(o.f);
-                    } else if (x == 1) {
-                        want.f = uint8_t(ref_bit(y, v, f));
-                    } else if (x == 2) {
-                        result = v & ~(1u << y);
-                    } else {
-                        result = v | (1u << y);
-                    }
+                    Out o = ref_cb(op, v, f);
+                    unsigned result = o.value;
+                    want.f = uint8_t(o.f);
                     if (copy != Where::HL_MEM) place(want, copy, result);
                     Code code;
                     code.add(pfx);
