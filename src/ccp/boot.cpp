@@ -15,20 +15,20 @@ const char SIGN_ON[] =
 
 }  // namespace
 
-void cold_boot() {
+void cold_boot(CommandProcessor& ccp) {
     out_write(SIGN_ON, sizeof SIGN_ON - 1);
     reset_machine_image();
-    warm_boot();
+    warm_boot(ccp);
 }
 
-bool ccp_activation(bool write_vectors) {
+bool ccp_activation(CommandProcessor& ccp, bool write_vectors) {
     try {
         if (write_vectors) {
             prepare_warm_boot();
         } else {
             prepare_command_processor_entry();
         }
-        ccp_loop();
+        ccp_loop(ccp);
     } catch (const WarmRestartPoint&) {
         // A program's run ended, or Ctrl-C broke off console input: rebuild
         // the vectors and start the command processor again.
@@ -40,6 +40,6 @@ bool ccp_activation(bool write_vectors) {
     }
 }
 
-void warm_boot() {
-    for (bool write_vectors = true;;) write_vectors = ccp_activation(write_vectors);
+void warm_boot(CommandProcessor& ccp) {
+    for (bool write_vectors = true;;) write_vectors = ccp_activation(ccp, write_vectors);
 }

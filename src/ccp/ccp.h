@@ -12,22 +12,11 @@ inline bool is_blank_or_control(char c) { return c >= 0x01 && c <= 0x20; }
 constexpr int FCB_COMPACT = 1;
 constexpr int FCB_DRIVE = 2;
 
-// The sign-on and the boot image, then the command processor, started again
-// after every warm boot, until "exit" or the end of the keyboard input throws
-// ProcessExit.
-[[noreturn]] void cold_boot();
-[[noreturn]] void warm_boot();
-// One activation of the command processor, after a warm boot (write_vectors:
-// the vectors written again) or after a jump to its entry in memory. Returns
-// how the next one starts: true after a warm boot, false after such a jump.
-bool ccp_activation(bool write_vectors);
-[[noreturn]] void ccp_loop();
-
 // Where the command line of the current pass came from.
 enum class LineSource { keyboard, script, batch, shell };
-LineSource command_line_source();
 
-// The command processor's state that outlives its activations.
+// The command processor's state that outlives its activations. The start-up
+// owns it and passes it to the boot loops, the prompt loop and the commands.
 struct CommandProcessor {
     // The command script outlives the activations, so that after a program
     // started from the script the script goes on with its next line. While it
@@ -51,18 +40,30 @@ struct CommandProcessor {
     }
 };
 
-extern CommandProcessor ccp;
+// The sign-on and the boot image, then the command processor, started again
+// after every warm boot, until "exit" or the end of the keyboard input throws
+// ProcessExit.
+[[noreturn]] void cold_boot(CommandProcessor& ccp);
+[[noreturn]] void warm_boot(CommandProcessor& ccp);
+// One activation of the command processor, after a warm boot (write_vectors:
+// the vectors written again) or after a jump to its entry in memory. Returns
+// how the next one starts: true after a warm boot, false after such a jump.
+bool ccp_activation(CommandProcessor& ccp, bool write_vectors);
+[[noreturn]] void ccp_loop(CommandProcessor& ccp);
+
+LineSource command_line_source(const CommandProcessor& ccp);
+
 // The longest command line: what the line editor may take, and what the
 // command given to cpmhost may hold.
 constexpr uint8_t COMMAND_LINE_MAX = 127;
 // The command line given to cpmhost itself: it runs once, after the command
 // script, as if typed at the prompt; when it and any batch it started have
 // ended and the next line would be typed, the process ends.
-void ccp_set_shell_command(bool given, const std::string& line);
+void ccp_set_shell_command(CommandProcessor& ccp, bool given, const std::string& line);
 // After a full restart: true when the command script starts again from its
 // first line (the restart was typed), false when it goes on with its next
 // line (the script, a batch or the command asked for the restart).
-bool ccp_restart_rewinds_script();
+bool ccp_restart_rewinds_script(const CommandProcessor& ccp);
 // The command processor's drive and user at 0x0004 take the BDOS's, after a
 // drive change or "user" at the prompt.
 void note_drive_user();

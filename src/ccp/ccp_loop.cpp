@@ -28,7 +28,6 @@ constexpr Command COMMANDS[] = {
 }  // namespace
 
 const std::span<const Command> command_table{COMMANDS};
-CommandProcessor ccp;
 
 namespace {
 
@@ -45,13 +44,13 @@ const char* skip_blanks(const char* text) {
 }
 
 
-void close_script() {
+void close_script(CommandProcessor& ccp) {
     text_file_close(ccp.script);
     ccp.script = nullptr;
     ccp.autoexec_path = nullptr;
 }
 
-void open_script() {
+void open_script(CommandProcessor& ccp) {
     if (ccp.autoexec_path == nullptr || ccp.autoexec_path == ccp.script_path.c_str()) return;
     if (ccp.script != nullptr) {  // a full restart abandoned the script: from the top again
         text_file_close(ccp.script);
@@ -72,7 +71,7 @@ void open_script() {
     err_printf("Executing %c:%s\n", 'A' + current_drive(), ccp.autoexec_path);
 }
 
-void take_shell_command() {
+void take_shell_command(CommandProcessor& ccp) {
     ccp.shell_command_taken = true;
     size_t count = ccp.shell_command.size();
     std::memcpy(command_text(), ccp.shell_command.data(), count);
@@ -81,12 +80,12 @@ void take_shell_command() {
 }
 
 // A run with a command of its own ends when the next line would be typed.
-bool shell_run_over() {
+bool shell_run_over(const CommandProcessor& ccp) {
     return ccp.shell_command_given && ccp.shell_command_taken && ccp.script == nullptr && !submit_waiting();
 }
 
 // Returns the number of characters dropped from a line that was too long.
-size_t read_script_line() {
+size_t read_script_line(CommandProcessor& ccp) {
     char line[SCRIPT_LINE_MAX + 1];
     text_file_read_line(ccp.script, line, sizeof line);
     size_t count = std::strcspn(line, "\r\n");
@@ -96,7 +95,7 @@ size_t read_script_line() {
     // The rest of a long line is no command of its own.
     bool cut = std::strlen(line) == SCRIPT_LINE_MAX && line[SCRIPT_LINE_MAX - 1] != '\n';
     size_t dropped = cut ? text_file_skip_line(ccp.script) : 0;
-    if (text_file_at_end(ccp.script)) close_script();
+    if (text_file_at_end(ccp.script)) close_script(ccp);
     return dropped;
 }
 
@@ -136,15 +135,15 @@ void run_word(const char* word) {
 
 void ccp_put(uint8_t c) { bdos_call(2, c); }
 
-void ccp_set_shell_command(bool given, const std::string& line) {
+void ccp_set_shell_command(CommandProcessor& ccp, bool given, const std::string& line) {
     ccp.shell_command = line;
     ccp.shell_command_given = given;
     ccp.shell_command_taken = false;
 }
 
-LineSource command_line_source() { return ccp.line_source; }
+LineSource command_line_source(const CommandProcessor& ccp) { return ccp.line_source; }
 
-bool ccp_restart_rewinds_script() { return ccp.line_source == LineSource::keyboard; }
+bool ccp_restart_rewinds_script(const CommandProcessor& ccp) { return ccp.line_source == LineSource::keyboard; }
 
 void ccp_echo_line(const char* line, size_t count) {
     for (size_t i = 0; i < count; ++i) ccp_put(uint8_t(line[i]));
@@ -154,7 +153,7 @@ void ccp_print(const char* text) {
     while (*text != '\0') ccp_put(uint8_t(*text++));
 }
 
-int read_command_line() {
+int read_command_line(CommandProcessor& ccp) {
     ram[CMD_BUFFER] = COMMAND_LINE_MAX;
     ram[CMD_BUFFER + 1] = 0;
     size_t dropped = 0;
@@ -165,10 +164,10 @@ int read_command_line() {
     } else if (ccp.script != nullptr) {
         ccp.line_source = LineSource::script;
         ram[CMD_BUFFER + 2] = 0;
-        dropped = read_script_line();
+        dropped = read_script_line(ccp);
     } else if (ccp.shell_command_given && !ccp.shell_command_taken) {
         ccp.line_source = LineSource::shell;
-        take_shell_command();
+        take_shell_command(ccp);
     } else {
         ccp.line_source = LineSource::keyboard;
         bdos_call(10, CMD_BUFFER);
@@ -233,20 +232,20 @@ void take_drive_user() {
 
 void note_drive_user() { ram[DRIVE_USER_ADDR] = uint8_t(drives.user << 4 | current_drive()); }
 
-void ccp_loop() {
+void ccp_loop(CommandProcessor& ccp) {
     console_restart();  // a program's terminal state ends with it
     take_drive_user();
     // As CP/M's command processor does at every warm boot: a drive a program
     // write-protected is writable again.
     reset_drive_vectors();
     if (machine.trace_setting > 1) machine.trace_setting = 0;
-    open_script();
+    open_script(ccp);
 
     for (;;) {
         console_start_line();  // after a program's last output too, whatever wrote it
-        if (shell_run_over()) throw ProcessExit{};
+        if (shell_run_over(ccp)) throw ProcessExit{};
         write_prompt();
-        read_command_line();
+        read_command_line(ccp);
 
         char* line = command_text();
         char* start = const_cast<char*>(skip_blanks(line));
@@ -268,7 +267,7 @@ void ccp_loop() {
                     err_printf(HOST_COMMAND_IN_BATCH, command.name);
                     cancel_submit();
                 } else {
-                    command.handler(argument);
+                    command.handler(ccp, argument);
                 }
             } else {
                 run_word(start);

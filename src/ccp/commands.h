@@ -16,7 +16,8 @@ struct CommandArgument {
     const char* tail;
 };
 
-using CommandHandler = void (*)(const CommandArgument& argument);
+struct CommandProcessor;
+using CommandHandler = void (*)(CommandProcessor& ccp, const CommandArgument& argument);
 
 // A built-in command: its word and what runs it. A host command names host
 // paths, so no batch line runs it.
@@ -30,7 +31,7 @@ extern const std::span<const Command> command_table;
 // Takes one command line from the script or the keyboard into CMD_BUFFER
 // (count at 0xFC01, characters from 0xFC02, a NUL after them) and starts a
 // new console line. Returns the count.
-int read_command_line();
+int read_command_line(CommandProcessor& ccp);
 
 // Why a host text file (the command script, "xtype") is not shown.
 constexpr const char FILE_NOT_FOUND[] = "File not found!";
@@ -54,22 +55,22 @@ void ccp_print(const char* text);
 void ccp_echo_line(const char* line, size_t count);
 
 // CP/M commands.
-void command_dir(const CommandArgument& argument);
-void command_type(const CommandArgument& argument);
-void command_user(const CommandArgument& argument);
-void command_era(const CommandArgument& argument);
-void command_ren(const CommandArgument& argument);
-void command_save(const CommandArgument& argument);
+void command_dir(CommandProcessor&, const CommandArgument& argument);
+void command_type(CommandProcessor&, const CommandArgument& argument);
+void command_user(CommandProcessor&, const CommandArgument& argument);
+void command_era(CommandProcessor& ccp, const CommandArgument& argument);
+void command_ren(CommandProcessor&, const CommandArgument& argument);
+void command_save(CommandProcessor&, const CommandArgument& argument);
 // Host commands.
-void command_cd(const CommandArgument& argument);
-void command_xdir(const CommandArgument& argument);
-void command_xtype(const CommandArgument& argument);
+void command_cd(CommandProcessor&, const CommandArgument& argument);
+void command_xdir(CommandProcessor&, const CommandArgument& argument);
+void command_xtype(CommandProcessor&, const CommandArgument& argument);
 // Controls of the simulator.
-void command_help(const CommandArgument& argument);
-void command_reset(const CommandArgument& argument);
-void command_tpa(const CommandArgument& argument);
-void command_bflg(const CommandArgument& argument);
-void command_exit(const CommandArgument& argument);
-void command_freq(const CommandArgument& argument);
-void command_term(const CommandArgument& argument);
-void command_keys(const CommandArgument& argument);
+void command_help(CommandProcessor&, const CommandArgument& argument);
+void command_reset(CommandProcessor&, const CommandArgument& argument);
+void command_tpa(CommandProcessor&, const CommandArgument& argument);
+void command_bflg(CommandProcessor&, const CommandArgument& argument);
+void command_exit(CommandProcessor&, const CommandArgument& argument);
+void command_freq(CommandProcessor&, const CommandArgument& argument);
+void command_term(CommandProcessor&, const CommandArgument& argument);
+void command_keys(CommandProcessor&, const CommandArgument& argument);

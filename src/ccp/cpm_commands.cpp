@@ -115,7 +115,7 @@ int wildcard_count(const uint8_t* fcb) {
 
 }  // namespace
 
-void command_dir(const CommandArgument& argument) {
+void command_dir(CommandProcessor&, const CommandArgument& argument) {
     uint8_t* fcb = default_fcb();
     parse_fcb_name(fcb, argument.text);
     if (fcb[1] == ' ' && fcb[9] == ' ') std::memset(&fcb[1], '?', NAME_AND_TYPE);
@@ -139,7 +139,7 @@ void command_dir(const CommandArgument& argument) {
     }
 }
 
-void command_type(const CommandArgument& argument) {
+void command_type(CommandProcessor&, const CommandArgument& argument) {
     parse_fcb_name(default_fcb(), argument.text);
     if (fcb_name_is_ambiguous(default_fcb()) != 0 || !drive_selectable(ram[DEFAULT_FCB])) return;
     if ((bdos_call(15, DEFAULT_FCB) & 0xFF) > 3) {
@@ -160,7 +160,7 @@ void command_type(const CommandArgument& argument) {
     bdos_call(16, DEFAULT_FCB);
 }
 
-void command_user(const CommandArgument& argument) {
+void command_user(CommandProcessor&, const CommandArgument& argument) {
     int32_t user = 0;
     parse_decimal(argument.text, &user);
     err_printf("User: %d\n", user);
@@ -169,7 +169,7 @@ void command_user(const CommandArgument& argument) {
 }
 
 // ERA afn: erases through the BDOS; all files of a drive only after a "Y".
-void command_era(const CommandArgument& argument) {
+void command_era(CommandProcessor& ccp, const CommandArgument& argument) {
     uint8_t* fcb = default_fcb();
     parse_fcb_name(fcb, argument.text);
     if (fcb[1] == ' ' && fcb[9] == ' ') {  // no name at all matches no file
@@ -180,7 +180,7 @@ void command_era(const CommandArgument& argument) {
     if (wildcard_count(fcb) == NAME_AND_TYPE) {
         // The answer comes the way commands come: from the script while it runs.
         ccp_print(ERASE_ALL_QUESTION);
-        int count = read_command_line();
+        int count = read_command_line(ccp);
         uint8_t answer = ram[CMD_BUFFER + 2];
         if (count != 1 || (answer != 'Y' && answer != 'y')) return;
     }
@@ -204,7 +204,7 @@ void command_era(const CommandArgument& argument) {
 
 // REN NEW=OLD, through BDOS function 23: the new name must be free, the old
 // file must exist and be writable.
-void command_ren(const CommandArgument& argument) {
+void command_ren(CommandProcessor&, const CommandArgument& argument) {
     uint8_t new_fcb[16];
     uint8_t* fcb = default_fcb();
     int n = parse_fcb_name(fcb, argument.text);
@@ -250,7 +250,7 @@ void command_ren(const CommandArgument& argument) {
 }
 
 // SAVE n ufn: writes n pages (256 bytes each) from 0x0100 into the file.
-void command_save(const CommandArgument& argument) {
+void command_save(CommandProcessor&, const CommandArgument& argument) {
     int32_t pages = 0;
     int consumed = parse_decimal(argument.text, &pages);
     const char* after = argument.text + consumed;

@@ -210,8 +210,8 @@ int cpmhost_main(int argc, const char* const* argv) {
     // would add lines nobody asked for.
     std::string script_name = settings.script.value_or(DEFAULT_SCRIPT);
     const char* script = command_given && !settings.script ? nullptr : script_name.c_str();
-    ccp.reset();  // no script or command left from an earlier run in this process
-    ccp_set_shell_command(command_given, command);
+    CommandProcessor ccp;
+    ccp_set_shell_command(ccp, command_given, command);
     machine.exit_status = EXIT_ALL_DONE;
     host_get_current_directory(&machine.start_directory);
     if (!lay_out_drives(settings.drives)) return EXIT_USAGE;
@@ -230,7 +230,7 @@ int cpmhost_main(int argc, const char* const* argv) {
             if (rewind_script) ccp.autoexec_path = script;
             err_printf("%s\n%s\n", TITLE, RIGHTS);
             host_console_open();
-            cold_boot();
+            cold_boot(ccp);
         } catch (const RestartPoint&) {
             // BIOS BOOT, the break (Ctrl-]), "reset" or an illegal call:
             // everything from the start banner on runs again. The break and a
@@ -238,7 +238,7 @@ int cpmhost_main(int argc, const char* const* argv) {
             // the script itself asked for goes on with its next line, or the
             // script would ask for it again for ever.
             bool broke_off = machine.break_requested;
-            rewind_script = broke_off || ccp_restart_rewinds_script();
+            rewind_script = broke_off || ccp_restart_rewinds_script(ccp);
             machine.break_requested = false;
             // A key the break check held was typed for the system abandoned,
             // not for the new prompt; keys from a file or pipe are all meant
@@ -259,11 +259,12 @@ int cpmhost_main(int argc, const char* const* argv) {
             console.line_open = false;
         } catch (const ProcessExit& end) {
             // "exit", the end of the keyboard input, or the command's run is over.
-            typed_exit = end.exit_command && command_line_source() == LineSource::keyboard &&
+            typed_exit = end.exit_command && command_line_source(ccp) == LineSource::keyboard &&
                          host_input_is_terminal();
             break;
         }
     }
+    ccp.reset();  // the script, when the run ended inside it
     host_console_close();
     // "exit" typed at a terminal ends a session, not a build step.
     return typed_exit ? EXIT_ALL_DONE : machine.exit_status;

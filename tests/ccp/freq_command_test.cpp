@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "ccp/ccp.h"
 #include "ccp/commands.h"
 #include "console/streams.h"
 #include "machine/machine.h"
@@ -13,9 +14,11 @@ namespace {
 
 class FreqCommand : public ProgramRunTest {
 protected:
+    CommandProcessor ccp;
+
     std::string freq_report(const char* argument = "") {
         streams_capture_start();
-        command_freq(CommandArgument{argument, argument, argument});
+        command_freq(ccp, CommandArgument{argument, argument, argument});
         streams_capture_stop();
         return streams_captured_err();
     }

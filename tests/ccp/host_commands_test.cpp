@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "ccp/ccp.h"
 #include "ccp/commands.h"
 #include "console/streams.h"
 #include "host/terminal.h"
@@ -28,7 +29,7 @@ TEST(HostCommands, CtrlRightBracketBreaksOffXtypeAndXdir) {
     fs::create_directory(root + "/many");
     for (int i = 0; i < 200; ++i) std::ofstream(root + "/many/file" + std::to_string(i));
     struct Case {
-        void (*command)(const CommandArgument&);
+        CommandHandler command;
         std::string path;
         const char* last;  // what the whole output ends with
     };
@@ -36,11 +37,12 @@ TEST(HostCommands, CtrlRightBracketBreaksOffXtypeAndXdir) {
         {command_xtype, root + "/long.txt", "line 99999"},
         {command_xdir, root + "/many", "file99"},  // sorted: file99 after file199
     };
+    CommandProcessor ccp;
     for (const Case& c : cases) {
         host_script_terminal_keys("\x1d");
         CommandArgument argument{c.path.c_str(), c.path.c_str(), c.path.c_str()};
         streams_capture_start();
-        EXPECT_THROW(c.command(argument), RestartPoint) << c.path;
+        EXPECT_THROW(c.command(ccp, argument), RestartPoint) << c.path;
         streams_capture_stop();
         std::string out = streams_captured_out();
         EXPECT_EQ(out.find(c.last), std::string::npos) << c.path;

@@ -188,16 +188,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const int32_t START_FREQ_KHZ = machine.freq_khz;
     machine.freq_khz = START_FREQ_KHZ;
     host_full_speed_set(true);
-    // A new pointer each time: the command processor starts the script from its first line.
-    static std::string autoexec;
-    autoexec = script_name;
-    ccp.autoexec_path = autoexec.c_str();
+    CommandProcessor ccp;
+    ccp.autoexec_path = script_name.c_str();
     host_script_keys("");
     streams_capture_start();
     bool write_vectors = true;
     for (int activation = 0; activation < 16; ++activation) {
         try {
-            write_vectors = ccp_activation(write_vectors);
+            write_vectors = ccp_activation(ccp, write_vectors);
         } catch (const RestartPoint&) {
             break;
         } catch (const ProcessExit&) {
@@ -205,6 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     streams_capture_stop();
+    ccp.reset();  // closes the script
     if (chdir(drive.c_str()) != 0) std::abort();
     check_nothing_outside_changed();
     if (read_file(script_name) != script) escaped("the command script");
