@@ -238,6 +238,8 @@ int cpmhost_main(int argc, const char* const* argv) {
             // the script itself asked for goes on with its next line, or the
             // script would ask for it again for ever.
             bool broke_off = machine.break_requested;
+            // What the user broke off did not end normally.
+            if (broke_off) note_failure(EXIT_STOPPED);
             rewind_script = broke_off || ccp_restart_rewinds_script(ccp);
             machine.break_requested = false;
             // A key the break check held was typed for the system abandoned,

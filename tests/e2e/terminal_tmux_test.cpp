@@ -139,6 +139,18 @@ TEST_F(TerminalTmux, ExitTypedAtTheTerminalEndsWithStatusZero) {
     EXPECT_EQ(status(), "0\n");
 }
 
+// A command given to cpmhost that the user breaks off with Ctrl-] did not end
+// normally: the run ends with a failing status, not with 0.
+TEST_F(TerminalTmux, ACommandBrokenOffEndsWithAFailingStatus) {
+    disk_.add_program("CPULOOP");
+    pane_.set_arguments("--freq 1000 cpuloop 1000");
+    ASSERT_TRUE(pane_.start(disk_));
+    ASSERT_TRUE(wait_until([&] { return shows(pane_, "A>cpuloop 1000"); })) << pane_.screen();
+    pane_.send_hex("1d");  // Ctrl-], the break
+    ASSERT_TRUE(ended()) << pane_.screen();
+    EXPECT_EQ(status(), "4\n");
+}
+
 TEST_F(TerminalTmux, BreakKeyRestartsTheWholeSystem) {
     disk_.add_program("TERM_FLD");
     disk_.write(cpmhost_test::SCRIPT_PATH, "term_fld\n");

@@ -83,6 +83,8 @@ public:
     // Before start: the pane's height, and variables for the simulator's environment.
     void set_rows(int rows) { rows_ = rows; }
     void set_environment(const std::string& assignments) { environment_ = assignments; }
+    // More options, or a command for cpmhost to run, after the script option.
+    void set_arguments(const std::string& arguments) { arguments_ = arguments; }
     TmuxPane() {
         static int counter = 0;
         socket_ = "cpmhost-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
@@ -99,7 +101,7 @@ public:
     }
     bool launch(const std::string& wrapper, const std::string& keys_file) {
         std::string command = "env LANG=C.UTF-8 CPMHOST_FULL_SPEED=0 " + environment_ + " KEYS=" + keys_file +
-                              " " + wrapper + " " + CPMHOST_BINARY + " -a scripts/run.cpm";
+                              " " + wrapper + " " + CPMHOST_BINARY + " -a scripts/run.cpm " + arguments_;
         return std::system((tmux("new-session -d -s s -x 80 -y " + std::to_string(rows_)) + " '" + command + "'")
                                .c_str()) == 0;
     }
@@ -146,6 +148,7 @@ private:
     std::string socket_;
     int rows_ = 25;
     std::string environment_;
+    std::string arguments_;
 };
 
 inline bool has_word(const std::vector<std::string>& words, const std::string& word) {
