@@ -88,6 +88,12 @@ Z80_INLINE unsigned refresh_of(int32_t clock, unsigned refresh) {
     return (refresh + unsigned(clock & FETCHES)) & 0x7F;
 }
 
+// A register pair's working copy back into the record's two halves.
+Z80_INLINE void split_pair(unsigned pair, uint8_t& high, uint8_t& low) {
+    high = uint8_t(pair >> 8);
+    low = uint8_t(pair);
+}
+
 }  // namespace
 
 // The 8-bit registers by their field number r: 0 B, 1 C, 2 D, 3 E, 4 H, 5 L, 7 A
@@ -870,20 +876,14 @@ slice_end:
 
     state->a = uint8_t(a);
     state->f = uint8_t(f);
-    state->b = uint8_t(bc >> 8);
-    state->c = uint8_t(bc);
-    state->d = uint8_t(de >> 8);
-    state->e = uint8_t(de);
-    state->h = uint8_t(hl >> 8);
-    state->l = uint8_t(hl);
+    split_pair(bc, state->b, state->c);
+    split_pair(de, state->d, state->e);
+    split_pair(hl, state->h, state->l);
     state->a_alt = uint8_t(a_alt);
     state->f_alt = uint8_t(f_alt);
-    state->b_alt = uint8_t(bc_alt >> 8);
-    state->c_alt = uint8_t(bc_alt);
-    state->d_alt = uint8_t(de_alt >> 8);
-    state->e_alt = uint8_t(de_alt);
-    state->h_alt = uint8_t(hl_alt >> 8);
-    state->l_alt = uint8_t(hl_alt);
+    split_pair(bc_alt, state->b_alt, state->c_alt);
+    split_pair(de_alt, state->d_alt, state->e_alt);
+    split_pair(hl_alt, state->h_alt, state->l_alt);
     state->r = uint8_t(r);
     state->refresh = uint8_t(refresh_of(clock, refresh));
     state->i = uint8_t(i);
