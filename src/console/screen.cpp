@@ -311,6 +311,12 @@ void draw_all(Screen& s) {
         }
     }
     if (look != 0) output_put("\x1b[0m");
+    if (s.window_rows > s.rows) {
+        // Below the screen the terminal may hold old lines that it brought
+        // back as it grew, or the shell's while the program was stopped.
+        output_cursor_move(0, s.rows);
+        output_put("\x1b[J");
+    }
     resend_modes(s);
     place_cursor(s);
     arm_exit(s);

@@ -161,15 +161,24 @@ std::vector<std::string> without_trailing_resets(std::vector<std::string> rows) 
 }
 
 // A resize in the middle of a picture: a shorter, narrower terminal shows the
-// screen's top left part, and back at 80 × 25 the picture is whole again,
-// attributes included, without the program drawing anything.
-TEST_F(TerminalTmux, ResizeMidPictureDrawsItAgainWhole) {
+// screen's top left part, and back at its size the picture is whole again,
+// attributes included, without the program drawing anything; on a taller
+// terminal the rows below the screen are empty (the terminal may have brought
+// back old lines there as it grew).
+class ResizeTmux : public TerminalTmux, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ResizeTmux, ResizeMidPictureDrawsItAgainWhole) {
+    const int pane_rows = GetParam();
+    pane_.set_rows(pane_rows);
     disk_.add_program("SCRL24");
     disk_.write(SCRIPT_PATH, "scrl24\n");
-    ASSERT_TRUE(pane_.start(disk_));
+    disk_.write("run.sh", WRAPPER);
+    disk_.write("history.sh", "seq 1 60\nexec sh \"$(dirname \"$0\")/run.sh\" \"$@\"\n");
+    ASSERT_TRUE(pane_.launch("sh " + disk_.file("history.sh"), ""));  // the terminal has lines to bring back
     ASSERT_TRUE(wait_until([&] { return shows(pane_, "-- STATUS 1 --"); })) << pane_.screen();
     std::vector<std::string> picture = pane_.rows();
     std::vector<std::string> looks = pane_.rows_with_attributes();
+    expect_empty_below(picture, 24);
 
     pane_.resize(12, 60);
     ASSERT_TRUE(wait_until([&] {
@@ -177,7 +186,7 @@ TEST_F(TerminalTmux, ResizeMidPictureDrawsItAgainWhole) {
         return rows.size() == 12 && rows[0] == "line A" && rows[11] == "line L";
     })) << pane_.screen();
 
-    pane_.resize(25, 80);
+    pane_.resize(pane_rows, 80);
     ASSERT_TRUE(wait_until([&] { return pane_.rows() == picture; })) << pane_.screen();
     EXPECT_EQ(without_trailing_resets(pane_.rows_with_attributes()), without_trailing_resets(looks));
     pane_.send_text("qq");
@@ -185,6 +194,11 @@ TEST_F(TerminalTmux, ResizeMidPictureDrawsItAgainWhole) {
     pane_.send_line("exit");
     ASSERT_TRUE(ended());
 }
+
+INSTANTIATE_TEST_SUITE_P(PaneHeights, ResizeTmux, ::testing::Values(25, 40),
+                         [](const ::testing::TestParamInfo<int>& height) {
+                             return "Rows" + std::to_string(height.param);
+                         });
 
 // The break key's start banner comes on a cleared screen: nothing of the
 // program's picture is left.
