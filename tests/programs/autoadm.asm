@@ -3,11 +3,8 @@
 ; ADM-3A family; ^L moves right, LF down with the column kept, ^^ home.
 ; Waits for 'q'.
         org     0100h
-        call    bios_find
         ld      hl, codes
-        call    picture
-        call    wait_q
-        ret
+        jp      show_picture
 
         include "picture.inc"
         include "biosfind.inc"

@@ -2,11 +2,8 @@
 ; (no -t): its first sequence, ESC [, chooses the ANSI terminal, on which ^Z
 ; is then nothing and ESC D moves down a row. Waits for 'q'.
         org     0100h
-        call    bios_find
         ld      hl, codes
-        call    picture
-        call    wait_q
-        ret
+        jp      show_picture
 
         include "picture.inc"
         include "biosfind.inc"

@@ -3,11 +3,8 @@
 ; ESC B 0 / ESC C 0 switch reverse video on and off, ^X erases to the end of
 ; the line. Waits for 'q'.
         org     0100h
-        call    bios_find
         ld      hl, codes
-        call    picture
-        call    wait_q
-        ret
+        jp      show_picture
 
         include "picture.inc"
         include "biosfind.inc"

@@ -3,11 +3,8 @@
 ; the VT52; ESC C and ESC D move right and left, ESC K erases to the end of
 ; the line. Waits for 'q'.
         org     0100h
-        call    bios_find
         ld      hl, codes
-        call    picture
-        call    wait_q
-        ret
+        jp      show_picture
 
         include "picture.inc"
         include "biosfind.inc"
