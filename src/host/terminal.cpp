@@ -49,15 +49,7 @@ const int FATAL_SIGNALS[] = {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, 
                              SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
                              SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS};
 
-void write_raw(const char* data, size_t length) {
-    while (length > 0) {
-        ssize_t written = write(STDOUT_FD, data, length);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;
-        data += written;
-        length -= size_t(written);
-    }
-}
+void write_raw(const char* data, size_t length) { write_fd_all(STDOUT_FD, data, length); }
 
 bool in_foreground() { return modes_fd >= 0 && tcgetpgrp(modes_fd) == getpgrp(); }
 
