@@ -128,27 +128,33 @@ long host_file_read_at(const HostFile& file, uint32_t offset, uint8_t* buffer, s
 
 namespace {
 
-void note_written(HostFile& file, uint32_t offset, size_t done) {
+// Writes the bytes at `offset` until the host has taken them all or stops
+// taking them, and notes the file's new length: returns how many it took.
+// `error` is the errno of a write that failed, 0 when none did (all taken, or
+// a write took nothing).
+size_t write_until_stopped(HostFile& file, uint32_t offset, const uint8_t* buffer, size_t size, int* error) {
+    size_t done = 0;
+    *error = 0;
+    while (done < size) {
+        ssize_t n = pwrite(file.descriptor, buffer + done, size - done, off_t(offset) + off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n < 0) *error = errno;
+            break;
+        }
+        done += size_t(n);
+    }
     if (done > 0 && offset + uint64_t(done) > file.size) file.size = offset + uint64_t(done);
+    return done;
 }
 
 }  // namespace
 
 long host_file_write_at(HostFile& file, uint32_t offset, const uint8_t* buffer, size_t size) {
     if (file.read_only) return 0;
-    size_t done = 0;
-    bool failed = false;
-    while (done < size && !failed) {
-        ssize_t n = pwrite(file.descriptor, buffer + done, size - done, off_t(offset) + off_t(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            failed = n < 0;
-            break;
-        }
-        done += size_t(n);
-    }
-    note_written(file, offset, done);
-    return failed && done == 0 ? -1 : long(done);
+    int error = 0;
+    size_t done = write_until_stopped(file, offset, buffer, size, &error);
+    return error != 0 && done == 0 ? -1 : long(done);
 }
 
 namespace {
@@ -212,21 +218,12 @@ HostWrite host_file_write_whole(HostFile& file, uint32_t offset, const uint8_t* 
         long got = host_file_read_at(file, offset, old_bytes.data(), count);
         old_bytes.resize(got > 0 ? size_t(got) : 0);
     }
-    size_t done = 0;
     int error = 0;
-    while (done < size) {
-        ssize_t n = pwrite(file.descriptor, buffer + done, size - done, off_t(offset) + off_t(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : ENOSPC;  // a write that takes nothing: the host has no room
-            break;
-        }
-        done += size_t(n);
-    }
-    note_written(file, offset, done);
+    size_t done = write_until_stopped(file, offset, buffer, size, &error);
     if (done == size) return HostWrite::done;
     undo_write(file, offset, done, old_bytes, old_size);
-    return is_no_space(error) ? HostWrite::no_space : HostWrite::refused;
+    // A write that takes nothing (no error): the host has no room.
+    return error == 0 || is_no_space(error) ? HostWrite::no_space : HostWrite::refused;
 }
 
 uint64_t host_file_current_size(HostFile& file) {
