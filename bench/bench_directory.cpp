@@ -25,6 +25,8 @@
 
 namespace {
 
+Bdos bdos;  // the BDOS the benchmarks call
+
 constexpr int FILES = 2000;
 constexpr uint16_t FCB_AT = DEFAULT_FCB;
 
@@ -66,8 +68,8 @@ void BM_OpenAndCloseOneFile(benchmark::State& state) {
     enter_large_drive(int(state.range(0)));
     for (auto _ : state) {
         set_fcb("F001000.DAT");
-        if (bdos_call(15, FCB_AT) != 0) state.SkipWithError("open failed");
-        bdos_call(16, FCB_AT);
+        if (bdos_call(bdos, 15, FCB_AT) != 0) state.SkipWithError("open failed");
+        bdos_call(bdos, 16, FCB_AT);
     }
 }
 BENCHMARK(BM_OpenAndCloseOneFile)->Arg(FILES)->Arg(100000)->Unit(benchmark::kMicrosecond);
@@ -80,7 +82,7 @@ void BM_ProgramSearchOverAll(benchmark::State& state) {
     for (auto _ : state) {
         set_fcb("*.*");
         found = 0;
-        for (uint16_t r = bdos_call(17, FCB_AT); r != 0xFF; r = bdos_call(18, FCB_AT)) ++found;
+        for (uint16_t r = bdos_call(bdos, 17, FCB_AT); r != 0xFF; r = bdos_call(bdos, 18, FCB_AT)) ++found;
     }
     if (found != files) state.SkipWithError("the search did not deliver every file");
     state.counters["files"] = files;
@@ -93,8 +95,8 @@ void BM_ProgramSearchForOneName(benchmark::State& state) {
     enter_large_drive();
     for (auto _ : state) {
         set_fcb("F001000.DAT");
-        if (bdos_call(17, FCB_AT) != 0) state.SkipWithError("not found");
-        bdos_call(18, FCB_AT);
+        if (bdos_call(bdos, 17, FCB_AT) != 0) state.SkipWithError("not found");
+        bdos_call(bdos, 18, FCB_AT);
     }
 }
 BENCHMARK(BM_ProgramSearchForOneName)->Unit(benchmark::kMillisecond);
@@ -106,7 +108,7 @@ void BM_StatusSearchOfEveryExtent(benchmark::State& state) {
         set_fcb("*.*");
         ram[FCB_AT + FCB_EX] = '?';
         entries = 0;
-        for (uint16_t r = bdos_call(17, FCB_AT); r == 0; r = bdos_call(18, FCB_AT)) ++entries;
+        for (uint16_t r = bdos_call(bdos, 17, FCB_AT); r == 0; r = bdos_call(bdos, 18, FCB_AT)) ++entries;
     }
     state.counters["entries"] = double(entries);
 }
@@ -114,7 +116,7 @@ BENCHMARK(BM_StatusSearchOfEveryExtent)->Unit(benchmark::kMillisecond);
 
 void BM_AllocationVector(benchmark::State& state) {
     enter_large_drive();
-    for (auto _ : state) benchmark::DoNotOptimize(bdos_call(27, 0));
+    for (auto _ : state) benchmark::DoNotOptimize(bdos_call(bdos, 27, 0));
 }
 BENCHMARK(BM_AllocationVector)->Unit(benchmark::kMillisecond);
 

@@ -24,6 +24,8 @@
 
 namespace {
 
+Bdos bdos;  // the BDOS the benchmarks call
+
 constexpr int ROUNDS = 7;
 constexpr int RECORDS = 4 * 1024 * 1024 / RECORD_SIZE;
 constexpr uint16_t FCB_AT = DEFAULT_FCB;
@@ -84,12 +86,12 @@ double median(std::vector<double> values) {
 double bdos_write_file() {
     auto start = std::chrono::steady_clock::now();
     set_fcb("OURS.DAT");
-    if (bdos_call(22, FCB_AT) != 0) return -1;
+    if (bdos_call(bdos, 22, FCB_AT) != 0) return -1;
     for (int record = 0; record < RECORDS; ++record) {
-        if (bdos_call(21, FCB_AT) != 0) return -1;
+        if (bdos_call(bdos, 21, FCB_AT) != 0) return -1;
     }
     ram[FCB_AT + FCB_S2] |= S2_OPENED;  // closing a made file warns otherwise
-    bdos_call(16, FCB_AT);
+    bdos_call(bdos, 16, FCB_AT);
     return ms_since(start);
 }
 
@@ -97,10 +99,10 @@ double bdos_write_file() {
 double bdos_read_file() {
     auto start = std::chrono::steady_clock::now();
     set_fcb("OURS.DAT");
-    if (bdos_call(15, FCB_AT) != 0) return -1;
+    if (bdos_call(bdos, 15, FCB_AT) != 0) return -1;
     int records = 0;
-    while (bdos_call(20, FCB_AT) == 0) ++records;
-    bdos_call(16, FCB_AT);
+    while (bdos_call(bdos, 20, FCB_AT) == 0) ++records;
+    bdos_call(bdos, 16, FCB_AT);
     return records == RECORDS ? ms_since(start) : -1;
 }
 

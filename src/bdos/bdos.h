@@ -5,13 +5,6 @@
 #include "bdos/drives.h"
 #include "bdos/search.h"
 
-// Dispatch: function number (8 bits) and DE in, 16-bit result out.
-uint16_t bdos_call(uint8_t function, uint16_t de);
-
-using BdosHandler = uint16_t (*)(uint16_t de);
-constexpr int BDOS_FUNCTION_COUNT = 41;
-extern const BdosHandler bdos_handlers[BDOS_FUNCTION_COUNT];
-
 // The BDOS's state for the whole process, beside the drives (drives.h) and
 // the files and searches programs have bound (host_objects.h).
 struct Bdos {
@@ -29,21 +22,26 @@ struct Bdos {
     void reset() { *this = Bdos{}; }
 };
 
-extern Bdos bdos;
+// Dispatch: function number (8 bits) and DE in, 16-bit result out.
+uint16_t bdos_call(Bdos& bdos, uint8_t function, uint16_t de);
+
+using BdosHandler = uint16_t (*)(Bdos& bdos, uint16_t de);
+constexpr int BDOS_FUNCTION_COUNT = 41;
+extern const BdosHandler bdos_handlers[BDOS_FUNCTION_COUNT];
 
 // The break check of console output: a key is read ahead into
 // bdos.lookahead_key, Ctrl-S pauses, Ctrl-C after it ends the program.
-int console_break_check();
+int console_break_check(Bdos& bdos);
 // The same for the command processor's own look at keys typed ahead (a
 // Ctrl-C before a batch line): not a program's poll, so every key counts.
-int typed_ahead_check();
-void console_echo_char(uint8_t c);
+int typed_ahead_check(Bdos& bdos);
+void console_echo_char(Bdos& bdos, uint8_t c);
 // Erases back to the column with BS, blank, BS, one position at a time.
-void console_erase_back_to(uint8_t column);
-void console_new_line(uint8_t column);
+void console_erase_back_to(Bdos& bdos, uint8_t column);
+void console_new_line(Bdos& bdos, uint8_t column);
 // A new line, unless the cursor is at the start of one already.
-void console_start_line();
-[[noreturn]] void illegal_call(const char* name);
+void console_start_line(Bdos& bdos);
+[[noreturn]] void illegal_call(Bdos& bdos, const char* name);
 
 // Drives (drives.h holds their state).
 uint16_t select_drive(uint8_t drive);
@@ -63,47 +61,47 @@ ListedDirectory* use_drive(uint8_t drive);
 char* make_upper(char* text);
 
 constexpr uint8_t PROGRAM_RETURN_CODE_FUNCTION = 108;
-bool program_return_code_failed();
+bool program_return_code_failed(const Bdos& bdos);
 
 // The functions, by number.
-uint16_t bdos_system_reset(uint16_t de);            // 0
-uint16_t bdos_console_input(uint16_t de);           // 1
-uint16_t bdos_console_output(uint16_t de);          // 2
-uint16_t bdos_reader_input(uint16_t de);            // 3
-uint16_t bdos_punch_output(uint16_t de);            // 4
-uint16_t bdos_list_output(uint16_t de);             // 5
-uint16_t bdos_direct_console_io(uint16_t de);       // 6
-uint16_t bdos_get_iobyte(uint16_t de);              // 7
-uint16_t bdos_set_iobyte(uint16_t de);              // 8
-uint16_t bdos_print_string(uint16_t de);            // 9
-uint16_t bdos_read_console_buffer(uint16_t de);     // 10
-uint16_t bdos_get_console_status(uint16_t de);      // 11
-uint16_t bdos_return_version(uint16_t de);          // 12
-uint16_t bdos_reset_disk_system(uint16_t de);       // 13
-uint16_t bdos_select_disk(uint16_t de);             // 14
-uint16_t bdos_open_file(uint16_t de);               // 15
-uint16_t bdos_close_file(uint16_t de);              // 16
-uint16_t bdos_search_first(uint16_t de);            // 17
-uint16_t bdos_search_next(uint16_t de);             // 18
-uint16_t bdos_delete_file(uint16_t de);             // 19
-uint16_t bdos_read_sequential(uint16_t de);         // 20
-uint16_t bdos_write_sequential(uint16_t de);        // 21
-uint16_t bdos_make_file(uint16_t de);               // 22
-uint16_t bdos_rename_file(uint16_t de);             // 23
-uint16_t bdos_return_login_vector(uint16_t de);     // 24
-uint16_t bdos_return_current_disk(uint16_t de);     // 25
-uint16_t bdos_set_dma_address(uint16_t de);         // 26
-uint16_t bdos_get_alloc_vector(uint16_t de);        // 27
-uint16_t bdos_write_protect_disk(uint16_t de);      // 28
-uint16_t bdos_get_readonly_vector(uint16_t de);     // 29
-uint16_t bdos_set_file_attributes(uint16_t de);     // 30
-uint16_t bdos_get_dpb_address(uint16_t de);         // 31
-uint16_t bdos_user_code(uint16_t de);               // 32
-uint16_t bdos_read_random(uint16_t de);             // 33
-uint16_t bdos_write_random(uint16_t de);            // 34
-uint16_t bdos_compute_file_size(uint16_t de);       // 35
-uint16_t bdos_set_random_record(uint16_t de);       // 36
-uint16_t bdos_reset_drive(uint16_t de);             // 37
-uint16_t bdos_no_function(uint16_t de);             // 38, 39
-uint16_t bdos_write_random_zero_fill(uint16_t de);  // 40
-uint16_t bdos_program_return_code(uint16_t de);     // 108
+uint16_t bdos_system_reset(Bdos& bdos, uint16_t de);            // 0
+uint16_t bdos_console_input(Bdos& bdos, uint16_t de);           // 1
+uint16_t bdos_console_output(Bdos& bdos, uint16_t de);          // 2
+uint16_t bdos_reader_input(Bdos& bdos, uint16_t de);            // 3
+uint16_t bdos_punch_output(Bdos& bdos, uint16_t de);            // 4
+uint16_t bdos_list_output(Bdos& bdos, uint16_t de);             // 5
+uint16_t bdos_direct_console_io(Bdos& bdos, uint16_t de);       // 6
+uint16_t bdos_get_iobyte(Bdos& bdos, uint16_t de);              // 7
+uint16_t bdos_set_iobyte(Bdos& bdos, uint16_t de);              // 8
+uint16_t bdos_print_string(Bdos& bdos, uint16_t de);            // 9
+uint16_t bdos_read_console_buffer(Bdos& bdos, uint16_t de);     // 10
+uint16_t bdos_get_console_status(Bdos& bdos, uint16_t de);      // 11
+uint16_t bdos_return_version(Bdos& bdos, uint16_t de);          // 12
+uint16_t bdos_reset_disk_system(Bdos& bdos, uint16_t de);       // 13
+uint16_t bdos_select_disk(Bdos& bdos, uint16_t de);             // 14
+uint16_t bdos_open_file(Bdos& bdos, uint16_t de);               // 15
+uint16_t bdos_close_file(Bdos& bdos, uint16_t de);              // 16
+uint16_t bdos_search_first(Bdos& bdos, uint16_t de);            // 17
+uint16_t bdos_search_next(Bdos& bdos, uint16_t de);             // 18
+uint16_t bdos_delete_file(Bdos& bdos, uint16_t de);             // 19
+uint16_t bdos_read_sequential(Bdos& bdos, uint16_t de);         // 20
+uint16_t bdos_write_sequential(Bdos& bdos, uint16_t de);        // 21
+uint16_t bdos_make_file(Bdos& bdos, uint16_t de);               // 22
+uint16_t bdos_rename_file(Bdos& bdos, uint16_t de);             // 23
+uint16_t bdos_return_login_vector(Bdos& bdos, uint16_t de);     // 24
+uint16_t bdos_return_current_disk(Bdos& bdos, uint16_t de);     // 25
+uint16_t bdos_set_dma_address(Bdos& bdos, uint16_t de);         // 26
+uint16_t bdos_get_alloc_vector(Bdos& bdos, uint16_t de);        // 27
+uint16_t bdos_write_protect_disk(Bdos& bdos, uint16_t de);      // 28
+uint16_t bdos_get_readonly_vector(Bdos& bdos, uint16_t de);     // 29
+uint16_t bdos_set_file_attributes(Bdos& bdos, uint16_t de);     // 30
+uint16_t bdos_get_dpb_address(Bdos& bdos, uint16_t de);         // 31
+uint16_t bdos_user_code(Bdos& bdos, uint16_t de);               // 32
+uint16_t bdos_read_random(Bdos& bdos, uint16_t de);             // 33
+uint16_t bdos_write_random(Bdos& bdos, uint16_t de);            // 34
+uint16_t bdos_compute_file_size(Bdos& bdos, uint16_t de);       // 35
+uint16_t bdos_set_random_record(Bdos& bdos, uint16_t de);       // 36
+uint16_t bdos_reset_drive(Bdos& bdos, uint16_t de);             // 37
+uint16_t bdos_no_function(Bdos& bdos, uint16_t de);             // 38, 39
+uint16_t bdos_write_random_zero_fill(Bdos& bdos, uint16_t de);  // 40
+uint16_t bdos_program_return_code(Bdos& bdos, uint16_t de);     // 108

@@ -20,7 +20,7 @@ constexpr uint16_t CPM_VERSION = 0x0022;
 // echoed by function 1 and shown as ^X by the line editor.
 bool echoes_plainly(uint8_t c) { return c >= 0x20 || c == TAB || c == CR || c == LF || c == BS; }
 
-void write_char(uint8_t c) { bdos_console_output(c); }
+void write_char(Bdos& bdos, uint8_t c) { bdos_console_output(bdos, c); }
 
 // The column as the BDOS counts it: printable characters advance it, BS and
 // LF move it back, every other control character (CR included) and DEL keep it.
@@ -36,7 +36,7 @@ void count_column(uint8_t c) {
 
 }  // namespace
 
-uint8_t take_key() {
+uint8_t take_key(Bdos& bdos) {
     uint8_t key = bdos.lookahead_key != 0 ? bdos.lookahead_key : console_in();
     bdos.lookahead_key = 0;
     bdos.previous_key = key;
@@ -64,7 +64,7 @@ bool poll_may_take_key(bool* waited) {
 constexpr uint32_t ENDLESS_WAIT_MS = 500;
 const char ENDLESS_WAIT[] = "The input has ended while the program waits for a key: the run ends\n";
 
-void end_an_endless_wait(bool waited, bool found) {
+void end_an_endless_wait(Bdos& bdos, bool waited, bool found) {
     if (!waited || found || host_keys_come_as_typed() || !host_input_ended()) {
         bdos.endless_wait_seen = false;
         return;
@@ -83,7 +83,7 @@ void end_an_endless_wait(bool waited, bool found) {
 
 // The break check of console output, and of function 11: a key is read
 // ahead into bdos.lookahead_key, Ctrl-S pauses the output.
-int break_check(bool may_take_key) {
+int break_check(Bdos& bdos, bool may_take_key) {
     if (bdos.lookahead_key != 0) return 1;
     if (!may_take_key || console_status() == 0) return 0;
     bdos.lookahead_key = console_in();
@@ -101,70 +101,70 @@ int break_check(bool may_take_key) {
 
 }  // namespace
 
-bool key_waiting() {
+bool key_waiting(Bdos& bdos) {
     bool waited = false;
     bool may_take_key = poll_may_take_key(&waited);
     bool found = bdos.lookahead_key != 0 || (may_take_key && console_status() != 0);
-    end_an_endless_wait(waited, found);
+    end_an_endless_wait(bdos, waited, found);
     return found;
 }
 
 // The check comes with a character written: the program is printing, and a
 // key from a file or pipe is not meant for it.
-int console_break_check() { return break_check(host_keys_come_as_typed()); }
+int console_break_check(Bdos& bdos) { return break_check(bdos, host_keys_come_as_typed()); }
 
-int typed_ahead_check() { return break_check(true); }
+int typed_ahead_check(Bdos& bdos) { return break_check(bdos, true); }
 
-void console_echo_char(uint8_t c) {
+void console_echo_char(Bdos& bdos, uint8_t c) {
     if (echoes_plainly(c)) {
-        write_char(c);
+        write_char(bdos, c);
     } else {
-        write_char('^');
-        write_char(uint8_t(c | 0x40));
+        write_char(bdos, '^');
+        write_char(bdos, uint8_t(c | 0x40));
     }
 }
 
-void console_erase_back_to(uint8_t column) {
+void console_erase_back_to(Bdos& bdos, uint8_t column) {
     while (console.column > column) {
         console_out(BS);
         console_out(' ');
-        write_char(BS);  // counted: the column goes back by one
+        write_char(bdos, BS);  // counted: the column goes back by one
     }
 }
 
-void console_new_line(uint8_t column) {
-    write_char(CR);
-    write_char(LF);
-    while (console.column < column) write_char(' ');
+void console_new_line(Bdos& bdos, uint8_t column) {
+    write_char(bdos, CR);
+    write_char(bdos, LF);
+    while (console.column < column) write_char(bdos, ' ');
 }
 
 // The BDOS's column counts only what functions 2 and 9 wrote; BIOS CONOUT and
 // function 6 leave it, so the console's own note of the last byte written
 // tells whether their output left the cursor inside a line.
-void console_start_line() {
-    if (console.column != 0 || console.line_open) console_new_line(0);
+void console_start_line(Bdos& bdos) {
+    if (console.column != 0 || console.line_open) console_new_line(bdos, 0);
 }
 
 // 0: the supervisor ends the run after the call.
-uint16_t bdos_system_reset(uint16_t) { return 0; }
+uint16_t bdos_system_reset(Bdos&, uint16_t) { return 0; }
 
 // 1
-uint16_t bdos_console_input(uint16_t) {
-    uint8_t key = take_key();
-    if (echoes_plainly(key)) write_char(key);
+uint16_t bdos_console_input(Bdos& bdos, uint16_t) {
+    uint8_t key = take_key(bdos);
+    if (echoes_plainly(key)) write_char(bdos, key);
     return key;
 }
 
 // 2
-uint16_t bdos_console_output(uint16_t de) {
+uint16_t bdos_console_output(Bdos& bdos, uint16_t de) {
     uint8_t c = uint8_t(de);
     if (c == TAB) {
         do {
-            write_char(' ');
+            write_char(bdos, ' ');
         } while (console.column % 8 != 0);
         return 0;
     }
-    console_break_check();
+    console_break_check(bdos);
     console_out(c);
     if (bdos.list_echo) list_out(c);
     count_column(c);
@@ -172,35 +172,35 @@ uint16_t bdos_console_output(uint16_t de) {
 }
 
 // 3
-uint16_t bdos_reader_input(uint16_t) { return reader_in(); }
+uint16_t bdos_reader_input(Bdos&, uint16_t) { return reader_in(); }
 
 // 4
-uint16_t bdos_punch_output(uint16_t de) {
+uint16_t bdos_punch_output(Bdos&, uint16_t de) {
     punch_out(uint8_t(de));
     return 0;
 }
 
 // 5
-uint16_t bdos_list_output(uint16_t de) {
+uint16_t bdos_list_output(Bdos&, uint16_t de) {
     list_out(uint8_t(de));
     return 0;
 }
 
 // 6: raw console access, past the column count and the break check. A key
 // the break check took during earlier output is still the next key here.
-uint16_t bdos_direct_console_io(uint16_t de) {
+uint16_t bdos_direct_console_io(Bdos& bdos, uint16_t de) {
     uint8_t e = uint8_t(de);
-    if (e == 0xFF) return key_waiting() ? take_key() : 0;
-    if (e == 0xFE) return key_waiting() ? 0xFF : 0x00;
+    if (e == 0xFF) return key_waiting(bdos) ? take_key(bdos) : 0;
+    if (e == 0xFE) return key_waiting(bdos) ? 0xFF : 0x00;
     console_out(e);
     return 0;
 }
 
 // 7
-uint16_t bdos_get_iobyte(uint16_t) { return ram[IOBYTE_ADDR]; }
+uint16_t bdos_get_iobyte(Bdos&, uint16_t) { return ram[IOBYTE_ADDR]; }
 
 // 8
-uint16_t bdos_set_iobyte(uint16_t de) {
+uint16_t bdos_set_iobyte(Bdos&, uint16_t de) {
     ram[IOBYTE_ADDR] = uint8_t(de);
     return 0;
 }
@@ -208,22 +208,22 @@ uint16_t bdos_set_iobyte(uint16_t de) {
 // 9: each character as function 2 writes it, as CP/M 2.2 does: TAB expanded,
 // the column counted (so the next prompt starts on a line of its own), Ctrl-S
 // and Ctrl-C seen. A string without '$' wraps around memory until it meets one.
-uint16_t bdos_print_string(uint16_t de) {
+uint16_t bdos_print_string(Bdos& bdos, uint16_t de) {
     uint16_t address = de;
     for (uint32_t count = 0; count < 0x10000 && ram[address] != STRING_END; ++count) {
-        bdos_console_output(ram[address]);
+        bdos_console_output(bdos, ram[address]);
         address = uint16_t(address + 1);
     }
     return 0;
 }
 
 // 11
-uint16_t bdos_get_console_status(uint16_t) {
+uint16_t bdos_get_console_status(Bdos& bdos, uint16_t) {
     bool waited = false;
-    int found = break_check(poll_may_take_key(&waited));
-    end_an_endless_wait(waited, found != 0);
+    int found = break_check(bdos, poll_may_take_key(&waited));
+    end_an_endless_wait(bdos, waited, found != 0);
     return uint16_t(found);
 }
 
 // 12
-uint16_t bdos_return_version(uint16_t) { return CPM_VERSION; }
+uint16_t bdos_return_version(Bdos&, uint16_t) { return CPM_VERSION; }

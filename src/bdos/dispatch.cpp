@@ -3,8 +3,6 @@
 #include "bdos/image_functions.h"
 #include "console/console.h"
 
-Bdos bdos;
-
 const BdosHandler bdos_handlers[BDOS_FUNCTION_COUNT] = {
     bdos_system_reset,            // 0
     bdos_console_input,           // 1
@@ -57,15 +55,15 @@ constexpr uint8_t FIRST_DISK_FUNCTION = 13;
 
 }  // namespace
 
-uint16_t bdos_call(uint8_t function, uint16_t de) {
+uint16_t bdos_call(Bdos& bdos, uint8_t function, uint16_t de) {
     if (function >= FIRST_DISK_FUNCTION) console.busy_since_poll = true;
     uint16_t result = 0;
     if (image_function_call(function, de, &result)) return result;
-    if (function < BDOS_FUNCTION_COUNT) return bdos_handlers[function](de);
+    if (function < BDOS_FUNCTION_COUNT) return bdos_handlers[function](bdos, de);
     // CP/M 3's return code, which programs built for 2.2 and 3 alike set.
-    if (function == PROGRAM_RETURN_CODE_FUNCTION) return bdos_program_return_code(de);
+    if (function == PROGRAM_RETURN_CODE_FUNCTION) return bdos_program_return_code(bdos, de);
     return 0;
 }
 
 // 38 and 39 have no meaning in CP/M 2.2.
-uint16_t bdos_no_function(uint16_t) { return 0; }
+uint16_t bdos_no_function(Bdos&, uint16_t) { return 0; }

@@ -80,7 +80,7 @@ void reset_drive_vectors() {
 void set_dma(uint16_t address) { dma_address = address; }
 
 // 13
-uint16_t bdos_reset_disk_system(uint16_t) {
+uint16_t bdos_reset_disk_system(Bdos&, uint16_t) {
     if (machine.bdos_trace) err_printf("BDOS: reset disks\n");
     drives.readonly_vector = 0;
     drives.login_vector = 0x0001;
@@ -90,19 +90,19 @@ uint16_t bdos_reset_disk_system(uint16_t) {
 
 // 14: a drive above D: (which does not exist) and a drive whose directory
 // cannot be entered are select errors; the current drive stays.
-uint16_t bdos_select_disk(uint16_t de) {
+uint16_t bdos_select_disk(Bdos&, uint16_t de) {
     if (machine.bdos_trace) err_printf("BDOS: select disk %02X\n", unsigned(de));
     return select_drive(uint8_t(de)) == 0 ? SELECT_ERROR : 0;
 }
 
 // 24
-uint16_t bdos_return_login_vector(uint16_t) { return drives.login_vector; }
+uint16_t bdos_return_login_vector(Bdos&, uint16_t) { return drives.login_vector; }
 
 // 25
-uint16_t bdos_return_current_disk(uint16_t) { return current_drive(); }
+uint16_t bdos_return_current_disk(Bdos&, uint16_t) { return current_drive(); }
 
 // 26
-uint16_t bdos_set_dma_address(uint16_t de) {
+uint16_t bdos_set_dma_address(Bdos&, uint16_t de) {
     drives.dma = de;
     set_dma(de);
     return 0;
@@ -110,7 +110,7 @@ uint16_t bdos_set_dma_address(uint16_t de) {
 
 // 27: one allocation vector serves every drive; it is filled from the
 // current drive's directory and the host's free space each time it is asked for.
-uint16_t bdos_get_alloc_vector(uint16_t) {
+uint16_t bdos_get_alloc_vector(Bdos&, uint16_t) {
     if (image_disk(current_drive()) != nullptr) {
         write_image_allocation_vector(current_drive());
         return ALV_ADDR;
@@ -125,13 +125,13 @@ uint16_t bdos_get_alloc_vector(uint16_t) {
 }
 
 // 28: reported only; no write is ever refused because of it.
-uint16_t bdos_write_protect_disk(uint16_t) {
+uint16_t bdos_write_protect_disk(Bdos&, uint16_t) {
     drives.readonly_vector = uint16_t(drives.readonly_vector | (1u << current_drive()));
     return 0;
 }
 
 // 29
-uint16_t bdos_get_readonly_vector(uint16_t) {
+uint16_t bdos_get_readonly_vector(Bdos&, uint16_t) {
     uint16_t vector = drives.readonly_vector;
     for (uint8_t drive = 0; drive < DRIVE_COUNT; ++drive) {
         if (const CpmDisk* disk = image_disk(drive)) {
@@ -146,13 +146,13 @@ uint16_t bdos_get_readonly_vector(uint16_t) {
 }
 
 // 31: the directory drives share one disk parameter block; an image drive has its own.
-uint16_t bdos_get_dpb_address(uint16_t) {
+uint16_t bdos_get_dpb_address(Bdos&, uint16_t) {
     return image_disk(current_drive()) != nullptr ? image_dpb_address(current_drive()) : DPB_ADDR;
 }
 
 // 32: the user number is stored and reported; the file functions ignore it.
 // CP/M 2.2 keeps its low five bits.
-uint16_t bdos_user_code(uint16_t de) {
+uint16_t bdos_user_code(Bdos&, uint16_t de) {
     uint8_t e = uint8_t(de);
     if (e == 0xFF) return drives.user;
     drives.user = uint8_t(e & USER_MASK);
@@ -160,7 +160,7 @@ uint16_t bdos_user_code(uint16_t de) {
 }
 
 // 37
-uint16_t bdos_reset_drive(uint16_t de) {
+uint16_t bdos_reset_drive(Bdos&, uint16_t de) {
     if (machine.bdos_trace) err_printf("BDOS: reset drive %04X\n", unsigned(de));
     drives.readonly_vector = uint16_t(drives.readonly_vector & ~de);
     drives.login_vector = uint16_t(drives.login_vector & ~de);

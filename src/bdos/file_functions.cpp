@@ -112,7 +112,7 @@ OpenFile* fcb_open_file(uint16_t de) {
 }
 
 // 15
-uint16_t bdos_open_file(uint16_t de) {
+uint16_t bdos_open_file(Bdos&, uint16_t de) {
     Fcb fcb{de};
     release_binding(fcb);
     FoundFile entry;
@@ -142,7 +142,7 @@ uint16_t bdos_open_file(uint16_t de) {
 }
 
 // 16
-uint16_t bdos_close_file(uint16_t de) {
+uint16_t bdos_close_file(Bdos&, uint16_t de) {
     Fcb fcb{de};
     if (machine.bdos_trace) err_printf("BDOS: close file %04X\n", unsigned(de));
     // A close of a file that no open or make prepared: the program may be
@@ -163,7 +163,7 @@ uint16_t bdos_close_file(uint16_t de) {
 }
 
 // 19
-uint16_t bdos_delete_file(uint16_t de) {
+uint16_t bdos_delete_file(Bdos&, uint16_t de) {
     Fcb fcb{de};
     trace_named_call("delete file", de, fcb);
     if (!fcb_name_is_sound(fcb, true)) return FILE_REFUSED;
@@ -186,7 +186,7 @@ uint16_t bdos_delete_file(uint16_t de) {
 }
 
 // 22
-uint16_t bdos_make_file(uint16_t de) {
+uint16_t bdos_make_file(Bdos&, uint16_t de) {
     Fcb fcb{de};
     trace_named_call("make file", de, fcb);
     release_binding(fcb);
@@ -213,7 +213,7 @@ uint16_t bdos_make_file(uint16_t de) {
 // as it was. Each matching file would get the one new name, so a pattern that
 // matches more than one file is refused too. An FCB bound to the file keeps
 // reading and writing it under its new name.
-uint16_t bdos_rename_file(uint16_t de) {
+uint16_t bdos_rename_file(Bdos&, uint16_t de) {
     Fcb fcb{de};
     Fcb new_fcb{uint16_t(de + 16)};  // the new name in FCB form: bytes 17 to 27
     char new_name[HOST_NAME_SIZE];
@@ -236,7 +236,7 @@ uint16_t bdos_rename_file(uint16_t de) {
 
 // 30: t1's bit 7 makes every matching file read-only or writable again; the
 // other attribute bits have no host meaning and are accepted as they are.
-uint16_t bdos_set_file_attributes(uint16_t de) {
+uint16_t bdos_set_file_attributes(Bdos&, uint16_t de) {
     Fcb fcb{de};
     trace_named_call("set attributes", de, fcb);
     if (!fcb_name_is_sound(fcb, true)) return FILE_REFUSED;

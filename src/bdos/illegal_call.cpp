@@ -6,11 +6,11 @@
 #include "console/streams.h"
 #include "machine/machine.h"
 
-void illegal_call(const char* name) {
+void illegal_call(Bdos& bdos, const char* name) {
     err_printf("\nIllegal call: %s! System halted.\n", name);
     note_failure(EXIT_STOPPED);
     for (;;) {
-        uint8_t key = take_key();
+        uint8_t key = take_key(bdos);
         if (key == CTRL_C || key == CTRL_Q) break;
     }
     resume_restart_point();

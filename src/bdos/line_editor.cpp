@@ -39,13 +39,13 @@ struct LineBuffer {
 
 }  // namespace
 
-uint16_t bdos_read_console_buffer(uint16_t de) {
+uint16_t bdos_read_console_buffer(Bdos& bdos, uint16_t de) {
     LineBuffer line;
     line.base = de;
     line.start_column = console.column;
     for (;;) {
         bool after_cr = bdos.previous_key == CR;
-        uint8_t key = take_key();
+        uint8_t key = take_key(bdos);
         // Piped input may end its lines with CR LF: the LF of the pair is no
         // line of its own. Any other LF ends the line as CR does, so LF-only
         // input keeps its empty lines.
@@ -59,33 +59,33 @@ uint16_t bdos_read_console_buffer(uint16_t de) {
             // character was depends on what stands before it (a TAB).
             if (line.count > 0) {
                 --line.count;
-                console_erase_back_to(line.end_column());
+                console_erase_back_to(bdos, line.end_column());
             }
             break;
         case CTRL_E:  // a physical line end inside the logical line
-            console_new_line(line.start_column);
+            console_new_line(bdos, line.start_column);
             break;
         case CTRL_P:
             bdos.list_echo = !bdos.list_echo;
             break;
         case CTRL_X:
             line.count = 0;
-            console_erase_back_to(line.start_column);
+            console_erase_back_to(bdos, line.start_column);
             break;
         case CTRL_U:
-            bdos_console_output('#');
-            console_new_line(line.start_column);
+            bdos_console_output(bdos, '#');
+            console_new_line(bdos, line.start_column);
             line.count = 0;
             break;
         case CTRL_R:
-            bdos_console_output('#');
-            console_new_line(line.start_column);
-            for (int i = 0; i < line.count; ++i) console_echo_char(line.at(i));
+            bdos_console_output(bdos, '#');
+            console_new_line(bdos, line.start_column);
+            for (int i = 0; i < line.count; ++i) console_echo_char(bdos, line.at(i));
             break;
         default:
             if (key == CTRL_C && line.count == 0) resume_warm_restart_point();
             line.at(line.count++) = key;
-            console_echo_char(key);
+            console_echo_char(bdos, key);
             break;
         }
         // Tested after every key, the ignored ones too: a maximum of 0 ends the
@@ -93,6 +93,6 @@ uint16_t bdos_read_console_buffer(uint16_t de) {
         if (line.count >= line.maximum()) break;
     }
     ram[uint16_t(de + 1)] = line.count;
-    bdos_console_output(CR);
+    bdos_console_output(bdos, CR);
     return 0;
 }

@@ -113,10 +113,10 @@ bool seek_random_record(uint16_t de) {
 }  // namespace
 
 // 20
-uint16_t bdos_read_sequential(uint16_t de) { return read_record(de); }
+uint16_t bdos_read_sequential(Bdos&, uint16_t de) { return read_record(de); }
 
 // 21
-uint16_t bdos_write_sequential(uint16_t de) { return write_record(de); }
+uint16_t bdos_write_sequential(Bdos&, uint16_t de) { return write_record(de); }
 
 // A random transfer leaves the FCB at its record, not past it, as CP/M 2.2's
 // does: the next sequential transfer reads or rewrites the same record, and
@@ -137,20 +137,20 @@ uint16_t random_transfer(uint16_t de, uint16_t (*transfer)(uint16_t de)) {
 }
 
 // 33
-uint16_t bdos_read_random(uint16_t de) { return random_transfer(de, read_record); }
+uint16_t bdos_read_random(Bdos&, uint16_t de) { return random_transfer(de, read_record); }
 
 // 34
-uint16_t bdos_write_random(uint16_t de) { return random_transfer(de, write_record); }
+uint16_t bdos_write_random(Bdos&, uint16_t de) { return random_transfer(de, write_record); }
 
 // 40: the bytes between the old end of the file and the record read as
 // zeros, which the host guarantees for every write past the end; so this is
 // function 34.
-uint16_t bdos_write_random_zero_fill(uint16_t de) { return bdos_write_random(de); }
+uint16_t bdos_write_random_zero_fill(Bdos& bdos, uint16_t de) { return bdos_write_random(bdos, de); }
 
 // 35: found by name, so the FCB need not be open, and without touching the
 // FCB's binding or the program's search. A partly filled last record counts;
 // a host file of 8 MB or more has the largest size a CP/M file can have.
-uint16_t bdos_compute_file_size(uint16_t de) {
+uint16_t bdos_compute_file_size(Bdos&, uint16_t de) {
     Fcb fcb{de};
     if (machine.bdos_trace) err_printf("BDOS: get file size %04X\n", unsigned(de));
     std::vector<FoundFile> files = search_files_on_drive(de, true);
@@ -163,7 +163,7 @@ uint16_t bdos_compute_file_size(uint16_t de) {
 // transfers the next record, after a random one its own record, and on any
 // FCB, open or not. An appending program reads to the end, takes this and
 // rewrites the last record from it.
-uint16_t bdos_set_random_record(uint16_t de) {
+uint16_t bdos_set_random_record(Bdos&, uint16_t de) {
     Fcb fcb{de};
     if (machine.bdos_trace) err_printf("BDOS: get random pos %04X\n", unsigned(de));
     fcb_set_random_record(fcb, fcb_record(fcb));

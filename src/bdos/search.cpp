@@ -20,9 +20,9 @@ constexpr int DIR_ENTRY_SIZE = 32;
 constexpr uint8_t ANY_EXTENT = '?';
 
 // A new search takes the disk afresh and has no entries still to come.
-void forget_disk_view() {
-    bdos.search.map_taken = false;
-    bdos.search.pending.count = 0;
+void forget_disk_view(Search& search) {
+    search.map_taken = false;
+    search.pending.count = 0;
 }
 
 // Pattern byte against name byte. Bit 7 is an attribute on both sides; a
@@ -58,26 +58,26 @@ ListedEntry first_candidate(const DirectoryListing& listing, Fcb fcb, bool* sing
 // Its size and marks are the map's while the listing it was drawn from is
 // still the directory's; otherwise the file is looked at again, so that one
 // removed or changed since shows as it is now.
-bool disk_file_of(const ListedDirectory& directory, const std::string& name, DiskFile* file) {
-    if (!bdos.search.map_taken || bdos.search.map.directory != directory.path) {
-        disk_map_build(directory, &bdos.search.map);
-        bdos.search.map_taken = true;
+bool disk_file_of(Search& search, const ListedDirectory& directory, const std::string& name, DiskFile* file) {
+    if (!search.map_taken || search.map.directory != directory.path) {
+        disk_map_build(directory, &search.map);
+        search.map_taken = true;
     }
-    bool current = bdos.search.map.generation == directory.listing.generation;
-    const DiskFile* known = disk_map_find(bdos.search.map, name);
+    bool current = search.map.generation == directory.listing.generation;
+    const DiskFile* known = disk_map_find(search.map, name);
     if (known == nullptr && !current) {
-        disk_map_build(directory, &bdos.search.map);
+        disk_map_build(directory, &search.map);
         current = true;
-        known = disk_map_find(bdos.search.map, name);
+        known = disk_map_find(search.map, name);
     }
     if (known != nullptr) {
         *file = *known;
     } else {
         *file = DiskFile{};
         file->name = name;
-        file->first = bdos.search.map.file_blocks;
+        file->first = search.map.file_blocks;
     }
-    if (known != nullptr && current && bdos.search.map.settled) return true;
+    if (known != nullptr && current && search.map.settled) return true;
     HostFileFacts facts;
     if (!host_file_facts(directory.handle, name.c_str(), &facts) || !facts.is_regular || facts.guarded) return false;
     file->size = facts.size;
@@ -117,16 +117,16 @@ ListedDirectory* enumeration_directory(uint32_t ref) {
 
 // Delivers the next entry of a file whose every entry was asked for, unless
 // the file has gone meanwhile (a delete removes it at its first entry).
-bool deliver_pending() {
-    if (bdos.search.pending.next >= bdos.search.pending.count || bdos.search.pending.ref != bdos.search.ref) return false;
-    ListedDirectory* directory = enumeration_directory(bdos.search.pending.ref);
+bool deliver_pending(Search& search) {
+    if (search.pending.next >= search.pending.count || search.pending.ref != search.ref) return false;
+    ListedDirectory* directory = enumeration_directory(search.pending.ref);
     uint64_t size = 0;
-    if (directory == nullptr || !host_regular_file_size(directory->handle, bdos.search.pending.file.name.c_str(), &size)) {
-        bdos.search.pending.count = 0;
+    if (directory == nullptr || !host_regular_file_size(directory->handle, search.pending.file.name.c_str(), &size)) {
+        search.pending.count = 0;
         return false;
     }
-    write_directory_entry(bdos.search.pending.name, bdos.search.pending.file, bdos.search.pending.next++,
-                          bdos.search.pending.user);
+    write_directory_entry(search.pending.name, search.pending.file, search.pending.next++,
+                          search.pending.user);
     if (machine.bdos_trace) err_printf("BDOS: search OK\n");
     return true;
 }
@@ -173,11 +173,11 @@ void find_place(Enumeration& enumeration, const DirectoryListing& listing, Fcb f
 // The next entry of the program's search, or false when the search is over.
 // Of entries whose names differ only in case, the one delivered stands for
 // all: removing it during the search does not bring out the next.
-bool next_host_entry(Fcb fcb, ListedDirectory** found_in, ListedEntry* found, DiskFile* file, uint8_t* user) {
-    if (bdos.search.ref == HOST_REF_NONE) bdos.search.ref = start_enumeration(fcb);
-    Enumeration* enumeration = host_objects_enumeration(bdos.search.ref);
+bool next_host_entry(Search& search, Fcb fcb, ListedDirectory** found_in, ListedEntry* found, DiskFile* file, uint8_t* user) {
+    if (search.ref == HOST_REF_NONE) search.ref = start_enumeration(fcb);
+    Enumeration* enumeration = host_objects_enumeration(search.ref);
     for (;;) {
-        ListedDirectory* directory = enumeration_directory(bdos.search.ref);
+        ListedDirectory* directory = enumeration_directory(search.ref);
         bool more = enumeration != nullptr && directory != nullptr && !(enumeration->single && enumeration->started);
         if (more) {
             const DirectoryListing& listing = directory->listing;
@@ -191,7 +191,7 @@ bool next_host_entry(Fcb fcb, ListedDirectory** found_in, ListedEntry* found, Di
                     if (enumeration->single) break;
                     continue;
                 }
-                if (!disk_file_of(*directory, entry->first, file)) continue;
+                if (!disk_file_of(search, *directory, entry->first, file)) continue;
                 enumeration->last = entry->first;
                 enumeration->started = true;
                 *found_in = directory;
@@ -204,31 +204,31 @@ bool next_host_entry(Fcb fcb, ListedDirectory** found_in, ListedEntry* found, Di
     }
     // Found nothing, ended by a warm boot, or delivered all: the search is
     // over, and a further search next starts the listing again.
-    host_objects_release(bdos.search.ref);
-    bdos.search.ref = HOST_REF_NONE;
+    host_objects_release(search.ref);
+    search.ref = HOST_REF_NONE;
     return false;
 }
 
-uint16_t search_next_step(uint16_t de) {
+uint16_t search_next_step(Search& search, uint16_t de) {
     if (machine.bdos_trace) err_printf("BDOS: search next %04X -> %04X\n", unsigned(de), unsigned(dma_address));
-    Fcb fcb{bdos.search.fcb};
-    if (deliver_pending()) return 0;
-    bdos.search.pending.count = 0;
+    Fcb fcb{search.fcb};
+    if (deliver_pending(search)) return 0;
+    search.pending.count = 0;
     ListedDirectory* directory = nullptr;
     ListedEntry entry;
     DiskFile file;
     uint8_t user = 0;
-    if (!next_host_entry(fcb, &directory, &entry, &file, &user)) return 0xFF;
+    if (!next_host_entry(search, fcb, &directory, &entry, &file, &user)) return 0xFF;
     uint32_t count = disk_file_entries(file.records);
     const uint8_t* name = entry->second.fcb_name;
     if (wants_every_entry(fcb)) {
         write_directory_entry(name, file, 0, user);
-        bdos.search.pending.ref = bdos.search.ref;
-        bdos.search.pending.user = user;
-        std::memcpy(bdos.search.pending.name, name, FCB_NAME_BYTES);
-        bdos.search.pending.file = file;
-        bdos.search.pending.next = 1;
-        bdos.search.pending.count = count;
+        search.pending.ref = search.ref;
+        search.pending.user = user;
+        std::memcpy(search.pending.name, name, FCB_NAME_BYTES);
+        search.pending.file = file;
+        search.pending.next = 1;
+        search.pending.count = count;
     } else {
         write_directory_entry(name, file, entry_for_extent(fcb, count), user);
     }
@@ -286,13 +286,13 @@ bool search_names_on_drive(uint16_t fcb_address, std::vector<FcbName>* names) {
     return true;
 }
 
-void search_reset() {
-    bdos.search.reset();
+void search_reset(Search& search) {
+    search.reset();
     host_objects_end_enumerations();
 }
 
 // 17
-uint16_t bdos_search_first(uint16_t de) {
+uint16_t bdos_search_first(Bdos& bdos, uint16_t de) {
     bdos.search.fcb = de;
     bdos.search.started = true;
     Fcb fcb{de};
@@ -301,12 +301,12 @@ uint16_t bdos_search_first(uint16_t de) {
     // A new search: every earlier enumeration is out of reach now.
     host_objects_end_enumerations();
     bdos.search.ref = HOST_REF_NONE;
-    forget_disk_view();
-    return search_next_step(de);
+    forget_disk_view(bdos.search);
+    return search_next_step(bdos.search, de);
 }
 
 // 18
-uint16_t bdos_search_next(uint16_t de) {
+uint16_t bdos_search_next(Bdos& bdos, uint16_t de) {
     if (!bdos.search.started) return 0xFF;
-    return search_next_step(de);
+    return search_next_step(bdos.search, de);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bdos/bdos.h"
 #include "host/text_file.h"
 
 // Command lines skip characters 0x01 to 0x20: blanks and control characters.
@@ -39,6 +40,11 @@ struct CommandProcessor {
         *this = CommandProcessor{};
     }
 };
+
+// The BDOS that the command processor calls and starts programs on. The
+// runner and the BDOS take it as a parameter; the command processor and the
+// start-up still reach this one instance.
+extern Bdos bdos;
 
 // The sign-on and the boot image, then the command processor, started again
 // after every warm boot, until "exit" or the end of the keyboard input throws

@@ -28,6 +28,7 @@ constexpr Command COMMANDS[] = {
 }  // namespace
 
 const std::span<const Command> command_table{COMMANDS};
+Bdos bdos;
 
 namespace {
 
@@ -115,14 +116,14 @@ void run_word(const char* word) {
     bool name_blank = fcb[1] == ' ';
     bool type_blank = fcb[9] == ' ';
     if (name_blank && type_blank) {
-        bdos_call(14, uint16_t(fcb[0] - 1));  // no drive gives 0xFFFF: nothing changes
+        bdos_call(bdos, 14, uint16_t(fcb[0] - 1));  // no drive gives 0xFFFF: nothing changes
         note_drive_user();
         return;
     }
     if (fcb_name_is_ambiguous(fcb) || !type_blank) {
         print_fcb_name(DEFAULT_FCB, FCB_DRIVE | FCB_COMPACT);
         ccp_put('?');
-        console_new_line(0);
+        console_new_line(bdos, 0);
         note_failure(EXIT_NOT_LOADED);
         cancel_submit();
         return;
@@ -133,7 +134,7 @@ void run_word(const char* word) {
 
 }  // namespace
 
-void ccp_put(uint8_t c) { bdos_call(2, c); }
+void ccp_put(uint8_t c) { bdos_call(bdos, 2, c); }
 
 void ccp_set_shell_command(CommandProcessor& ccp, bool given, const std::string& line) {
     ccp.shell_command = line;
@@ -170,9 +171,9 @@ int read_command_line(CommandProcessor& ccp) {
         take_shell_command(ccp);
     } else {
         ccp.line_source = LineSource::keyboard;
-        bdos_call(10, CMD_BUFFER);
+        bdos_call(bdos, 10, CMD_BUFFER);
     }
-    console_new_line(0);
+    console_new_line(bdos, 0);
     if (dropped > 0) err_printf(SCRIPT_LINE_CUT, SCRIPT_LINE_MAX, dropped);
     int count = ram[CMD_BUFFER + 1];
     ram[uint16_t(CMD_BUFFER + 2 + count)] = 0;
@@ -223,8 +224,8 @@ namespace {
 // be selected leaves the BDOS's.
 void take_drive_user() {
     uint8_t drive_user = ram[DRIVE_USER_ADDR];
-    bdos_call(32, uint16_t(drive_user >> 4));
-    if (uint8_t(drive_user & 0x0F) != current_drive()) bdos_call(14, uint16_t(drive_user & 0x0F));
+    bdos_call(bdos, 32, uint16_t(drive_user >> 4));
+    if (uint8_t(drive_user & 0x0F) != current_drive()) bdos_call(bdos, 14, uint16_t(drive_user & 0x0F));
     note_drive_user();
 }
 
@@ -242,7 +243,7 @@ void ccp_loop(CommandProcessor& ccp) {
     open_script(ccp);
 
     for (;;) {
-        console_start_line();  // after a program's last output too, whatever wrote it
+        console_start_line(bdos);  // after a program's last output too, whatever wrote it
         if (shell_run_over(ccp)) throw ProcessExit{};
         write_prompt();
         read_command_line(ccp);
@@ -253,7 +254,7 @@ void ccp_loop(CommandProcessor& ccp) {
             // Host paths keep the case they were typed in.
             std::string as_typed(start);
             make_upper(start);
-            bdos_call(26, DEFAULT_DMA);  // every command starts with the default buffer
+            bdos_call(bdos, 26, DEFAULT_DMA);  // every command starts with the default buffer
 
             int position = find_command(start);
             if (position >= 0) {

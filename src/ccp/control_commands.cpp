@@ -10,10 +10,10 @@
 void command_help(CommandProcessor&, const CommandArgument&) {
     // One listing on one stream, the console.
     ccp_print("Available commands:");
-    console_new_line(0);
+    console_new_line(bdos, 0);
     for (const Command& command : command_table) {
         ccp_print(command.name);
-        console_new_line(0);
+        console_new_line(bdos, 0);
     }
 }
 

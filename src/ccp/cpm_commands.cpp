@@ -45,7 +45,7 @@ const char* skip_blanks(const char* text) {
 void command_error(const char* word) {
     for (; *word != '\0'; ++word) ccp_put(uint8_t(*word >= 'a' && *word <= 'z' ? *word - 32 : *word));
     ccp_put('?');
-    console_new_line(0);
+    console_new_line(bdos, 0);
     cancel_submit();
 }
 
@@ -59,7 +59,7 @@ struct SearchedFile {
 // that the BDOS keeps no enumeration for it.
 std::vector<SearchedFile> matching_files(uint16_t fcb) {
     std::vector<SearchedFile> files;
-    for (uint16_t r = bdos_call(17, fcb); r != SEARCH_FAILED; r = bdos_call(18, fcb)) {
+    for (uint16_t r = bdos_call(bdos, 17, fcb); r != SEARCH_FAILED; r = bdos_call(bdos, 18, fcb)) {
         const uint8_t* entry = &ram[uint16_t(DEFAULT_DMA + 32 * (r & 3))];
         SearchedFile file{};
         for (int i = 0; i < NAME_AND_TYPE; ++i) file.name[i] = uint8_t(entry[1 + i] & ~ATTRIBUTE_BIT);
@@ -78,7 +78,7 @@ bool any_read_only(const std::vector<SearchedFile>& files) {
 
 // Names the file of the default FCB that the command was refused, on a line of its own.
 void report_file(const char* what) {
-    console_start_line();
+    console_start_line(bdos);
     ccp_print(what);
     ccp_print(": ");
     print_fcb_name(DEFAULT_FCB, FCB_COMPACT);
@@ -102,8 +102,8 @@ bool names_special_file(uint16_t fcb_address) {
 bool drive_selectable(uint8_t drive_byte) {
     if (drive_byte == 0) return true;
     uint8_t remembered = current_drive();
-    if (bdos_call(14, uint16_t(drive_byte - 1)) != 0) return false;
-    bdos_call(14, remembered);
+    if (bdos_call(bdos, 14, uint16_t(drive_byte - 1)) != 0) return false;
+    bdos_call(bdos, 14, remembered);
     return true;
 }
 
@@ -135,36 +135,36 @@ void command_dir(CommandProcessor&, const CommandArgument& argument) {
         std::memcpy(&ram[DEFAULT_DMA + 1], name.data(), name.size());
         print_fcb_name(DEFAULT_DMA, 0);
         ccp_put(' ');
-        if (console.column > DIR_LINE_END_COLUMN) console_new_line(0);
+        if (console.column > DIR_LINE_END_COLUMN) console_new_line(bdos, 0);
     }
 }
 
 void command_type(CommandProcessor&, const CommandArgument& argument) {
     parse_fcb_name(default_fcb(), argument.text);
     if (fcb_name_is_ambiguous(default_fcb()) != 0 || !drive_selectable(ram[DEFAULT_FCB])) return;
-    if ((bdos_call(15, DEFAULT_FCB) & 0xFF) > 3) {
+    if ((bdos_call(bdos, 15, DEFAULT_FCB) & 0xFF) > 3) {
         if (names_special_file(DEFAULT_FCB)) ccp_print(NOT_A_REGULAR_FILE);
         return;
     }
-    bdos_call(26, DEFAULT_DMA);
+    bdos_call(bdos, 26, DEFAULT_DMA);
     // The first 0x1A ends the text: what follows it in the file is no text,
     // often the stale rest of an editor's last buffer.
     bool at_end = false;
-    while (!at_end && bdos_call(20, DEFAULT_FCB) == 0) {
+    while (!at_end && bdos_call(bdos, 20, DEFAULT_FCB) == 0) {
         for (uint16_t i = 0; i < RECORD_SIZE && !at_end; ++i) {
             uint8_t c = ram[DEFAULT_DMA + i];
             at_end = c == CPM_EOF;
             if (!at_end) ccp_put(c);
         }
     }
-    bdos_call(16, DEFAULT_FCB);
+    bdos_call(bdos, 16, DEFAULT_FCB);
 }
 
 void command_user(CommandProcessor&, const CommandArgument& argument) {
     int32_t user = 0;
     parse_decimal(argument.text, &user);
     err_printf("User: %d\n", user);
-    if (uint32_t(user) <= 15) bdos_call(32, uint16_t(user));
+    if (uint32_t(user) <= 15) bdos_call(bdos, 32, uint16_t(user));
     note_drive_user();
 }
 
@@ -196,7 +196,7 @@ void command_era(CommandProcessor& ccp, const CommandArgument& argument) {
         std::memset(fcb, 0, 16);
         fcb[0] = drive;
         std::memcpy(&fcb[1], file.name, NAME_AND_TYPE);
-        if ((bdos_call(19, DEFAULT_FCB) & 0xFF) == SEARCH_FAILED) {
+        if ((bdos_call(bdos, 19, DEFAULT_FCB) & 0xFF) == SEARCH_FAILED) {
             report_file(file.read_only ? FILE_READ_ONLY : NOT_ERASED);
         }
     }
@@ -246,7 +246,7 @@ void command_ren(CommandProcessor&, const CommandArgument& argument) {
     // Function 23 takes the old name in bytes 0 to 15 and the new one in 16 to 31.
     std::memcpy(fcb, old_fcb, sizeof old_fcb);
     std::memcpy(fcb + 16, new_fcb, sizeof new_fcb);
-    if ((bdos_call(23, DEFAULT_FCB) & 0xFF) == SEARCH_FAILED) command_error("ren");  // the host refused
+    if ((bdos_call(bdos, 23, DEFAULT_FCB) & 0xFF) == SEARCH_FAILED) command_error("ren");  // the host refused
 }
 
 // SAVE n ufn: writes n pages (256 bytes each) from 0x0100 into the file.
@@ -278,36 +278,36 @@ void command_save(CommandProcessor&, const CommandArgument& argument) {
     bool temporary_itself = std::memcmp(&fcb[9], TEMPORARY_TYPE, 3) == 0;
     std::memcpy(&fcb[9], TEMPORARY_TYPE, 3);
     std::memset(&fcb[12], 0, FCB_SIZE - 12);
-    if ((bdos_call(22, DEFAULT_FCB) & 0xFF) == SEARCH_FAILED) {
+    if ((bdos_call(bdos, 22, DEFAULT_FCB) & 0xFF) == SEARCH_FAILED) {
         ccp_print(NO_SPACE);
         return;
     }
     bool written = true;
     for (int record = 0; record < 2 * pages && written; ++record) {
-        bdos_call(26, uint16_t(TPA_START + record * RECORD_SIZE));
-        written = bdos_call(21, DEFAULT_FCB) == 0;
+        bdos_call(bdos, 26, uint16_t(TPA_START + record * RECORD_SIZE));
+        written = bdos_call(bdos, 21, DEFAULT_FCB) == 0;
     }
     // Marked as an opened file, so that closing our own new file raises no warning.
     fcb[FCB_S2] |= 0x80;
-    bdos_call(16, DEFAULT_FCB);
-    bdos_call(26, DEFAULT_DMA);
+    bdos_call(bdos, 16, DEFAULT_FCB);
+    bdos_call(bdos, 26, DEFAULT_DMA);
     uint8_t temporary[NAME_AND_TYPE + 1];
     std::memcpy(temporary, fcb, sizeof temporary);
     if (written && !temporary_itself) {
         std::memset(fcb, 0, FCB_SIZE);
         std::memcpy(fcb, target, sizeof target);
-        bdos_call(19, DEFAULT_FCB);  // the old file, when there is one
+        bdos_call(bdos, 19, DEFAULT_FCB);  // the old file, when there is one
         // Function 23 takes the old name in bytes 0 to 15 and the new one in 16 to 31.
         std::memset(fcb, 0, FCB_SIZE);
         std::memcpy(fcb, temporary, sizeof temporary);
         std::memcpy(fcb + 16, target, sizeof target);
-        written = (bdos_call(23, DEFAULT_FCB) & 0xFF) != SEARCH_FAILED;
+        written = (bdos_call(bdos, 23, DEFAULT_FCB) & 0xFF) != SEARCH_FAILED;
     }
     if (!written) {
         // What a full disk stopped is no copy of memory: it is removed.
         std::memset(fcb, 0, FCB_SIZE);
         std::memcpy(fcb, temporary, sizeof temporary);
-        bdos_call(19, DEFAULT_FCB);
+        bdos_call(bdos, 19, DEFAULT_FCB);
         ccp_print(NO_SPACE);
     }
     std::memset(fcb, 0, FCB_SIZE);

@@ -34,7 +34,7 @@ uint32_t load_limit() {
 }  // namespace
 
 void load_program(const char* rest) {
-    if ((bdos_call(15, DEFAULT_FCB) & 0xFF) > 3) {
+    if ((bdos_call(bdos, 15, DEFAULT_FCB) & 0xFF) > 3) {
         err_printf("Error opening file!\n");
         note_failure(EXIT_NOT_LOADED);
         cancel_submit();
@@ -43,11 +43,11 @@ void load_program(const char* rest) {
     uint32_t offset = 0;
     const uint32_t limit = load_limit();
     while (TPA_START + offset < limit) {
-        bdos_call(26, uint16_t(TPA_START + offset));
+        bdos_call(bdos, 26, uint16_t(TPA_START + offset));
         offset += RECORD_SIZE;
-        if (bdos_call(20, DEFAULT_FCB) != 0) break;
+        if (bdos_call(bdos, 20, DEFAULT_FCB) != 0) break;
     }
-    bdos_call(16, DEFAULT_FCB);
+    bdos_call(bdos, 16, DEFAULT_FCB);
     // The read that meets the end of the file advances the offset too, so a
     // program of 468 records is the largest that starts.
     if (TPA_START + offset < limit) {
@@ -79,8 +79,8 @@ void start_program(const char* rest) {
     // named at 005Ch and writes it sequentially starts at cr, so cr must be 0.
     std::memset(&ram[DEFAULT_FCB + FCB_CR], 0, FCB_SIZE - FCB_CR);
 
-    bdos_call(26, DEFAULT_DMA);  // a program always starts with the default buffer
+    bdos_call(bdos, 26, DEFAULT_DMA);  // a program always starts with the default buffer
     bdos.program_return_code = 0;     // as CP/M 3's command processor clears it
     // Keys typed ahead of the program are all its own: none is dropped.
-    run_program();
+    run_program(bdos);
 }

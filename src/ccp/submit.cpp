@@ -10,6 +10,7 @@
 #include "bdos/disk_map.h"
 #include "bdos/drive_directories.h"
 #include "bdos/fcb.h"
+#include "ccp/ccp.h"
 #include "ccp/commands.h"
 #include "console/ascii.h"
 #include "host/file_length.h"
@@ -88,7 +89,7 @@ bool read_submit_line() {
     ccp_echo_line(reinterpret_cast<const char*>(&record[1]), count);
     // Ctrl-C typed ahead of the line ends the batch; any other key stays for
     // whoever reads the console next.
-    if (typed_ahead_check() != 0 && bdos.lookahead_key == CTRL_C) {
+    if (typed_ahead_check(bdos) != 0 && bdos.lookahead_key == CTRL_C) {
         bdos.lookahead_key = 0;
         remove_submit_file();
         ram[CMD_BUFFER + 1] = 0;

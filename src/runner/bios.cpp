@@ -21,12 +21,12 @@ void set_hl(uint16_t value) {
     cpu.l = uint8_t(value);
 }
 
-[[noreturn]] void bios_boot() {
+[[noreturn]] void bios_boot(Bdos&) {
     err_printf("\nBIOS BOOT\n");
     resume_restart_point();
 }
 
-[[noreturn]] void bios_wboot() {
+[[noreturn]] void bios_wboot(Bdos&) {
     // Shown after every program otherwise, inside the screen of the next one.
     if (diagnostics_visible()) err_printf("\nBIOS WBOOT\n");
     machine.bdos_trace = 0;
@@ -34,12 +34,12 @@ void set_hl(uint16_t value) {
 }
 
 // The key held by the BDOS's break check is the BIOS's next key too.
-void bios_const() { cpu.a = key_waiting() ? 0xFF : 0x00; }
-void bios_conin() { cpu.a = take_key(); }
-void bios_conout() { console_out(cpu.c); }
-void bios_list() { list_out(cpu.c); }
-void bios_punch() { punch_out(cpu.c); }
-void bios_reader() { cpu.a = reader_in(); }
+void bios_const(Bdos& bdos) { cpu.a = key_waiting(bdos) ? 0xFF : 0x00; }
+void bios_conin(Bdos& bdos) { cpu.a = take_key(bdos); }
+void bios_conout(Bdos&) { console_out(cpu.c); }
+void bios_list(Bdos&) { list_out(cpu.c); }
+void bios_punch(Bdos&) { punch_out(cpu.c); }
+void bios_reader(Bdos&) { cpu.a = reader_in(); }
 // The track and sector the next READ or WRITE works on.
 uint16_t bios_track = 0;
 uint16_t bios_sector = 0;
@@ -47,9 +47,9 @@ constexpr uint8_t SECTOR_DONE = 0, SECTOR_ERROR = 1;
 
 // The current drive's image; a directory drive stops the system with the
 // entry's name.
-CpmDisk& image_or_stop(const char* entry) {
+CpmDisk& image_or_stop(Bdos& bdos, const char* entry) {
     CpmDisk* disk = image_disk(current_drive());
-    if (disk == nullptr) illegal_call(entry);
+    if (disk == nullptr) illegal_call(bdos, entry);
     return *disk;
 }
 
@@ -66,23 +66,23 @@ bool sector_record(uint32_t* record, bool* through_skew) {
     return bios_sector != 0;
 }
 
-void bios_home() {
-    image_or_stop("HOME");
+void bios_home(Bdos& bdos) {
+    image_or_stop(bdos, "HOME");
     bios_track = 0;
 }
-void bios_seldsk() { set_hl(select_drive(cpu.c)); }
-void bios_settrk() {
-    image_or_stop("SET TRK");
+void bios_seldsk(Bdos&) { set_hl(select_drive(cpu.c)); }
+void bios_settrk(Bdos& bdos) {
+    image_or_stop(bdos, "SET TRK");
     bios_track = register_bc();
 }
-void bios_setsec() {
-    image_or_stop("SET SEC");
+void bios_setsec(Bdos& bdos) {
+    image_or_stop(bdos, "SET SEC");
     bios_sector = register_bc();
 }
-void bios_setdma() { set_dma(register_bc()); }
+void bios_setdma(Bdos&) { set_dma(register_bc()); }
 
-void bios_read() {
-    CpmDisk& disk = image_or_stop("SEC READ");
+void bios_read(Bdos& bdos) {
+    CpmDisk& disk = image_or_stop(bdos, "SEC READ");
     uint32_t record = 0;
     bool through_skew = false;
     uint8_t buffer[CPM_RECORD];
@@ -96,8 +96,8 @@ void bios_read() {
 }
 
 // C, the kind of write, needs no deblocking here: every write reaches the image at once.
-void bios_write() {
-    CpmDisk& disk = image_or_stop("SEC WRITE");
+void bios_write(Bdos& bdos) {
+    CpmDisk& disk = image_or_stop(bdos, "SEC WRITE");
     uint32_t record = 0;
     bool through_skew = false;
     uint8_t buffer[CPM_RECORD];
@@ -112,11 +112,11 @@ void bios_write() {
     cpu.a = SECTOR_DONE;
 }
 
-void bios_listst() { cpu.a = list_status(); }
+void bios_listst(Bdos&) { cpu.a = list_status(); }
 
 // With a table (DE, from an image drive's header) the sector is looked up in
 // it; without one (DE = 0, as every directory drive's header has) it stays.
-void bios_sectran() {
+void bios_sectran(Bdos&) {
     uint16_t table = uint16_t(cpu.d << 8 | cpu.e);
     if (table == 0 || image_disk(current_drive()) == nullptr) {
         set_hl(register_bc());
@@ -125,7 +125,7 @@ void bios_sectran() {
     set_hl(ram[uint16_t(table + register_bc())]);
 }
 
-using BiosRoutine = void (*)();
+using BiosRoutine = void (*)(Bdos& bdos);
 
 const BiosRoutine bios_routines[BIOS_ENTRY_COUNT] = {
     bios_boot,           // 0  BOOT
@@ -149,7 +149,7 @@ const BiosRoutine bios_routines[BIOS_ENTRY_COUNT] = {
 
 }  // namespace
 
-void bios_call(int entry) {
+void bios_call(Bdos& bdos, int entry) {
     if (entry < 0 || entry >= BIOS_ENTRY_COUNT) return;
-    bios_routines[entry]();
+    bios_routines[entry](bdos);
 }

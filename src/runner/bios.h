@@ -2,5 +2,7 @@
 #pragma once
 #include <cstdint>
 
+struct Bdos;
+
 // Serves BIOS entry `entry` (0..16) with the registers in cpu.
-void bios_call(int entry);
+void bios_call(Bdos& bdos, int entry);

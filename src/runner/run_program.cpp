@@ -21,9 +21,9 @@ constexpr uint16_t PROGRAM_MEMORY_END = 0xF000;  // stops below this are plain H
 constexpr uint16_t CCP_COLD_STOP = CCP_COLD_TRAP + 1;
 constexpr uint16_t CCP_WARM_STOP = CCP_WARM_TRAP + 1;
 
-void serve_bdos_call() {
+void serve_bdos_call(Bdos& bdos) {
     uint8_t function = cpu.c;
-    uint16_t result = bdos_call(function, uint16_t(cpu.d << 8 | cpu.e));
+    uint16_t result = bdos_call(bdos, function, uint16_t(cpu.d << 8 | cpu.e));
     if (machine.bdos_trace != 0) {
         err_printf("BDOS(%02X, %02X%02X)=%04X from %02X%02X after %ld states\n", cpu.c, cpu.d,
                    cpu.e, result, ram[uint16_t(cpu.sp + 1)], ram[cpu.sp], long(cpu.tstates));
@@ -43,11 +43,11 @@ int bios_entry_at(uint16_t pc) {
     return (bios_stop(0) - pc) / 2;
 }
 
-void dispatch_stop() {
+void dispatch_stop(Bdos& bdos) {
     uint16_t pc = cpu.pc;
     if (pc < PROGRAM_MEMORY_END) return;  // the program's own HALT: it just goes on
     if (pc == BDOS_STOP) {
-        serve_bdos_call();
+        serve_bdos_call(bdos);
         return;
     }
     if (pc == CCP_COLD_STOP || pc == CCP_WARM_STOP) {
@@ -56,7 +56,7 @@ void dispatch_stop() {
     }
     int entry = bios_entry_at(pc);
     if (entry >= 0) {
-        bios_call(entry);
+        bios_call(bdos, entry);
         return;
     }
     err_printf("Illegal BIOS/BDOS call! (%04X)\n", pc);
@@ -76,8 +76,8 @@ void set_run_time(const Pacer& pacer, uint64_t now) {
 // The run's last figures. Unless the run ends by a full restart (the break
 // must act at once), the lead it has is slept off first, so that a program
 // lasts as long as its T-states at the set clock.
-void end_of_run(const Pacer& pacer, bool sleep_off) {
-    if (program_return_code_failed()) note_failure(EXIT_PROGRAM_FAILED);
+void end_of_run(const Bdos& bdos, const Pacer& pacer, bool sleep_off) {
+    if (program_return_code_failed(bdos)) note_failure(EXIT_PROGRAM_FAILED);
     if (sleep_off && !host_full_speed_on()) {
         int64_t lead = pacer_lead(pacer, machine.run_tstates, paced_now());
         if (lead > 0) host_sleep_ticks(uint64_t(lead));
@@ -87,7 +87,7 @@ void end_of_run(const Pacer& pacer, bool sleep_off) {
 
 }  // namespace
 
-void run_program() {
+void run_program(Bdos& bdos) {
     // The program's time ends on every way out of the run.
     struct Running {
         Running() { machine.program_running = true; }
@@ -129,13 +129,13 @@ void run_program() {
             }
 
             if (machine.break_requested) resume_restart_point();
-            if (halted) dispatch_stop();
+            if (halted) dispatch_stop(bdos);
         }
     } catch (const RestartPoint&) {
-        end_of_run(pacer, false);
+        end_of_run(bdos, pacer, false);
         throw;
     } catch (...) {
-        end_of_run(pacer, true);
+        end_of_run(bdos, pacer, true);
         throw;
     }
 }

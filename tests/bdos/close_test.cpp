@@ -18,16 +18,16 @@ void fill_dma(char c) {
 
 TEST_F(FileTest, WritesAfterACloseGoOnInTheSameFile) {
     set_fcb(FCB_AT, "LOG.DAT");
-    ASSERT_EQ(bdos_call(22, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 22, FCB_AT), 0);
     fill_dma('a');
-    ASSERT_EQ(bdos_call(21, FCB_AT), 0);
-    ASSERT_EQ(bdos_call(16, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 21, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 16, FCB_AT), 0);
     EXPECT_EQ(host_objects_count(), 0u);  // a close leaves no host file open
     fill_dma('b');
-    EXPECT_EQ(bdos_call(21, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 21, FCB_AT), 0);
     fill_dma('c');
-    EXPECT_EQ(bdos_call(21, FCB_AT), 0);
-    ASSERT_EQ(bdos_call(16, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 21, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 16, FCB_AT), 0);
     EXPECT_EQ(host_objects_count(), 0u);
     EXPECT_EQ(read_host_file(path("LOG.DAT")),
               std::string(RECORD_SIZE, 'a') + std::string(RECORD_SIZE, 'b') + std::string(RECORD_SIZE, 'c'));
@@ -36,26 +36,26 @@ TEST_F(FileTest, WritesAfterACloseGoOnInTheSameFile) {
 TEST_F(FileTest, ReadsAfterACloseGoOnFromTheNextRecord) {
     write_host_file(path("IN.DAT"), std::string(RECORD_SIZE, '1') + std::string(RECORD_SIZE, '2'));
     set_fcb(FCB_AT, "IN.DAT");
-    ASSERT_EQ(bdos_call(15, FCB_AT), 0);
-    ASSERT_EQ(bdos_call(20, FCB_AT), 0);
-    ASSERT_EQ(bdos_call(16, FCB_AT), 0);
-    EXPECT_EQ(bdos_call(20, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 15, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 20, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 16, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 20, FCB_AT), 0);
     EXPECT_EQ(dma_bytes(RECORD_SIZE), std::string(RECORD_SIZE, '2'));
-    EXPECT_EQ(bdos_call(20, FCB_AT), 1);
+    EXPECT_EQ(bdos_call(bdos, 20, FCB_AT), 1);
 }
 
 // A file deleted after its close is gone: the FCB finds nothing and makes nothing.
 TEST_F(FileTest, ATransferAfterACloseFindsNoDeletedFile) {
     set_fcb(FCB_AT, "GONE.DAT");
-    ASSERT_EQ(bdos_call(22, FCB_AT), 0);
-    ASSERT_EQ(bdos_call(16, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 22, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 16, FCB_AT), 0);
     uint8_t saved[16];
     for (uint16_t i = 0; i < 16; ++i) saved[i] = ram[uint16_t(FCB_AT + i)];
-    ASSERT_EQ(bdos_call(19, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 19, FCB_AT), 0);
     for (uint16_t i = 0; i < 16; ++i) ram[uint16_t(FCB_AT + i)] = saved[i];
     fill_dma('x');
-    EXPECT_EQ(bdos_call(21, FCB_AT), 5);
-    EXPECT_EQ(bdos_call(20, FCB_AT), 1);
+    EXPECT_EQ(bdos_call(bdos, 21, FCB_AT), 5);
+    EXPECT_EQ(bdos_call(bdos, 20, FCB_AT), 1);
     EXPECT_FALSE(fs::exists(path("GONE.DAT")));
     EXPECT_EQ(host_objects_count(), 0u);
 }
@@ -79,26 +79,26 @@ TEST_F(FileTest, CloseRecordsALoweredRecordCount) {
                           Case{"written", false, true, 0x00, 1, 3}, Case{"made", true, true, 0x00, 0, 1}}) {
         write_host_file(path("$$$.SUB"), std::string(3 * RECORD_SIZE, 'l'));
         set_fcb(FCB_AT, "$$$.SUB");
-        ASSERT_EQ(bdos_call(c.make ? 22 : 15, FCB_AT), 0) << c.what;
+        ASSERT_EQ(bdos_call(bdos, c.make ? 22 : 15, FCB_AT), 0) << c.what;
         if (c.write) {
             ram[FCB_AT + FCB_CR] = 0;
-            ASSERT_EQ(bdos_call(21, FCB_AT), 0) << c.what;
+            ASSERT_EQ(bdos_call(bdos, 21, FCB_AT), 0) << c.what;
         }
         ram[FCB_AT + FCB_S2] = c.s2;
         ram[FCB_AT + FCB_RC] = c.rc;
         streams_capture_start();
-        EXPECT_EQ(bdos_call(16, FCB_AT), 0) << c.what;
+        EXPECT_EQ(bdos_call(bdos, 16, FCB_AT), 0) << c.what;
         streams_capture_stop();
         EXPECT_EQ(read_host_file(path("$$$.SUB")).size(), c.records_left * RECORD_SIZE) << c.what;
     }
     // Not the last extent: the records after it stay.
     write_host_file(path("BIG.DAT"), std::string(200 * RECORD_SIZE, 'b'));
     set_fcb(FCB_AT, "BIG.DAT");
-    ASSERT_EQ(bdos_call(15, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 15, FCB_AT), 0);
     ram[FCB_AT + FCB_S2] = 0;
     ram[FCB_AT + FCB_RC] = 5;
     streams_capture_start();
-    EXPECT_EQ(bdos_call(16, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 16, FCB_AT), 0);
     streams_capture_stop();
     EXPECT_EQ(read_host_file(path("BIG.DAT")).size(), 200u * RECORD_SIZE);
 }

@@ -18,17 +18,17 @@ protected:
         host_script_keys("");
         std::memset(ram, 0, sizeof ram);
         console.reset();
-        bdos.reset();
         machine.reset();
     }
     void TearDown() override {
         screen_capture_stop(screen);
         host_script_keys("");
-        bdos.reset();
     }
 
-    static void output(const std::string& text) {
-        for (char c : text) bdos_call(2, uint8_t(c));
+    Bdos bdos;  // each test's own BDOS
+
+    void output(const std::string& text) {
+        for (char c : text) bdos_call(bdos, 2, uint8_t(c));
     }
     static int cursor_x() {
         EXPECT_TRUE(screen_present(screen));

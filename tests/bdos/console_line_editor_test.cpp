@@ -26,7 +26,7 @@ TEST_P(LineEditor, KeysGiveBufferAndScreen) {
     host_script_keys(c.keys);
     output(">");
     ram[BUFFER] = c.maximum;
-    EXPECT_EQ(bdos_call(10, BUFFER), 0);
+    EXPECT_EQ(bdos_call(bdos, 10, BUFFER), 0);
     uint8_t count = ram[BUFFER + 1];
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&ram[BUFFER + 2]), count), c.stored);
     EXPECT_EQ(row(0), c.row0);
@@ -105,12 +105,12 @@ TEST_F(BdosConsole, LineEndsOfPipedInput) {
         bdos.previous_key = 0;
         std::string lines;
         if (c.cr_by_function_1) {
-            EXPECT_EQ(bdos_call(1, 0), '\r') << c.keys;
+            EXPECT_EQ(bdos_call(bdos, 1, 0), '\r') << c.keys;
         }
         try {
             for (;;) {
                 ram[BUFFER] = 20;
-                bdos_call(10, BUFFER);
+                bdos_call(bdos, 10, BUFFER);
                 lines.append(reinterpret_cast<const char*>(&ram[BUFFER + 2]), ram[BUFFER + 1]);
                 lines += '|';
             }
@@ -124,14 +124,14 @@ TEST_F(BdosConsole, CtrlCAsFirstKeyWarmBoots) {
     host_script_keys("\x03");
     ram[BUFFER] = 20;
     ram[BUFFER + 1] = 0x77;
-    EXPECT_THROW(bdos_call(10, BUFFER), WarmRestartPoint);
+    EXPECT_THROW(bdos_call(bdos, 10, BUFFER), WarmRestartPoint);
     EXPECT_EQ(ram[BUFFER + 1], 0x77);  // the count was never stored
 }
 
 TEST_F(BdosConsole, CtrlCAfterCtrlUWarmBoots) {
     host_script_keys("ab\x15\x03");
     ram[BUFFER] = 20;
-    EXPECT_THROW(bdos_call(10, BUFFER), WarmRestartPoint);
+    EXPECT_THROW(bdos_call(bdos, 10, BUFFER), WarmRestartPoint);
 }
 
 TEST_F(BdosConsole, KeyHeldByTheBreakCheckStartsTheLine) {
@@ -139,7 +139,7 @@ TEST_F(BdosConsole, KeyHeldByTheBreakCheckStartsTheLine) {
     output("a");  // the break check takes 'h' and holds it
     ASSERT_EQ(bdos.lookahead_key, 'h');
     ram[BUFFER] = 20;
-    bdos_call(10, BUFFER);
+    bdos_call(bdos, 10, BUFFER);
     EXPECT_EQ(ram[BUFFER + 1], 2);
     EXPECT_EQ(ram[BUFFER + 2], 'h');
     EXPECT_EQ(ram[BUFFER + 3], 'i');
@@ -149,7 +149,7 @@ TEST_F(BdosConsole, BufferAtTheTopOfMemoryWraps) {
     host_script_keys("abc\r");
     ram[0xFFFE] = 10;  // maximum at 0xFFFE, count at 0xFFFF, text from 0x0000
     ram[0x0003] = 0x99;
-    bdos_call(10, 0xFFFE);
+    bdos_call(bdos, 10, 0xFFFE);
     EXPECT_EQ(ram[0xFFFF], 3);
     EXPECT_EQ(ram[0x0000], 'a');
     EXPECT_EQ(ram[0x0001], 'b');
@@ -160,7 +160,7 @@ TEST_F(BdosConsole, BufferAtTheTopOfMemoryWraps) {
 TEST_F(BdosConsole, LongestLineFillsTheBuffer) {
     host_script_keys(std::string(300, 'k'));
     ram[0xFF00] = 255;
-    bdos_call(10, 0xFF00);
+    bdos_call(bdos, 10, 0xFF00);
     EXPECT_EQ(ram[0xFF01], 255);
     EXPECT_EQ(ram[0xFFFF], 'k');
     EXPECT_EQ(ram[0x0000], 'k');  // 255 characters from 0xFF02 run on to 0x0000
@@ -171,7 +171,7 @@ TEST_F(BdosConsole, StartColumnGuidesCtrlUAndCtrlR) {
     host_script_keys("ab\x12\x15" "c\r");
     output("A>");
     ram[BUFFER] = 20;
-    bdos_call(10, BUFFER);
+    bdos_call(bdos, 10, BUFFER);
     EXPECT_EQ(row(0), "A>ab#");
     EXPECT_EQ(row(1), "  ab#");
     EXPECT_EQ(row(2), "  c");
@@ -181,7 +181,7 @@ TEST_F(BdosConsole, StartColumnGuidesCtrlUAndCtrlR) {
 TEST_F(BdosConsole, LineEditorAtTheEndOfInputEndsTheProcess) {
     host_script_keys("ab");
     ram[BUFFER] = 20;
-    EXPECT_THROW(bdos_call(10, BUFFER), ProcessExit);
+    EXPECT_THROW(bdos_call(bdos, 10, BUFFER), ProcessExit);
 }
 
 }  // namespace

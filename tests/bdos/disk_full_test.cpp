@@ -37,12 +37,12 @@ protected:
 
 TEST_F(DiskFullTest, SequentialAndRandomWritesGiveTwoAndLeaveWholeRecords) {
     set_fcb(FCB_AT, "FILL.DAT");
-    ASSERT_EQ(bdos_call(22, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 22, FCB_AT), 0);
     uint16_t result = 0;
     int written = 0;
     for (; written < 2 * int(DISK_BYTES / 128); ++written) {
         fill_dma(written);
-        result = bdos_call(21, FCB_AT);
+        result = bdos_call(bdos, 21, FCB_AT);
         if (result != 0) break;
     }
     EXPECT_EQ(result, 2);
@@ -52,11 +52,11 @@ TEST_F(DiskFullTest, SequentialAndRandomWritesGiveTwoAndLeaveWholeRecords) {
     EXPECT_EQ(fs::file_size(path("FILL.DAT")), size_t(written) * 128);
     ram[FCB_AT + FCB_R0] = uint8_t(written + 3);
     ram[FCB_AT + FCB_R1] = uint8_t((written + 3) >> 8);
-    EXPECT_EQ(bdos_call(34, FCB_AT), 2);
-    EXPECT_EQ(bdos_call(40, FCB_AT), 2);
+    EXPECT_EQ(bdos_call(bdos, 34, FCB_AT), 2);
+    EXPECT_EQ(bdos_call(bdos, 40, FCB_AT), 2);
     EXPECT_EQ(fs::file_size(path("FILL.DAT")), size_t(written) * 128);
     streams_capture_start();
-    bdos_call(16, FCB_AT);
+    bdos_call(bdos, 16, FCB_AT);
     streams_capture_stop();
     std::string data = read_host_file(path("FILL.DAT"));
     for (int record = 0; record < written; ++record) {
@@ -64,10 +64,10 @@ TEST_F(DiskFullTest, SequentialAndRandomWritesGiveTwoAndLeaveWholeRecords) {
     }
     // Room again after a delete: the next file is written.
     set_fcb(FCB_AT, "FILL.DAT");
-    EXPECT_EQ(bdos_call(19, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 19, FCB_AT), 0);
     set_fcb(FCB_AT, "NEXT.DAT");
-    ASSERT_EQ(bdos_call(22, FCB_AT), 0);
-    EXPECT_EQ(bdos_call(21, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 22, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 21, FCB_AT), 0);
 }
 
 // The host takes part of a record and then stops: the bytes it overwrote come
@@ -82,14 +82,14 @@ TEST_F(DiskFullTest, AWriteTheHostStopsPartWayIsUndone) {
         rlimit limit{1010, 1010};  // record 7 (bytes 896 to 1023) only fits in part
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(10);
         set_fcb(FCB_AT, "PART.TXT");
-        if (bdos_call(15, FCB_AT) != 0) _exit(11);
+        if (bdos_call(bdos, 15, FCB_AT) != 0) _exit(11);
         std::memset(&ram[DEFAULT_DMA], 'n', 128);
         ram[FCB_AT + FCB_R0] = 7;
-        if (bdos_call(34, FCB_AT) != 2) _exit(12);
+        if (bdos_call(bdos, 34, FCB_AT) != 2) _exit(12);
         ram[FCB_AT + FCB_R0] = 8;  // wholly past the limit
-        if (bdos_call(34, FCB_AT) != 2) _exit(13);
+        if (bdos_call(bdos, 34, FCB_AT) != 2) _exit(13);
         ram[FCB_AT + FCB_R0] = 2;  // inside the file: fits
-        if (bdos_call(34, FCB_AT) != 0) _exit(14);
+        if (bdos_call(bdos, 34, FCB_AT) != 0) _exit(14);
         _exit(0);
     }
     int status = 0;

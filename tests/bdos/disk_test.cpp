@@ -47,7 +47,7 @@ protected:
     // Every entry the search delivers for the FCB at FCB_AT.
     std::vector<Entry> entries() {
         std::vector<Entry> found;
-        for (uint16_t r = bdos_call(17, FCB_AT); r == 0 && found.size() < 1000; r = bdos_call(18, FCB_AT)) {
+        for (uint16_t r = bdos_call(bdos, 17, FCB_AT); r == 0 && found.size() < 1000; r = bdos_call(bdos, 18, FCB_AT)) {
             Entry entry;
             for (int i = 0; i < 32; ++i) entry[i] = ram[uint16_t(dma_address + i)];
             found.push_back(entry);
@@ -76,7 +76,7 @@ std::vector<unsigned> blocks_of(const Entry& entry) {
 }
 
 TEST_F(DiskTest, ParameterBlockDescribesOneConsistentDisk) {
-    Dpb dpb = read_dpb(bdos_call(31, 0));
+    Dpb dpb = read_dpb(bdos_call(bdos, 31, 0));
     unsigned block_size = 128u << dpb.bsh;
     EXPECT_EQ(dpb.blm, (1u << dpb.bsh) - 1);
     // More than 256 blocks: eight 16-bit block numbers an entry, so an entry
@@ -91,7 +91,7 @@ TEST_F(DiskTest, ParameterBlockDescribesOneConsistentDisk) {
     // DSM + 1 bits fits below the command buffer without touching the DPB,
     // the DPH or the directory buffer.
     EXPECT_EQ(uint64_t(dpb.dsm + 1) * block_size, 8u << 20);
-    uint16_t alv = bdos_call(27, 0);
+    uint16_t alv = bdos_call(bdos, 27, 0);
     EXPECT_LE(alv + (dpb.dsm + 1) / 8, CMD_BUFFER);
     EXPECT_TRUE(alv >= DIRBUF_ADDR + 128 || alv + (dpb.dsm + 1) / 8 <= DPH_ADDR);
     EXPECT_EQ(ram[DPH_ADDR + 14] | ram[DPH_ADDR + 15] << 8, alv);
@@ -164,7 +164,7 @@ TEST_F(DiskTest, TheLargestFileEndsInModuleFifteenAndALargerOneIsCut) {
             }
         }
         // and the disk is full.
-        uint16_t alv = bdos_call(27, 0);
+        uint16_t alv = bdos_call(bdos, 27, 0);
         for (unsigned block = 0; block < 2048; ++block) ASSERT_TRUE(block_in_use(alv, block)) << block;
     }
 }
@@ -207,18 +207,18 @@ TEST_F(DiskTest, OpenStopsPastTheLastEntryWhileDeleteAndFileSizeFindTheFile) {
     for (uint8_t ex = 0; ex < 4; ++ex) {
         set_fcb(FCB_AT, "A.DAT");
         ram[FCB_AT + FCB_EX] = ex;
-        ASSERT_EQ(bdos_call(15, FCB_AT), 0) << int(ex);
+        ASSERT_EQ(bdos_call(bdos, 15, FCB_AT), 0) << int(ex);
         EXPECT_EQ(ram[FCB_AT + FCB_RC], record_counts[ex]) << int(ex);
-        EXPECT_EQ(bdos_call(16, FCB_AT), 0);
+        EXPECT_EQ(bdos_call(bdos, 16, FCB_AT), 0);
     }
     set_fcb(FCB_AT, "A.DAT");
     ram[FCB_AT + FCB_EX] = 4;
-    EXPECT_EQ(bdos_call(15, FCB_AT), 0xFF);
+    EXPECT_EQ(bdos_call(bdos, 15, FCB_AT), 0xFF);
     EXPECT_EQ(host_objects_count(), 0u);
     ram[FCB_AT + FCB_EX] = 7;
-    EXPECT_EQ(bdos_call(35, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 35, FCB_AT), 0);
     EXPECT_EQ(ram[FCB_AT + FCB_R0] + 256 * ram[FCB_AT + FCB_R1], 313);
-    EXPECT_EQ(bdos_call(19, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 19, FCB_AT), 0);
     EXPECT_FALSE(fs::exists(path("A.DAT")));
 }
 
@@ -231,7 +231,7 @@ TEST_F(DiskTest, DeleteWithEveryExtentRemovesEachFileOnce) {
         set_fcb(FCB_AT, "*.DAT");
         ram[FCB_AT] = drive_byte;
         ram[FCB_AT + FCB_EX] = '?';
-        EXPECT_EQ(bdos_call(19, FCB_AT), 0);
+        EXPECT_EQ(bdos_call(bdos, 19, FCB_AT), 0);
         EXPECT_FALSE(fs::exists(path("A.DAT")));
         EXPECT_FALSE(fs::exists(path("B.DAT")));
         EXPECT_TRUE(fs::exists(path("C.TXT")));
@@ -243,11 +243,11 @@ TEST_F(DiskTest, AFileRemovedDuringAnEveryExtentSearchShowsNoMoreEntries) {
     make_file("B.DAT", 100);
     set_fcb(FCB_AT, "*.DAT");
     ram[FCB_AT + FCB_EX] = '?';
-    ASSERT_EQ(bdos_call(17, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 17, FCB_AT), 0);
     fs::remove(path("A.DAT"));
-    ASSERT_EQ(bdos_call(18, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 18, FCB_AT), 0);
     EXPECT_EQ(fcb_name_bytes(DEFAULT_DMA), "B       DAT");
-    EXPECT_EQ(bdos_call(18, FCB_AT), 0xFF);
+    EXPECT_EQ(bdos_call(bdos, 18, FCB_AT), 0xFF);
 }
 
 TEST_F(DiskTest, TheBdosOwnLookupLeavesAnEveryExtentSearchGoing) {
@@ -258,15 +258,15 @@ TEST_F(DiskTest, TheBdosOwnLookupLeavesAnEveryExtentSearchGoing) {
     // The BDOS's own lookup for an open on another FCB leaves the program's
     // search where it was, pending extents included.
     every_extent("*.DAT");
-    ASSERT_EQ(bdos_call(17, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 17, FCB_AT), 0);
     set_fcb(OTHER_FCB, "B.DAT");
-    ASSERT_EQ(bdos_call(15, OTHER_FCB), 0);
-    ASSERT_EQ(bdos_call(18, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 15, OTHER_FCB), 0);
+    ASSERT_EQ(bdos_call(bdos, 18, FCB_AT), 0);
     EXPECT_EQ(fcb_name_bytes(DEFAULT_DMA), "A       DAT");
     EXPECT_EQ(ram[DEFAULT_DMA + FCB_EX], 2);  // its second entry
-    ASSERT_EQ(bdos_call(18, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 18, FCB_AT), 0);
     EXPECT_EQ(fcb_name_bytes(DEFAULT_DMA), "B       DAT");
-    EXPECT_EQ(bdos_call(18, FCB_AT), 0xFF);
+    EXPECT_EQ(bdos_call(bdos, 18, FCB_AT), 0xFF);
 }
 
 TEST_F(DiskTest, AllocationVectorMarksTheDirectoryAndEveryFilesBlocks) {
@@ -289,7 +289,7 @@ TEST_F(DiskTest, AllocationVectorMarksTheDirectoryAndEveryFilesBlocks) {
     EXPECT_EQ(block_count, 13u);
     EXPECT_EQ(named.size(), block_count);  // no block belongs to two entries
 
-    uint16_t alv = bdos_call(27, 0);
+    uint16_t alv = bdos_call(bdos, 27, 0);
     for (unsigned block = 0; block < 8; ++block) EXPECT_TRUE(block_in_use(alv, block)) << block;
     for (unsigned block : named) EXPECT_TRUE(block_in_use(alv, block)) << block;
     unsigned free_blocks = 0;
@@ -308,10 +308,10 @@ TEST_F(DiskTest, AllocationVectorMarksTheDirectoryAndEveryFilesBlocks) {
 
 TEST_F(DiskTest, AllocationVectorIsTheCurrentDrives) {
     make_file("A.DAT", 40960, 1);  // 10 blocks on B:
-    uint16_t alv = bdos_call(27, 0);
+    uint16_t alv = bdos_call(bdos, 27, 0);
     EXPECT_EQ(ram[alv + 1], 0x00);  // A: is empty: blocks 8 to 15 free
-    bdos_call(14, 1);
-    ASSERT_EQ(bdos_call(27, 0), alv);
+    bdos_call(bdos, 14, 1);
+    ASSERT_EQ(bdos_call(bdos, 27, 0), alv);
     EXPECT_EQ(ram[alv + 1], 0xFF);
     EXPECT_EQ(ram[alv + 2], 0xC0);
 }
@@ -331,11 +331,11 @@ protected:
         DiskTest::TearDown();
     }
     unsigned free_blocks_on_b() {
-        bdos_call(14, 1);
-        uint16_t alv = bdos_call(27, 0);
+        bdos_call(bdos, 14, 1);
+        uint16_t alv = bdos_call(bdos, 27, 0);
         unsigned free_blocks = 0;
         for (unsigned block = 0; block < 2048; ++block) free_blocks += block_in_use(alv, block) ? 0 : 1;
-        bdos_call(14, 0);
+        bdos_call(bdos, 14, 0);
         return free_blocks;
     }
     std::optional<SmallDisk> small_;
@@ -349,8 +349,8 @@ TEST_F(SmallFileSystem, FreeSpaceIsTheHostsAndFollowsItsFiles) {
     EXPECT_EQ(free_blocks_on_b(), host_blocks);
     // The free blocks follow the files' blocks; the rest of the disk, which
     // the host has no room for, shows as in use.
-    bdos_call(14, 1);
-    uint16_t alv = bdos_call(27, 0);
+    bdos_call(bdos, 14, 1);
+    uint16_t alv = bdos_call(bdos, 27, 0);
     unsigned first_free = 8 + 25 + 25;
     EXPECT_TRUE(block_in_use(alv, first_free - 1));
     for (unsigned block = first_free; block < first_free + host_blocks; ++block)
@@ -359,12 +359,12 @@ TEST_F(SmallFileSystem, FreeSpaceIsTheHostsAndFollowsItsFiles) {
     EXPECT_TRUE(block_in_use(alv, 2047));
 
     // A file written through the BDOS takes its room from the host's.
-    bdos_call(14, 0);
+    bdos_call(bdos, 14, 0);
     set_fcb(FCB_AT, "B:NEW.DAT");
-    ASSERT_EQ(bdos_call(22, FCB_AT), 0);
-    for (int record = 0; record < 64; ++record) ASSERT_EQ(bdos_call(21, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 22, FCB_AT), 0);
+    for (int record = 0; record < 64; ++record) ASSERT_EQ(bdos_call(bdos, 21, FCB_AT), 0);
     streams_capture_start();  // the close of a made file warns on the error stream
-    ASSERT_EQ(bdos_call(16, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 16, FCB_AT), 0);
     streams_capture_stop();
     EXPECT_EQ(free_blocks_on_b(), host_blocks - 2);
 }

@@ -44,7 +44,7 @@ TEST_F(BadFcbTest, BytesSixteenToThirtyOneNeitherBindNorUnbind) {
             ram[FCB_AT + FCB_R0] = 0x21;
             ram[FCB_AT + FCB_R1] = 0x43;
             std::memset(&ram[DEFAULT_DMA], 0x66, 128);
-            EXPECT_EQ(bdos_call(call.function, FCB_AT), call.result) << int(call.function);
+            EXPECT_EQ(bdos_call(bdos, call.function, FCB_AT), call.result) << int(call.function);
             EXPECT_EQ(fcb_d0_to_d3(FCB_AT), garbage);
             EXPECT_EQ(ram[FCB_AT + FCB_R0], 0x21);
             EXPECT_EQ(ram[FCB_AT + FCB_R1], 0x43);
@@ -52,16 +52,16 @@ TEST_F(BadFcbTest, BytesSixteenToThirtyOneNeitherBindNorUnbind) {
         }
         EXPECT_EQ(host_objects_count(), 0u);
         streams_capture_start();
-        EXPECT_EQ(bdos_call(16, FCB_AT), 0);
+        EXPECT_EQ(bdos_call(bdos, 16, FCB_AT), 0);
         streams_capture_stop();
         EXPECT_EQ(fcb_d0_to_d3(FCB_AT), garbage);
     }
     set_fcb(FCB_AT, "FILE.DAT");
-    ASSERT_EQ(bdos_call(15, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 15, FCB_AT), 0);
     for (uint16_t i = FCB_D0; i < FCB_CR; ++i) ram[FCB_AT + i] = uint8_t(0xA5 + i);
-    EXPECT_EQ(bdos_call(20, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 20, FCB_AT), 0);
     EXPECT_EQ(dma_bytes(128), pattern_bytes(128));
-    EXPECT_EQ(bdos_call(16, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 16, FCB_AT), 0);
     for (uint16_t i = FCB_D0; i < FCB_CR; ++i) EXPECT_EQ(ram[FCB_AT + i], uint8_t(0xA5 + i));
     EXPECT_EQ(read_host_file(path("FILE.DAT")), pattern_bytes(4 * 128));
 }
@@ -71,12 +71,12 @@ TEST_F(BadFcbTest, BytesSixteenToThirtyOneNeitherBindNorUnbind) {
 TEST_F(BadFcbTest, SearchNextIgnoresWhatBytesSixteenToNineteenHold) {
     write_host_file(path("GILE.DAT"), "");
     set_fcb(FCB_AT, "*.DAT");
-    ASSERT_EQ(bdos_call(17, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 17, FCB_AT), 0);
     EXPECT_EQ(fcb_name_bytes(DEFAULT_DMA), "FILE    DAT");
     set_fcb_d0_to_d3(FCB_AT, 0x12345678);
-    ASSERT_EQ(bdos_call(18, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 18, FCB_AT), 0);
     EXPECT_EQ(fcb_name_bytes(DEFAULT_DMA), "GILE    DAT");
-    EXPECT_EQ(bdos_call(18, FCB_AT), 0xFF);
+    EXPECT_EQ(bdos_call(bdos, 18, FCB_AT), 0xFF);
     EXPECT_EQ(fcb_d0_to_d3(FCB_AT), 0x12345678u);
     EXPECT_EQ(host_objects_count(), 0u);
 }
@@ -108,8 +108,8 @@ TEST_F(BadFcbTest, NamesThatCouldLeaveTheDirectoryAreRefused) {
                 set_fcb(FCB_AT, "");
                 ram[FCB_AT] = dr;
                 std::memcpy(&ram[FCB_AT + 1], c.bytes, 11);
-                EXPECT_EQ(bdos_call(function, FCB_AT), 0xFF) << c.what << ", function " << int(function);
-                EXPECT_EQ(bdos_call(25, 0), 0);
+                EXPECT_EQ(bdos_call(bdos, function, FCB_AT), 0xFF) << c.what << ", function " << int(function);
+                EXPECT_EQ(bdos_call(bdos, 25, 0), 0);
             }
         }
     }
@@ -121,35 +121,35 @@ TEST_F(BadFcbTest, NamesThatCouldLeaveTheDirectoryAreRefused) {
 TEST_F(BadFcbTest, AttributeBitsOnOrdinaryLettersNameTheFile) {
     set_fcb(FCB_AT, "FILE.DAT");
     for (int i = 1; i < 12; ++i) ram[FCB_AT + i] |= 0x80;
-    EXPECT_EQ(bdos_call(15, FCB_AT), 0);
-    EXPECT_EQ(bdos_call(20, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 15, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 20, FCB_AT), 0);
     EXPECT_EQ(dma_bytes(128), pattern_bytes(128));
 }
 
 TEST_F(BadFcbTest, FcbRunningPastTheTopOfMemoryWraps) {
     const uint16_t at = 0xFFF0;  // bytes 16 to 35 lie at 0x0000 to 0x0013
     set_fcb(at, "WRAP.DAT");
-    EXPECT_EQ(bdos_call(22, at), 0);
+    EXPECT_EQ(bdos_call(bdos, 22, at), 0);
     EXPECT_NE(fcb_open_file(at), nullptr);
     ram[0x0011] = 3;  // r0
     ram[0x0012] = 0;  // r1
     std::memset(&ram[DEFAULT_DMA], 'w', 128);
-    EXPECT_EQ(bdos_call(34, at), 0);
+    EXPECT_EQ(bdos_call(bdos, 34, at), 0);
     EXPECT_EQ(ram[0x0010], 3);  // cr, at the record
-    EXPECT_EQ(bdos_call(36, at), 0);
+    EXPECT_EQ(bdos_call(bdos, 36, at), 0);
     EXPECT_EQ(ram[0x0011], 3);
-    EXPECT_EQ(bdos_call(35, at), 0);
+    EXPECT_EQ(bdos_call(bdos, 35, at), 0);
     EXPECT_EQ(ram[0x0011], 4);
     streams_capture_start();
-    EXPECT_EQ(bdos_call(16, at), 0);
+    EXPECT_EQ(bdos_call(bdos, 16, at), 0);
     streams_capture_stop();
     EXPECT_EQ(fs::file_size(path("WRAP.DAT")), 4u * 128);
-    EXPECT_EQ(bdos_call(15, at), 0);
+    EXPECT_EQ(bdos_call(bdos, 15, at), 0);
     ram[0x0011] = 3;
-    EXPECT_EQ(bdos_call(33, at), 0);
+    EXPECT_EQ(bdos_call(bdos, 33, at), 0);
     EXPECT_EQ(ram[DEFAULT_DMA + 127], 'w');
-    EXPECT_EQ(bdos_call(16, at), 0);
-    EXPECT_EQ(bdos_call(19, at), 0);
+    EXPECT_EQ(bdos_call(bdos, 16, at), 0);
+    EXPECT_EQ(bdos_call(bdos, 19, at), 0);
     EXPECT_FALSE(fs::exists(path("WRAP.DAT")));
 }
 
@@ -175,10 +175,10 @@ TEST_F(BadFcbTest, RandomFcbsThroughEveryFileFunction) {
         }
         ASSERT_TRUE(host_set_current_directory(drives.drive[0].path.c_str()));
         ram[DRIVE_USER_ADDR] = 0;
-        if (random() % 5 == 0) bdos_call(26, uint16_t(random()));
+        if (random() % 5 == 0) bdos_call(bdos, 26, uint16_t(random()));
         uint8_t function = functions[random() % sizeof functions];
         streams_capture_start();
-        bdos_call(function, at);
+        bdos_call(bdos, function, at);
         streams_capture_stop();
         // The drive and its directory come back after every call, unless the
         // FCB itself lies over the drive byte and the call wrote it; even then
@@ -193,7 +193,7 @@ TEST_F(BadFcbTest, RandomFcbsThroughEveryFileFunction) {
             ASSERT_TRUE(dir == drive_dir(0) || dir == drive_dir(1) || dir == drive_dir(2) || dir == drive_dir(3))
                 << dir;
         } else {
-            ASSERT_EQ(bdos_call(25, 0), 0) << "round " << round;
+            ASSERT_EQ(bdos_call(bdos, 25, 0), 0) << "round " << round;
             ASSERT_EQ(std::string(here), drive_dir(0)) << "round " << round;
         }
     }

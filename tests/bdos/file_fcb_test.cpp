@@ -70,7 +70,7 @@ TEST_F(FileTest, MakeCreatesOnlyNamesASearchCanShow) {
     for (const auto& bytes : names) {
         set_fcb(FCB_AT, "");
         put_name(FCB_AT, bytes);
-        EXPECT_EQ(bdos_call(22, FCB_AT), 0xFF) << bytes;
+        EXPECT_EQ(bdos_call(bdos, 22, FCB_AT), 0xFF) << bytes;
     }
     EXPECT_TRUE(fs::is_empty(drive_dir(0)));
 }
@@ -87,7 +87,7 @@ TEST_F(DriveSelection, FcbDriveServesTheCallWithoutASelection) {
         bool refused;  // a drive that does not exist
     };
     ram[DRIVE_USER_ADDR] = 0x31;  // the command processor's: user 3, drive B:
-    ASSERT_EQ(bdos_call(14, 1), 0);
+    ASSERT_EQ(bdos_call(bdos, 14, 1), 0);
     std::string before;
     host_get_current_directory(&before);
     for (const Case& c : {Case{0, false, 1, false}, Case{1, false, 0, false}, Case{2, false, 1, false},
@@ -113,8 +113,8 @@ TEST_F(DriveSelection, DriveAboveDFindsNoFileOfTheCurrentDrive) {
     write_host_file(path("HERE.TXT"), "h");
     set_fcb(FCB_AT, "HERE.TXT");
     ram[FCB_AT] = 6;  // F:
-    EXPECT_EQ(bdos_call(15, FCB_AT), 0xFF);
-    EXPECT_EQ(bdos_call(25, 0), 0);
+    EXPECT_EQ(bdos_call(bdos, 15, FCB_AT), 0xFF);
+    EXPECT_EQ(bdos_call(bdos, 25, 0), 0);
 }
 
 }  // namespace

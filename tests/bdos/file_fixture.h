@@ -78,6 +78,8 @@ inline std::string fcb_name_bytes(uint16_t at) {
 
 class FileTest : public ::testing::Test {
 protected:
+    Bdos bdos;  // each test's own BDOS
+
     void SetUp() override {
         host_get_current_directory(&saved_cwd_);
         char pattern[] = "/tmp/cpmhost_files_XXXXXX";
@@ -93,14 +95,14 @@ protected:
         ram[DRIVE_USER_ADDR] = 0;
         ASSERT_TRUE(host_set_current_directory(drives.drive[0].path.c_str()));
         host_objects_release_all();
-        search_reset();
+        search_reset(bdos.search);
         dma_address = DEFAULT_DMA;
         machine.reset();
     }
     void TearDown() override {
         streams_capture_stop();
         host_objects_release_all();
-        search_reset();
+        search_reset(bdos.search);
         host_set_current_directory(saved_cwd_.c_str());
         fs::remove_all(root_);
         machine.reset();

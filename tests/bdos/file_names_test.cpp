@@ -31,7 +31,7 @@ protected:
     std::vector<std::string> search_all(const char* pattern) {
         set_fcb(OTHER_FCB, pattern);
         std::vector<std::string> names;
-        for (uint16_t r = bdos_call(17, OTHER_FCB); r == 0 && names.size() < 100; r = bdos_call(18, OTHER_FCB))
+        for (uint16_t r = bdos_call(bdos, 17, OTHER_FCB); r == 0 && names.size() < 100; r = bdos_call(bdos, 18, OTHER_FCB))
             names.push_back(fcb_name_bytes(dma_address));
         return names;
     }
@@ -40,12 +40,12 @@ protected:
 TEST_F(NamesTest, RenameGivesTheFileItsNewNameAndKeepsItsBytes) {
     write_host_file(path("OLD.TXT"), "contents");
     set_rename(FCB_AT, "OLD.TXT", "NEW.DOC");
-    EXPECT_EQ(bdos_call(23, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 23, FCB_AT), 0);
     EXPECT_EQ(listing(), (std::vector<std::string>{"NEW.DOC=contents"}));
     // A pattern that matches one file renames it; the match ignores case.
     write_host_file(path("lower.txt"), "l");
     set_rename(FCB_AT, "LOW??.T?T", "UPPER.TXT");
-    EXPECT_EQ(bdos_call(23, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 23, FCB_AT), 0);
     EXPECT_EQ(listing(), (std::vector<std::string>{"NEW.DOC=contents", "UPPER.TXT=l"}));
     EXPECT_EQ(host_objects_count(), 0u);
 }
@@ -75,7 +75,7 @@ TEST_F(NamesTest, RenameRefusalsChangeNothing) {
                           Case{"A.TXT", "C<      TXT", "a character no CP/M name holds"},
                           Case{"A.TXT", "C       T\x01T", "a control character in the new type"}}) {
         set_rename(FCB_AT, c.old_name, c.new_name);
-        EXPECT_EQ(bdos_call(23, FCB_AT), 0xFF) << c.why;
+        EXPECT_EQ(bdos_call(bdos, 23, FCB_AT), 0xFF) << c.why;
         EXPECT_EQ(listing(), (std::vector<std::string>{"A.TXT=a", "B.TXT=b", "RO.TXT=r", "SUB.DIR=<dir>",
                                                        "other.dat=o"}))
             << c.why;
@@ -83,7 +83,7 @@ TEST_F(NamesTest, RenameRefusalsChangeNothing) {
     // A blank inside the old name, whose host form would be A.TXT.
     set_rename(FCB_AT, "A.TXT", "Q.TXT");
     ram[FCB_AT + 3] = 'Z';  // "A Z     TXT"
-    EXPECT_EQ(bdos_call(23, FCB_AT), 0xFF);
+    EXPECT_EQ(bdos_call(bdos, 23, FCB_AT), 0xFF);
     EXPECT_TRUE(fs::exists(path("A.TXT")));
     EXPECT_FALSE(fs::exists(path("Q.TXT")));
     EXPECT_EQ(host_objects_count(), 0u);
@@ -93,15 +93,15 @@ TEST_F(NamesTest, RenameRefusalsChangeNothing) {
 TEST_F(NamesTest, AnOpenFileCanBeRenamedAndStaysReadable) {
     write_host_file(path("DOC.TXT"), pattern_bytes(300));
     set_fcb(OTHER_FCB, "DOC.TXT");
-    ASSERT_EQ(bdos_call(15, OTHER_FCB), 0);
+    ASSERT_EQ(bdos_call(bdos, 15, OTHER_FCB), 0);
     set_rename(FCB_AT, "DOC.TXT", "DOC.BAK");
-    EXPECT_EQ(bdos_call(23, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 23, FCB_AT), 0);
     EXPECT_FALSE(fs::exists(path("DOC.TXT")));
-    for (int record = 0; record < 3; ++record) ASSERT_EQ(bdos_call(20, OTHER_FCB), 0) << record;
+    for (int record = 0; record < 3; ++record) ASSERT_EQ(bdos_call(bdos, 20, OTHER_FCB), 0) << record;
     EXPECT_EQ(dma_bytes(44), pattern_bytes(300).substr(256));
-    EXPECT_EQ(bdos_call(20, OTHER_FCB), 1);
+    EXPECT_EQ(bdos_call(bdos, 20, OTHER_FCB), 1);
     // As on CP/M, the close finds no DOC.TXT in the directory any more.
-    EXPECT_EQ(bdos_call(16, OTHER_FCB), 0xFF);
+    EXPECT_EQ(bdos_call(bdos, 16, OTHER_FCB), 0xFF);
     EXPECT_EQ(host_objects_count(), 0u);
     EXPECT_EQ(read_host_file(path("DOC.BAK")), pattern_bytes(300));
 }
@@ -111,9 +111,9 @@ TEST_F(NamesTest, RenameOnTheFcbsDrive) {
     set_rename(FCB_AT, "F.DAT", "G.DAT");
     ram[FCB_AT] = 2;
     ram[FCB_AT + 16] = 3;  // the new name's drive byte plays no part
-    EXPECT_EQ(bdos_call(23, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 23, FCB_AT), 0);
     EXPECT_EQ(listing(1), (std::vector<std::string>{"G.DAT=on b"}));
-    EXPECT_EQ(bdos_call(25, 0), 0);
+    EXPECT_EQ(bdos_call(bdos, 25, 0), 0);
 }
 
 TEST_F(NamesTest, SetAttributesMakesFilesReadOnlyAndWritableAgain) {
@@ -122,44 +122,44 @@ TEST_F(NamesTest, SetAttributesMakesFilesReadOnlyAndWritableAgain) {
     set_fcb(FCB_AT, "?.TXT");
     ram[FCB_AT + FCB_TYPE] |= 0x80;      // t1: read-only
     ram[FCB_AT + FCB_TYPE + 1] |= 0x80;  // t2: system, no host meaning
-    EXPECT_EQ(bdos_call(30, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 30, FCB_AT), 0);
     for (const char* name : {"K.TXT", "L.TXT"}) {
         EXPECT_EQ(fs::status(path(name)).permissions() & fs::perms::owner_write, fs::perms::none) << name;
     }
     // The search shows the mark; make and delete refuse the file; a write through an open FCB writes nothing.
     set_fcb(OTHER_FCB, "K.TXT");
-    ASSERT_EQ(bdos_call(17, OTHER_FCB), 0);
+    ASSERT_EQ(bdos_call(bdos, 17, OTHER_FCB), 0);
     EXPECT_EQ(ram[DEFAULT_DMA + 9] & 0x80, 0x80);
-    EXPECT_EQ(bdos_call(18, OTHER_FCB), 0xFF);
+    EXPECT_EQ(bdos_call(bdos, 18, OTHER_FCB), 0xFF);
     set_fcb(OTHER_FCB, "K.TXT");
-    EXPECT_EQ(bdos_call(19, OTHER_FCB), 0xFF);
-    EXPECT_EQ(bdos_call(22, OTHER_FCB), 0xFF);
-    ASSERT_EQ(bdos_call(15, OTHER_FCB), 0);
-    EXPECT_EQ(bdos_call(21, OTHER_FCB), 5);
-    bdos_call(16, OTHER_FCB);
+    EXPECT_EQ(bdos_call(bdos, 19, OTHER_FCB), 0xFF);
+    EXPECT_EQ(bdos_call(bdos, 22, OTHER_FCB), 0xFF);
+    ASSERT_EQ(bdos_call(bdos, 15, OTHER_FCB), 0);
+    EXPECT_EQ(bdos_call(bdos, 21, OTHER_FCB), 5);
+    bdos_call(bdos, 16, OTHER_FCB);
     EXPECT_EQ(read_host_file(path("K.TXT")), "k");
 
     set_fcb(FCB_AT, "K.TXT");
-    EXPECT_EQ(bdos_call(30, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 30, FCB_AT), 0);
     EXPECT_NE(fs::status(path("K.TXT")).permissions() & fs::perms::owner_write, fs::perms::none);
     EXPECT_EQ(fs::status(path("L.TXT")).permissions() & fs::perms::owner_write, fs::perms::none);
     set_fcb(FCB_AT, "K.TXT");
-    EXPECT_EQ(bdos_call(19, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 19, FCB_AT), 0);
 
     set_fcb(FCB_AT, "MISSING.TXT");
-    EXPECT_EQ(bdos_call(30, FCB_AT), 0xFF);
+    EXPECT_EQ(bdos_call(bdos, 30, FCB_AT), 0xFF);
     EXPECT_EQ(host_objects_count(), 0u);
 }
 
 TEST_F(NamesTest, WriteRandomWithZeroFillLeavesZerosBeforeTheRecord) {
     write_host_file(path("Z.DAT"), std::string(200, 'p'));
     set_fcb(FCB_AT, "Z.DAT");
-    ASSERT_EQ(bdos_call(15, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 15, FCB_AT), 0);
     std::memset(&ram[DEFAULT_DMA], 'r', 128);
     ram[FCB_AT + FCB_R0] = 5;
-    EXPECT_EQ(bdos_call(40, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 40, FCB_AT), 0);
     EXPECT_EQ(ram[FCB_AT + FCB_CR], 5);  // as function 34: at the record
-    EXPECT_EQ(bdos_call(16, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 16, FCB_AT), 0);
     EXPECT_EQ(read_host_file(path("Z.DAT")),
               std::string(200, 'p') + std::string(5 * 128 - 200, '\0') + std::string(128, 'r'));
 }
@@ -174,7 +174,7 @@ TEST_F(NamesTest, NamesWithABlankInsideAreRefused) {
         for (uint8_t function : {uint8_t(15), uint8_t(19), uint8_t(22), uint8_t(23), uint8_t(30)}) {
             set_rename(FCB_AT, "X", "NEW.TXT");
             std::memcpy(&ram[FCB_AT + 1], c.name, 11);
-            EXPECT_EQ(bdos_call(function, FCB_AT), 0xFF) << c.name << " function " << int(function);
+            EXPECT_EQ(bdos_call(bdos, function, FCB_AT), 0xFF) << c.name << " function " << int(function);
             EXPECT_EQ(listing(), (std::vector<std::string>{"A.TXT=keep me"})) << c.name << " " << int(function);
             EXPECT_NE(fs::status(path("A.TXT")).permissions() & fs::perms::owner_write, fs::perms::none);
         }
@@ -191,16 +191,16 @@ TEST_F(NamesTest, OfCaseVariantsOnlyTheFirstInSortedOrderIsSeen) {
     write_host_file(path("other.txt"), "o");
     EXPECT_EQ(search_all("*.*"), (std::vector<std::string>{"NOTES   TXT", "OTHER   TXT"}));
     set_fcb(FCB_AT, "notes.txt");
-    ASSERT_EQ(bdos_call(15, FCB_AT), 0);
-    ASSERT_EQ(bdos_call(20, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 15, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 20, FCB_AT), 0);
     EXPECT_EQ(dma_bytes(5), "upper");
-    bdos_call(16, FCB_AT);
+    bdos_call(bdos, 16, FCB_AT);
     set_fcb(FCB_AT, "NOTES.TXT");
-    EXPECT_EQ(bdos_call(35, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 35, FCB_AT), 0);
     EXPECT_EQ(ram[FCB_AT + FCB_R0], 1);
     // Delete with a pattern removes the one file the search shows.
     set_fcb(FCB_AT, "*.TXT");
-    EXPECT_EQ(bdos_call(19, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 19, FCB_AT), 0);
     EXPECT_EQ(listing(), (std::vector<std::string>{"Notes.Txt=mixed", "notes.txt=lower"}));
     // A variant that sorts first hides the others: the new first one now answers.
     EXPECT_EQ(search_all("*.*"), (std::vector<std::string>{"NOTES   TXT"}));
@@ -208,27 +208,27 @@ TEST_F(NamesTest, OfCaseVariantsOnlyTheFirstInSortedOrderIsSeen) {
     write_host_file(path("keep.doc"), "k");
     write_host_file(path("KEEP.DOC"), "K");
     set_rename(FCB_AT, "NOTES.TXT", "KEEP.DOC");
-    EXPECT_EQ(bdos_call(23, FCB_AT), 0xFF);
+    EXPECT_EQ(bdos_call(bdos, 23, FCB_AT), 0xFF);
     set_rename(FCB_AT, "KEEP.DOC", "NOTES.TXT");
-    EXPECT_EQ(bdos_call(23, FCB_AT), 0xFF);
+    EXPECT_EQ(bdos_call(bdos, 23, FCB_AT), 0xFF);
     EXPECT_EQ(listing(), (std::vector<std::string>{"KEEP.DOC=K", "Notes.Txt=mixed", "keep.doc=k", "notes.txt=lower"}));
 }
 
 // CP/M has no open-file state: the delete goes through, the FCB keeps its file.
 TEST_F(NamesTest, DeleteOfAFileOpenThroughItsOwnFcb) {
     set_fcb(FCB_AT, "$TEMP.$$$");
-    ASSERT_EQ(bdos_call(22, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 22, FCB_AT), 0);
     std::memset(&ram[DEFAULT_DMA], 't', 128);
-    ASSERT_EQ(bdos_call(21, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 21, FCB_AT), 0);
     set_fcb(OTHER_FCB, "$TEMP.$$$");
-    EXPECT_EQ(bdos_call(19, OTHER_FCB), 0);
+    EXPECT_EQ(bdos_call(bdos, 19, OTHER_FCB), 0);
     EXPECT_FALSE(fs::exists(path("$TEMP.$$$")));
     ram[FCB_AT + FCB_CR] = 0;
     std::memset(&ram[DEFAULT_DMA], 0, 128);
-    EXPECT_EQ(bdos_call(20, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 20, FCB_AT), 0);
     EXPECT_EQ(ram[DEFAULT_DMA], 't');
     streams_capture_start();
-    EXPECT_EQ(bdos_call(16, FCB_AT), 0xFF);  // as on CP/M: the directory has no such file now
+    EXPECT_EQ(bdos_call(bdos, 16, FCB_AT), 0xFF);  // as on CP/M: the directory has no such file now
     streams_capture_stop();
     EXPECT_EQ(host_objects_count(), 0u);
     EXPECT_TRUE(fs::is_empty(drive_dir(0)));
@@ -245,11 +245,11 @@ TEST_F(NamesTest, DeleteRemovesLinksNeverTheirFiles) {
     write_host_file(path("FAR.TXT", 1), "far");
     write_host_file(path("KEEP.COM"), "keep");
     set_fcb(FCB_AT, "*.TXT");
-    EXPECT_EQ(bdos_call(19, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 19, FCB_AT), 0);
     EXPECT_EQ(listing(), (std::vector<std::string>{"KEEP.COM=keep"}));
     EXPECT_EQ(read_host_file(path("FAR.TXT", 1)), "far");
     set_fcb(FCB_AT, "*.TXT");
-    EXPECT_EQ(bdos_call(19, FCB_AT), 0xFF);  // nothing left to delete
+    EXPECT_EQ(bdos_call(bdos, 19, FCB_AT), 0xFF);  // nothing left to delete
 }
 
 }  // namespace

@@ -22,22 +22,22 @@ protected:
         std::vector<uint16_t> results;
         set_fcb(FCB_AT, name);
         ram[FCB_AT + FCB_EX] = '?';  // every entry, as a status tool searches
-        results.push_back(bdos_call(17, FCB_AT));
+        results.push_back(bdos_call(bdos, 17, FCB_AT));
         set_fcb(FCB_AT, name);
-        results.push_back(bdos_call(15, FCB_AT));
+        results.push_back(bdos_call(bdos, 15, FCB_AT));
         set_fcb(FCB_AT, name);
         ram[FCB_AT + FCB_TYPE] |= 0x80;
-        results.push_back(bdos_call(30, FCB_AT));
+        results.push_back(bdos_call(bdos, 30, FCB_AT));
         set_fcb(FCB_AT, name);
         set_fcb(FCB_AT + 16, "NEWNAME.TXT");
-        results.push_back(bdos_call(23, FCB_AT));
+        results.push_back(bdos_call(bdos, 23, FCB_AT));
         set_fcb(FCB_AT, "OTHER.TXT");
         set_fcb(FCB_AT + 16, name);
-        results.push_back(bdos_call(23, FCB_AT));
+        results.push_back(bdos_call(bdos, 23, FCB_AT));
         set_fcb(FCB_AT, name);
-        results.push_back(bdos_call(19, FCB_AT));
+        results.push_back(bdos_call(bdos, 19, FCB_AT));
         set_fcb(FCB_AT, name);
-        results.push_back(bdos_call(22, FCB_AT));
+        results.push_back(bdos_call(bdos, 22, FCB_AT));
         return results;
     }
 };
@@ -87,18 +87,18 @@ TEST_F(GuardedScriptTest, TheScriptByAnyNameOrLinkIsOutOfReach) {
 TEST_F(GuardedScriptTest, TheNameIsGuardedBeforeTheScriptExists) {
     host_guard_file("autoexec.cpm");
     set_fcb(FCB_AT, "AUTOEXEC.CPM");
-    EXPECT_EQ(bdos_call(22, FCB_AT), 0xFF);
+    EXPECT_EQ(bdos_call(bdos, 22, FCB_AT), 0xFF);
     set_fcb(FCB_AT, "AUTOEXEC.TXT");
-    EXPECT_EQ(bdos_call(22, FCB_AT), 0);
-    EXPECT_EQ(bdos_call(21, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 22, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 21, FCB_AT), 0);
     set_fcb(FCB_AT, "AUTOEXEC.TXT");
     set_fcb(FCB_AT + 16, "AUTOEXEC.CPM");
-    EXPECT_EQ(bdos_call(23, FCB_AT), 0xFF);
+    EXPECT_EQ(bdos_call(bdos, 23, FCB_AT), 0xFF);
     EXPECT_FALSE(fs::exists(path("autoexec.cpm")));
     EXPECT_FALSE(fs::exists(path("AUTOEXEC.CPM")));
     // On another directory the same name is an ordinary file.
     set_fcb(FCB_AT, "B:AUTOEXEC.CPM");
-    EXPECT_EQ(bdos_call(22, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 22, FCB_AT), 0);
     EXPECT_TRUE(fs::exists(path("AUTOEXEC.CPM", 1)));
 }
 

@@ -17,11 +17,11 @@ class RecordTest : public FileTest {
 protected:
     void open_file(const char* name, uint16_t at = FCB_AT) {
         set_fcb(at, name);
-        ASSERT_EQ(bdos_call(15, at), 0) << name;
+        ASSERT_EQ(bdos_call(bdos, 15, at), 0) << name;
     }
     void make_file(const char* name, uint16_t at = FCB_AT) {
         set_fcb(at, name);
-        ASSERT_EQ(bdos_call(22, at), 0) << name;
+        ASSERT_EQ(bdos_call(bdos, 22, at), 0) << name;
     }
     void set_random(uint16_t record, uint16_t at = FCB_AT) {
         ram[at + FCB_R0] = uint8_t(record);
@@ -99,15 +99,15 @@ TEST_F(RecordTest, ShortFileReadsPaddedThenEndOfFile) {
     std::string bytes = pattern_bytes(200);
     write_host_file(path("SHORT.DAT"), bytes);
     open_file("SHORT.DAT");
-    EXPECT_EQ(bdos_call(20, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 20, FCB_AT), 0);
     EXPECT_EQ(dma_record(), bytes.substr(0, 128));
-    EXPECT_EQ(bdos_call(20, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 20, FCB_AT), 0);
     EXPECT_EQ(dma_record(), bytes.substr(128) + std::string(56, '\x1A'));
     // The FCB addresses the record after the short one, as on CP/M.
-    EXPECT_EQ(bdos_call(36, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 36, FCB_AT), 0);
     EXPECT_EQ(random_record(), 2);
     fill_dma('k');
-    EXPECT_EQ(bdos_call(20, FCB_AT), 1);
+    EXPECT_EQ(bdos_call(bdos, 20, FCB_AT), 1);
     EXPECT_POSITION(FCB_AT, 0x80, 0, 2);
     EXPECT_EQ(dma_record(), std::string(128, 'k'));
 }
@@ -117,18 +117,18 @@ TEST_F(RecordTest, ReadingAcrossExtentsUpdatesTheRecordCount) {
     write_host_file(path("BIG.DAT"), bytes);
     open_file("BIG.DAT");
     EXPECT_EQ(ram[FCB_AT + FCB_RC], 128);
-    for (int record = 0; record < 128; ++record) ASSERT_EQ(bdos_call(20, FCB_AT), 0) << record;
+    for (int record = 0; record < 128; ++record) ASSERT_EQ(bdos_call(bdos, 20, FCB_AT), 0) << record;
     EXPECT_POSITION(FCB_AT, 0x80, 1, 0);
     EXPECT_EQ(ram[FCB_AT + FCB_RC], 128);
-    for (int record = 128; record < 256; ++record) ASSERT_EQ(bdos_call(20, FCB_AT), 0) << record;
+    for (int record = 128; record < 256; ++record) ASSERT_EQ(bdos_call(bdos, 20, FCB_AT), 0) << record;
     EXPECT_POSITION(FCB_AT, 0x80, 2, 0);
     EXPECT_EQ(ram[FCB_AT + FCB_RC], 57);  // 7,232 bytes left: 56 whole records and a short one
     EXPECT_EQ(dma_record(), bytes.substr(255 * 128, 128));
     // 56 whole records and the short one are left.
-    for (int record = 256; record < 313; ++record) ASSERT_EQ(bdos_call(20, FCB_AT), 0) << record;
-    EXPECT_EQ(bdos_call(36, FCB_AT), 0);
+    for (int record = 256; record < 313; ++record) ASSERT_EQ(bdos_call(bdos, 20, FCB_AT), 0) << record;
+    EXPECT_EQ(bdos_call(bdos, 36, FCB_AT), 0);
     EXPECT_EQ(random_record(), 313);  // the record after the short last one
-    EXPECT_EQ(bdos_call(20, FCB_AT), 1);
+    EXPECT_EQ(bdos_call(bdos, 20, FCB_AT), 1);
     EXPECT_POSITION(FCB_AT, 0x80, 2, 57);
 }
 
@@ -138,7 +138,7 @@ TEST_F(RecordTest, WritingOneHundredThirtyRecords) {
     for (int record = 0; record < 130; ++record) {
         fill_dma(char('A' + record % 26));
         expected += dma_record();
-        ASSERT_EQ(bdos_call(21, FCB_AT), 0) << record;
+        ASSERT_EQ(bdos_call(bdos, 21, FCB_AT), 0) << record;
         if (record == 127) {
             EXPECT_POSITION(FCB_AT, 0x00, 1, 0);
             EXPECT_EQ(ram[FCB_AT + FCB_RC], 0);  // nothing yet beyond the first extent
@@ -147,7 +147,7 @@ TEST_F(RecordTest, WritingOneHundredThirtyRecords) {
     EXPECT_POSITION(FCB_AT, 0x00, 1, 2);
     EXPECT_EQ(fs::file_size(path("OUT.DAT")), 16640u);
     streams_capture_start();
-    EXPECT_EQ(bdos_call(16, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 16, FCB_AT), 0);
     streams_capture_stop();
     EXPECT_EQ(read_host_file(path("OUT.DAT")), expected);
 }
@@ -159,29 +159,29 @@ TEST_F(RecordTest, RandomReadPositionsAndSequentialReadGoesOn) {
     write_host_file(path("RAND.DAT"), bytes);
     open_file("RAND.DAT");
     set_random(261);
-    EXPECT_EQ(bdos_call(33, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 33, FCB_AT), 0);
     EXPECT_EQ(dma_record(), bytes.substr(33408, 128));
     EXPECT_POSITION(FCB_AT, 0x80, 2, 5);
     EXPECT_EQ(random_record(), 261);  // r0, r1 stay
-    EXPECT_EQ(bdos_call(36, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 36, FCB_AT), 0);
     EXPECT_EQ(random_record(), 261);
-    EXPECT_EQ(bdos_call(20, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 20, FCB_AT), 0);
     EXPECT_EQ(dma_record(), bytes.substr(261 * 128, 128));
     EXPECT_POSITION(FCB_AT, 0x80, 2, 6);
-    EXPECT_EQ(bdos_call(20, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 20, FCB_AT), 0);
     EXPECT_EQ(dma_record(), bytes.substr(262 * 128, 128));
     EXPECT_POSITION(FCB_AT, 0x80, 2, 7);
     // r2 names records from 65536 on, which no file holds: nothing moves.
     set_random(5);
     ram[FCB_AT + FCB_R2] = 1;
     fill_dma('k');
-    EXPECT_EQ(bdos_call(33, FCB_AT), 6);
+    EXPECT_EQ(bdos_call(bdos, 33, FCB_AT), 6);
     EXPECT_EQ(dma_record(), std::string(128, 'k'));
     EXPECT_POSITION(FCB_AT, 0x80, 2, 7);
     ram[FCB_AT + FCB_R2] = 0;
-    EXPECT_EQ(bdos_call(33, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 33, FCB_AT), 0);
     EXPECT_EQ(dma_record(), bytes.substr(5 * 128, 128));
-    EXPECT_EQ(bdos_call(36, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 36, FCB_AT), 0);
     EXPECT_EQ(random_record(), 5);
 }
 
@@ -192,14 +192,14 @@ TEST_F(RecordTest, RandomReadThenSequentialWriteRewritesTheRecord) {
     write_host_file(path("TEXT.TXT"), bytes);
     open_file("TEXT.TXT");
     set_random(2);
-    EXPECT_EQ(bdos_call(33, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 33, FCB_AT), 0);
     fill_dma('n');
-    EXPECT_EQ(bdos_call(21, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 21, FCB_AT), 0);
     fill_dma('m');
-    EXPECT_EQ(bdos_call(21, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 21, FCB_AT), 0);
     EXPECT_POSITION(FCB_AT, 0x80, 0, 4);
     streams_capture_start();
-    EXPECT_EQ(bdos_call(16, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 16, FCB_AT), 0);
     streams_capture_stop();
     EXPECT_EQ(read_host_file(path("TEXT.TXT")), bytes.substr(0, 256) + std::string(128, 'n') + std::string(128, 'm'));
 }
@@ -211,8 +211,8 @@ TEST_F(RecordTest, RandomWriteWithRecordTwoSetWritesNothing) {
         set_random(0);
         ram[FCB_AT + FCB_R2] = r2;
         fill_dma('x');
-        EXPECT_EQ(bdos_call(34, FCB_AT), 6) << int(r2);
-        EXPECT_EQ(bdos_call(40, FCB_AT), 6) << int(r2);
+        EXPECT_EQ(bdos_call(bdos, 34, FCB_AT), 6) << int(r2);
+        EXPECT_EQ(bdos_call(bdos, 40, FCB_AT), 6) << int(r2);
     }
     EXPECT_EQ(read_host_file(path("R2.DAT")), pattern_bytes(2 * 128));
 }
@@ -222,7 +222,7 @@ TEST_F(RecordTest, RandomReadBeyondTheEndLeavesTheFcbAtTheRecord) {
     open_file("FIVE.DAT");
     fill_dma('k');
     set_random(10);
-    EXPECT_EQ(bdos_call(33, FCB_AT), 1);
+    EXPECT_EQ(bdos_call(bdos, 33, FCB_AT), 1);
     EXPECT_POSITION(FCB_AT, 0x80, 0, 10);
     EXPECT_EQ(dma_record(), std::string(128, 'k'));
 }
@@ -232,27 +232,27 @@ TEST_F(RecordTest, RandomWritesAcrossModulesAndTheLastRecord) {
     ram[FCB_AT + FCB_S2] = 0x80;  // as open would leave it
     fill_dma('1');
     set_random(4095);
-    EXPECT_EQ(bdos_call(34, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 34, FCB_AT), 0);
     EXPECT_POSITION(FCB_AT, 0x80, 31, 127);  // at the record written
     fill_dma('2');
-    EXPECT_EQ(bdos_call(21, FCB_AT), 0);  // rewrites it
+    EXPECT_EQ(bdos_call(bdos, 21, FCB_AT), 0);  // rewrites it
     EXPECT_POSITION(FCB_AT, 0x81, 0, 0);  // record 4096 opens module 1
     fill_dma('3');
-    EXPECT_EQ(bdos_call(21, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 21, FCB_AT), 0);
     EXPECT_POSITION(FCB_AT, 0x81, 0, 1);
 
     fill_dma('L');
     set_random(65535);
-    EXPECT_EQ(bdos_call(34, FCB_AT), 0);  // the last record of the largest file
+    EXPECT_EQ(bdos_call(bdos, 34, FCB_AT), 0);  // the last record of the largest file
     EXPECT_POSITION(FCB_AT, 0x8F, 31, 127);
-    EXPECT_EQ(bdos_call(21, FCB_AT), 0);  // the same record again
+    EXPECT_EQ(bdos_call(bdos, 21, FCB_AT), 0);  // the same record again
     EXPECT_POSITION(FCB_AT, 0x90, 0, 0);
     EXPECT_EQ(fs::file_size(path("SPARSE.DAT")), 65536u * 128);
     // Past it a sequential write finds no room and writes nothing.
     fill_dma('0');
-    EXPECT_EQ(bdos_call(21, FCB_AT), 2);
+    EXPECT_EQ(bdos_call(bdos, 21, FCB_AT), 2);
     EXPECT_POSITION(FCB_AT, 0x90, 0, 0);
-    EXPECT_EQ(bdos_call(16, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 16, FCB_AT), 0);
 
     std::string data = read_host_file(path("SPARSE.DAT"));
     EXPECT_EQ(data.size(), 65536u * 128);
@@ -265,13 +265,13 @@ TEST_F(RecordTest, RandomWritesAcrossModulesAndTheLastRecord) {
     // Reading the last record works; a sequential read after it finds the end.
     open_file("SPARSE.DAT");
     set_random(65535);
-    EXPECT_EQ(bdos_call(33, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 33, FCB_AT), 0);
     EXPECT_EQ(dma_record(), std::string(128, 'L'));
     fill_dma('k');
-    EXPECT_EQ(bdos_call(20, FCB_AT), 0);  // the same record again
+    EXPECT_EQ(bdos_call(bdos, 20, FCB_AT), 0);  // the same record again
     EXPECT_EQ(dma_record(), std::string(128, 'L'));
     fill_dma('k');
-    EXPECT_EQ(bdos_call(20, FCB_AT), 1);
+    EXPECT_EQ(bdos_call(bdos, 20, FCB_AT), 1);
     EXPECT_EQ(dma_record(), std::string(128, 'k'));
     EXPECT_POSITION(FCB_AT, 0x90, 0, 0);
 }
@@ -288,11 +288,11 @@ TEST_F(RecordTest, SequentialReadStopsAtTheEndOfTheLargestFile) {
     ram[FCB_AT + FCB_S2] = 0x8F;
     ram[FCB_AT + FCB_EX] = 31;
     ram[FCB_AT + FCB_CR] = 126;
-    EXPECT_EQ(bdos_call(20, FCB_AT), 0);
-    EXPECT_EQ(bdos_call(20, FCB_AT), 0);  // record 65535
-    EXPECT_EQ(bdos_call(20, FCB_AT), 1);
+    EXPECT_EQ(bdos_call(bdos, 20, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 20, FCB_AT), 0);  // record 65535
+    EXPECT_EQ(bdos_call(bdos, 20, FCB_AT), 1);
     EXPECT_POSITION(FCB_AT, 0x90, 0, 0);
-    EXPECT_EQ(bdos_call(35, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 35, FCB_AT), 0);
     EXPECT_EQ(random_record(), 0);
     EXPECT_EQ(ram[FCB_AT + FCB_R2], 1);  // 65,536 records: the most a CP/M file has
 }
@@ -302,14 +302,14 @@ TEST_F(RecordTest, WriteAndReadOnTheSameFileNeedNoFlushBetween) {
     open_file("MIX.DAT");
     fill_dma('w');
     set_random(1);
-    ASSERT_EQ(bdos_call(34, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 34, FCB_AT), 0);
     fill_dma('k');
-    EXPECT_EQ(bdos_call(20, FCB_AT), 0);  // record 1, straight after the write
+    EXPECT_EQ(bdos_call(bdos, 20, FCB_AT), 0);  // record 1, straight after the write
     EXPECT_EQ(dma_record(), std::string(128, 'w'));
-    EXPECT_EQ(bdos_call(20, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 20, FCB_AT), 0);
     EXPECT_EQ(dma_record(), pattern_bytes(4 * 128).substr(256, 128));
     set_random(1);
-    EXPECT_EQ(bdos_call(33, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 33, FCB_AT), 0);
     EXPECT_EQ(dma_record(), std::string(128, 'w'));
 }
 
@@ -335,13 +335,13 @@ TEST_F(RecordTest, ComputeFileSize) {
         set_fcb(FCB_AT, c.name);
         set_random(0xBEEF);
         ram[FCB_AT + FCB_R2] = 0x77;
-        EXPECT_EQ(bdos_call(35, FCB_AT), 0) << c.name;
+        EXPECT_EQ(bdos_call(bdos, 35, FCB_AT), 0) << c.name;
         EXPECT_EQ(fcb_random_record(Fcb{FCB_AT}), c.records) << c.name;
     }
     set_fcb(FCB_AT, "MISSING.DAT");
     set_random(0xBEEF);
     std::memset(&ram[DEFAULT_DMA], 0x33, 128);
-    EXPECT_EQ(bdos_call(35, FCB_AT), 0xFF);
+    EXPECT_EQ(bdos_call(bdos, 35, FCB_AT), 0xFF);
     EXPECT_EQ(random_record(), 0xBEEF);
     EXPECT_EQ(ram[DEFAULT_DMA], 0x33);
     EXPECT_EQ(host_objects_count(), 0u);
@@ -351,12 +351,12 @@ TEST_F(RecordTest, ComputeFileSizeOnAnOpenFcbKeepsItsBindingForAppending) {
     write_host_file(path("LOG.DAT"), std::string(3 * 128, 'o'));
     open_file("LOG.DAT");
     OpenFile* file = fcb_open_file(FCB_AT);
-    EXPECT_EQ(bdos_call(35, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 35, FCB_AT), 0);
     EXPECT_EQ(random_record(), 3);
     EXPECT_EQ(fcb_open_file(FCB_AT), file);
     fill_dma('n');
-    EXPECT_EQ(bdos_call(34, FCB_AT), 0);
-    EXPECT_EQ(bdos_call(16, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 34, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 16, FCB_AT), 0);
     EXPECT_EQ(read_host_file(path("LOG.DAT")), std::string(3 * 128, 'o') + std::string(128, 'n'));
 }
 
@@ -367,15 +367,15 @@ TEST_F(RecordTest, AppendingAfterAShortLastRecordKeepsEveryByte) {
     std::string text = pattern_bytes(1000);
     write_host_file(path("NOTES.TXT"), text);
     open_file("NOTES.TXT");
-    ASSERT_EQ(bdos_call(35, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 35, FCB_AT), 0);
     ASSERT_EQ(random_record(), 8);
     set_random(7);
-    ASSERT_EQ(bdos_call(33, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 33, FCB_AT), 0);
     EXPECT_EQ(dma_record(), text.substr(896) + std::string(24, '\x1A'));
     std::memcpy(&ram[dma_address + 104], "MORE", 4);
     set_random(7);
-    ASSERT_EQ(bdos_call(34, FCB_AT), 0);
-    EXPECT_EQ(bdos_call(16, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 34, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 16, FCB_AT), 0);
     std::string now = read_host_file(path("NOTES.TXT"));
     EXPECT_EQ(now.substr(0, 1000), text);
     EXPECT_EQ(now.substr(1000, 4), "MORE");
@@ -387,10 +387,10 @@ TEST_F(RecordTest, SetRandomRecordFollowsCrExAndS2) {
     write_host_file(path("POS.DAT"), pattern_bytes(10 * 128));
     open_file("POS.DAT");
     set_random(0x4444);
-    EXPECT_EQ(bdos_call(36, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 36, FCB_AT), 0);
     EXPECT_EQ(random_record(), 0);  // after open
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(bdos_call(20, FCB_AT), 0);
-    EXPECT_EQ(bdos_call(36, FCB_AT), 0);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(bdos_call(bdos, 20, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 36, FCB_AT), 0);
     EXPECT_EQ(random_record(), 3);
     struct Case {
         uint8_t s2, ex, cr;
@@ -400,7 +400,7 @@ TEST_F(RecordTest, SetRandomRecordFollowsCrExAndS2) {
         ram[FCB_AT + FCB_S2] = c.s2;
         ram[FCB_AT + FCB_EX] = c.ex;
         ram[FCB_AT + FCB_CR] = c.cr;
-        EXPECT_EQ(bdos_call(36, FCB_AT), 0);
+        EXPECT_EQ(bdos_call(bdos, 36, FCB_AT), 0);
         EXPECT_EQ(random_record(), c.record);
         EXPECT_EQ(ram[FCB_AT + FCB_R2], 0);
     }
@@ -410,12 +410,12 @@ TEST_F(RecordTest, SetRandomRecordAfterTheLastRecordSetsRecordTwo) {
     make_file("LAST.DAT");
     set_random(65535);
     fill_dma('z');
-    ASSERT_EQ(bdos_call(34, FCB_AT), 0);
-    EXPECT_EQ(bdos_call(36, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 34, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 36, FCB_AT), 0);
     EXPECT_EQ(fcb_random_record(Fcb{FCB_AT}), 65535u);  // the random write stays at its record
-    ASSERT_EQ(bdos_call(21, FCB_AT), 0);               // a sequential write passes it
+    ASSERT_EQ(bdos_call(bdos, 21, FCB_AT), 0);               // a sequential write passes it
     ram[FCB_AT + FCB_R2] = 0x55;
-    EXPECT_EQ(bdos_call(36, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 36, FCB_AT), 0);
     EXPECT_EQ(fcb_random_record(Fcb{FCB_AT}), 0x10000u);
 }
 
@@ -424,19 +424,19 @@ TEST_F(RecordTest, SetRandomRecordAfterTheLastRecordSetsRecordTwo) {
 TEST_F(RecordTest, ClosingACopyOfAnOpenFcbLeavesTheOriginalWorking) {
     make_file("COPY.DAT");
     fill_dma('1');
-    ASSERT_EQ(bdos_call(21, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 21, FCB_AT), 0);
     std::memcpy(&ram[OTHER_FCB], &ram[FCB_AT], FCB_SIZE);
-    EXPECT_EQ(bdos_call(16, OTHER_FCB), 0);
+    EXPECT_EQ(bdos_call(bdos, 16, OTHER_FCB), 0);
     for (char c : {'2', '3'}) {
         fill_dma(c);
-        EXPECT_EQ(bdos_call(21, FCB_AT), 0);
+        EXPECT_EQ(bdos_call(bdos, 21, FCB_AT), 0);
     }
     std::memcpy(&ram[OTHER_FCB], &ram[FCB_AT], FCB_SIZE);
-    EXPECT_EQ(bdos_call(16, OTHER_FCB), 0);
+    EXPECT_EQ(bdos_call(bdos, 16, OTHER_FCB), 0);
     ram[FCB_AT + FCB_CR] = 1;
-    ASSERT_EQ(bdos_call(20, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 20, FCB_AT), 0);
     EXPECT_EQ(dma_record(), std::string(128, '2'));
-    EXPECT_EQ(bdos_call(16, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 16, FCB_AT), 0);
     EXPECT_EQ(read_host_file(path("COPY.DAT")), std::string(128, '1') + std::string(128, '2') + std::string(128, '3'));
     EXPECT_EQ(host_objects_count(), 0u);
 }
@@ -449,17 +449,17 @@ TEST_F(RecordTest, AppendingFromTheLastRecordKeepsTheOldText) {
     write_host_file(path("LOG.TXT"), text);
     open_file("LOG.TXT");
     int reads = 0;
-    while (bdos_call(20, FCB_AT) == 0) ++reads;
+    while (bdos_call(bdos, 20, FCB_AT) == 0) ++reads;
     EXPECT_EQ(reads, 8);
-    EXPECT_EQ(bdos_call(36, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 36, FCB_AT), 0);
     EXPECT_EQ(random_record(), 8);
     set_random(7);
-    ASSERT_EQ(bdos_call(33, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 33, FCB_AT), 0);
     size_t end = dma_record().find('\x1A');
     ASSERT_EQ(end, 1000u - 7 * 128);
     std::memcpy(&ram[DEFAULT_DMA + end], "MORE\x1A", 5);
-    ASSERT_EQ(bdos_call(34, FCB_AT), 0);
-    EXPECT_EQ(bdos_call(16, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 34, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 16, FCB_AT), 0);
     std::string now = read_host_file(path("LOG.TXT"));
     EXPECT_EQ(now.substr(0, 1005), text + "MORE\x1A");
 }
@@ -469,9 +469,9 @@ TEST_F(RecordTest, TransfersOnAnFcbWithoutAnOpenFile) {
     set_fcb(FCB_AT, "A.DAT");
     fill_dma('k');
     set_random(0x1234);
-    EXPECT_EQ(bdos_call(20, FCB_AT), 1);
-    EXPECT_EQ(bdos_call(21, FCB_AT), 5);
-    EXPECT_EQ(bdos_call(36, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 20, FCB_AT), 1);
+    EXPECT_EQ(bdos_call(bdos, 21, FCB_AT), 5);
+    EXPECT_EQ(bdos_call(bdos, 36, FCB_AT), 0);
     EXPECT_EQ(random_record(), 0);  // what cr, ex and s2 address, open or not
     EXPECT_POSITION(FCB_AT, 0, 0, 0);
     EXPECT_EQ(dma_record(), std::string(128, 'k'));
@@ -482,14 +482,14 @@ TEST_F(RecordTest, DmaBufferRunningPastTheTopWraps) {
     std::string bytes = pattern_bytes(128);
     write_host_file(path("W.DAT"), bytes);
     open_file("W.DAT");
-    bdos_call(26, 0xFFC0);
+    bdos_call(bdos, 26, 0xFFC0);
     EXPECT_EQ(dma_address, 0xFFC0);
-    EXPECT_EQ(bdos_call(20, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 20, FCB_AT), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(&ram[0xFFC0]), 64), bytes.substr(0, 64));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(&ram[0x0000]), 64), bytes.substr(64, 64));
     // Writing back from the same place gives the same bytes.
     set_random(1);
-    EXPECT_EQ(bdos_call(34, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 34, FCB_AT), 0);
     EXPECT_EQ(read_host_file(path("W.DAT")), bytes + bytes);
 }
 
@@ -499,14 +499,14 @@ TEST_F(RecordTest, TraceLinesShowPositionsAndNoRecordBytes) {
     open_file("T.DAT");
     machine.bdos_trace = 1;
     streams_capture_start();
-    bdos_call(20, FCB_AT);
+    bdos_call(bdos, 20, FCB_AT);
     set_random(0x0105);
-    bdos_call(33, FCB_AT);
+    bdos_call(bdos, 33, FCB_AT);
     fill_dma('x');
     set_random(1);
-    bdos_call(34, FCB_AT);
-    bdos_call(35, FCB_AT);
-    bdos_call(36, FCB_AT);
+    bdos_call(bdos, 34, FCB_AT);
+    bdos_call(bdos, 35, FCB_AT);
+    bdos_call(bdos, 36, FCB_AT);
     streams_capture_stop();
     EXPECT_EQ(streams_captured_err(),
               "BDOS: read file 005C (0) -> 0080 [80 00 00]:0\n"
@@ -526,10 +526,10 @@ TEST_F(RecordTest, WrittenRecordsSurviveTheProcessDyingUnclosed) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         set_fcb(FCB_AT, "KEPT.DAT");
-        if (bdos_call(22, FCB_AT) != 0) _exit(2);
+        if (bdos_call(bdos, 22, FCB_AT) != 0) _exit(2);
         for (int record = 0; record < 20; ++record) {
             std::memset(&ram[DEFAULT_DMA], 'a' + record, 128);
-            if (bdos_call(21, FCB_AT) != 0) _exit(3);
+            if (bdos_call(bdos, 21, FCB_AT) != 0) _exit(3);
         }
         raise(SIGKILL);
         _exit(4);

@@ -11,7 +11,7 @@ protected:
     // Every name the search delivers for the FCB at FCB_AT, as 11 bytes.
     std::vector<std::string> search_all() {
         std::vector<std::string> names;
-        for (uint16_t r = bdos_call(17, FCB_AT); r == 0; r = bdos_call(18, FCB_AT)) {
+        for (uint16_t r = bdos_call(bdos, 17, FCB_AT); r == 0; r = bdos_call(bdos, 18, FCB_AT)) {
             names.push_back(fcb_name_bytes(dma_address));
             if (names.size() > 100) break;
         }
@@ -29,7 +29,7 @@ TEST_F(SearchTest, AllWildcardsDeliverRegularFilesSortedAndSkipDirectories) {
     EXPECT_EQ(fcb_d0_to_d3(FCB_AT), 0u);
     EXPECT_EQ(host_objects_count(), 0u);
     // With nothing bound, a further search next starts the listing again.
-    EXPECT_EQ(bdos_call(18, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 18, FCB_AT), 0);
     EXPECT_EQ(fcb_name_bytes(DEFAULT_DMA), "ALPHA   TXT");
 }
 
@@ -37,12 +37,12 @@ TEST_F(SearchTest, NameBytesMatchRegardlessOfCaseAndEntryIsUpperCase) {
     write_host_file(path("readme.txt"), "hello");
     for (const char* text : {"README.TXT", "readme.txt", "ReadMe.t?t", "R*.*"}) {
         set_fcb(FCB_AT, text);
-        ASSERT_EQ(bdos_call(17, FCB_AT), 0) << text;
+        ASSERT_EQ(bdos_call(bdos, 17, FCB_AT), 0) << text;
         EXPECT_EQ(fcb_name_bytes(DEFAULT_DMA), "README  TXT") << text;
-        EXPECT_EQ(bdos_call(18, FCB_AT), 0xFF) << text;
+        EXPECT_EQ(bdos_call(bdos, 18, FCB_AT), 0xFF) << text;
     }
     set_fcb(FCB_AT, "README.TX");
-    EXPECT_EQ(bdos_call(17, FCB_AT), 0xFF);
+    EXPECT_EQ(bdos_call(bdos, 17, FCB_AT), 0xFF);
 }
 
 TEST_F(SearchTest, WildcardsSelectByPosition) {
@@ -72,7 +72,7 @@ TEST_F(SearchTest, DirectoryEntryLayoutAndMarks) {
     std::memset(&ram[DEFAULT_DMA], 0x77, 128);
     ram[DRIVE_USER_ADDR] = 0x50;  // user 5
     set_fcb(FCB_AT, "LOCKED.DAT");
-    ASSERT_EQ(bdos_call(17, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 17, FCB_AT), 0);
     const uint8_t* entry = &ram[DEFAULT_DMA];
     EXPECT_EQ(entry[0], 0);  // user 0 whatever the current user
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(entry + 1), 8), "LOCKED  ");
@@ -86,7 +86,7 @@ TEST_F(SearchTest, DirectoryEntryLayoutAndMarks) {
     for (int i = 32; i < 128; ++i) EXPECT_EQ(entry[i], 0x77) << i;  // the rest of the record stays
 
     set_fcb(FCB_AT, ".HID");
-    ASSERT_EQ(bdos_call(17, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 17, FCB_AT), 0);
     EXPECT_EQ(entry[1], ' ');
     EXPECT_EQ(entry[9], 'H');
     EXPECT_EQ(entry[10], 'I' | 0x80);  // hidden: the name begins with '.'
@@ -104,7 +104,7 @@ TEST_F(SearchTest, NamesWithoutEightDotThreeFormAreNotShown) {
 TEST_F(SearchTest, SearchNextBeforeAnySearchFirstFindsNothing) {
     write_host_file(path("A.TXT"), "");
     set_fcb(FCB_AT, "*.*");
-    EXPECT_EQ(bdos_call(18, FCB_AT), 0xFF);
+    EXPECT_EQ(bdos_call(bdos, 18, FCB_AT), 0xFF);
     EXPECT_EQ(fcb_d0_to_d3(FCB_AT), 0u);  // not touched
 }
 
@@ -117,28 +117,28 @@ TEST_F(SearchTest, SearchWritesNothingIntoTheFcb) {
         set_fcb(FCB_AT, pattern);
         const uint8_t second_fcb[4] = {2, 'F', 'O', 'O'};
         std::memcpy(&ram[FCB_AT + 16], second_fcb, 4);
-        for (uint16_t r = bdos_call(17, FCB_AT); r == 0; r = bdos_call(18, FCB_AT)) {
+        for (uint16_t r = bdos_call(bdos, 17, FCB_AT); r == 0; r = bdos_call(bdos, 18, FCB_AT)) {
         }
         EXPECT_EQ(std::memcmp(&ram[FCB_AT + 16], second_fcb, 4), 0) << pattern;
         EXPECT_EQ(ram[FCB_AT + FCB_CR], 0) << pattern;
     }
     set_fcb(OTHER_FCB, "A.TXT");
-    ASSERT_EQ(bdos_call(15, OTHER_FCB), 0);
-    EXPECT_EQ(bdos_call(17, OTHER_FCB), 0);
-    bdos_call(26, DEFAULT_DMA + 128);
-    EXPECT_EQ(bdos_call(20, OTHER_FCB), 0);
+    ASSERT_EQ(bdos_call(bdos, 15, OTHER_FCB), 0);
+    EXPECT_EQ(bdos_call(bdos, 17, OTHER_FCB), 0);
+    bdos_call(bdos, 26, DEFAULT_DMA + 128);
+    EXPECT_EQ(bdos_call(bdos, 20, OTHER_FCB), 0);
     EXPECT_EQ(ram[DEFAULT_DMA + 128], 'a');
-    EXPECT_EQ(bdos_call(16, OTHER_FCB), 0);
+    EXPECT_EQ(bdos_call(bdos, 16, OTHER_FCB), 0);
 }
 
 TEST_F(SearchTest, SearchNextContinuesOnTheLastSearchFirstFcbWhateverDe) {
     write_host_file(path("A.TXT"), "");
     write_host_file(path("B.TXT"), "");
     set_fcb(FCB_AT, "*.TXT");
-    ASSERT_EQ(bdos_call(17, FCB_AT), 0);
-    EXPECT_EQ(bdos_call(18, 0x1234), 0);
+    ASSERT_EQ(bdos_call(bdos, 17, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 18, 0x1234), 0);
     EXPECT_EQ(fcb_name_bytes(DEFAULT_DMA), "B       TXT");
-    EXPECT_EQ(bdos_call(18, 0), 0xFF);
+    EXPECT_EQ(bdos_call(bdos, 18, 0), 0xFF);
 }
 
 TEST_F(SearchTest, DriveByteSelectsTheDirectoryAndTheDriveComesBack) {
@@ -146,27 +146,27 @@ TEST_F(SearchTest, DriveByteSelectsTheDirectoryAndTheDriveComesBack) {
     write_host_file(path("ONB.TXT", 1), "");
     set_fcb(FCB_AT, "B:*.TXT");
     EXPECT_EQ(search_all(), (std::vector<std::string>{"ONB     TXT"}));
-    EXPECT_EQ(bdos_call(25, 0), 0);
+    EXPECT_EQ(bdos_call(bdos, 25, 0), 0);
     // '?' means the current drive; a drive above D: does not exist.
     set_fcb(FCB_AT, "*.TXT");
     ram[FCB_AT] = '?';
     EXPECT_EQ(search_all(), (std::vector<std::string>{"ONA     TXT"}));
     ram[FCB_AT] = 6;
-    EXPECT_EQ(bdos_call(17, FCB_AT), 0xFF);
+    EXPECT_EQ(bdos_call(bdos, 17, FCB_AT), 0xFF);
 }
 
 TEST_F(SearchTest, AttributeBitsAreNotPartOfTheName) {
     write_host_file(path("MARKED.TXT"), "");
     make_read_only(path("MARKED.TXT"));
     set_fcb(FCB_AT, "MARKED.TXT");
-    ASSERT_EQ(bdos_call(17, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 17, FCB_AT), 0);
     // An FCB filled from the delivered entry carries the mark and still finds
     // and opens its own file.
     for (int i = 1; i < 12; ++i) ram[FCB_AT + i] = ram[DEFAULT_DMA + i];
     ASSERT_EQ(ram[FCB_AT + 9], 'T' | 0x80);
-    EXPECT_EQ(bdos_call(17, FCB_AT), 0);
-    EXPECT_EQ(bdos_call(15, FCB_AT), 0);
-    EXPECT_EQ(bdos_call(16, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 17, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 15, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 16, FCB_AT), 0);
 }
 
 // The other file functions find their files without the program's search:
@@ -175,19 +175,19 @@ TEST_F(SearchTest, AttributeBitsAreNotPartOfTheName) {
 TEST_F(SearchTest, OpenDeleteSizeAndTransfersLeaveTheProgramsSearchGoing) {
     for (const char* name : {"A.TXT", "B.TXT", "C.TXT", "OUT.DAT"}) write_host_file(path(name), "");
     set_fcb(FCB_AT, "*.TXT");
-    ASSERT_EQ(bdos_call(17, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 17, FCB_AT), 0);
     EXPECT_EQ(fcb_name_bytes(DEFAULT_DMA), "A       TXT");
     set_fcb(OTHER_FCB, "OUT.DAT");
-    ASSERT_EQ(bdos_call(15, OTHER_FCB), 0);
-    EXPECT_EQ(bdos_call(21, OTHER_FCB), 0);
-    EXPECT_EQ(bdos_call(16, OTHER_FCB), 0);
-    EXPECT_EQ(bdos_call(21, OTHER_FCB), 0);  // through the closed FCB: its file opens again
-    EXPECT_EQ(bdos_call(35, OTHER_FCB), 0);
+    ASSERT_EQ(bdos_call(bdos, 15, OTHER_FCB), 0);
+    EXPECT_EQ(bdos_call(bdos, 21, OTHER_FCB), 0);
+    EXPECT_EQ(bdos_call(bdos, 16, OTHER_FCB), 0);
+    EXPECT_EQ(bdos_call(bdos, 21, OTHER_FCB), 0);  // through the closed FCB: its file opens again
+    EXPECT_EQ(bdos_call(bdos, 35, OTHER_FCB), 0);
     set_fcb(OTHER_FCB, "C.TXT");
-    EXPECT_EQ(bdos_call(19, OTHER_FCB), 0);
-    ASSERT_EQ(bdos_call(18, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 19, OTHER_FCB), 0);
+    ASSERT_EQ(bdos_call(bdos, 18, FCB_AT), 0);
     EXPECT_EQ(fcb_name_bytes(DEFAULT_DMA), "B       TXT");
-    EXPECT_EQ(bdos_call(18, FCB_AT), 0xFF);  // C.TXT went meanwhile
+    EXPECT_EQ(bdos_call(bdos, 18, FCB_AT), 0xFF);  // C.TXT went meanwhile
     EXPECT_EQ(fs::file_size(path("OUT.DAT")), 256u);
 }
 
@@ -196,9 +196,9 @@ TEST_F(SearchTest, AFileRemovedDuringTheSearchIsNotDelivered) {
     write_host_file(path("B.TXT"), "");
     write_host_file(path("C.TXT"), "");
     set_fcb(FCB_AT, "*.TXT");
-    ASSERT_EQ(bdos_call(17, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 17, FCB_AT), 0);
     fs::remove(path("B.TXT"));
-    ASSERT_EQ(bdos_call(18, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 18, FCB_AT), 0);
     EXPECT_EQ(fcb_name_bytes(DEFAULT_DMA), "C       TXT");
 }
 
@@ -206,7 +206,7 @@ TEST_F(SearchTest, RepeatedSearchFirstHoldsNoHostObjectsBack) {
     write_host_file(path("A.TXT"), "");
     write_host_file(path("B.TXT"), "");
     set_fcb(FCB_AT, "*.TXT");
-    for (int i = 0; i < 50; ++i) ASSERT_EQ(bdos_call(17, FCB_AT), 0);
+    for (int i = 0; i < 50; ++i) ASSERT_EQ(bdos_call(bdos, 17, FCB_AT), 0);
     EXPECT_EQ(host_objects_count(), 1u);
 }
 
@@ -216,8 +216,8 @@ TEST_F(SearchTest, TraceLines) {
     dma_address = 0x0300;
     machine.bdos_trace = 1;
     streams_capture_start();
-    EXPECT_EQ(bdos_call(17, FCB_AT), 0);
-    EXPECT_EQ(bdos_call(18, 0x0042), 0xFF);
+    EXPECT_EQ(bdos_call(bdos, 17, FCB_AT), 0);
+    EXPECT_EQ(bdos_call(bdos, 18, 0x0042), 0xFF);
     streams_capture_stop();
     EXPECT_EQ(streams_captured_err(),
               "BDOS: search first 005C a.???\n"

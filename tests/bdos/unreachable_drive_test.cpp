@@ -14,7 +14,7 @@ constexpr uint16_t FCB_AT = 0x0200;
 
 // Every file call through an FCB of the given drive letter gives 0xFF, the
 // current drive stays A: and drive A's one file X.TXT (in drive_a) is untouched.
-void expect_every_file_call_refused(char drive, const std::string& drive_a) {
+void expect_every_file_call_refused(Bdos& bdos, char drive, const std::string& drive_a) {
     struct Case {
         uint8_t function;
         const char* name;
@@ -30,7 +30,7 @@ void expect_every_file_call_refused(char drive, const std::string& drive_a) {
         ram[FCB_AT] = uint8_t(drive - 'A' + 1);
         if (c.new_name != nullptr) set_fcb(FCB_AT + 16, c.new_name);
         if (c.function == 30) ram[FCB_AT + 9] |= 0x80;  // read-only
-        EXPECT_EQ(bdos_call(c.function, FCB_AT) & 0xFF, 0xFF) << drive << ": " << int(c.function);
+        EXPECT_EQ(bdos_call(bdos, c.function, FCB_AT) & 0xFF, 0xFF) << drive << ": " << int(c.function);
         EXPECT_EQ(current_drive(), 0) << int(c.function);
     }
     streams_capture_stop();
@@ -47,14 +47,14 @@ void expect_every_file_call_refused(char drive, const std::string& drive_a) {
 TEST_F(FileTest, ADriveWhoseDirectoryIsGoneRefusesEveryFileCall) {
     write_host_file(path("X.TXT"), "drive A's own file");
     fs::remove(drive_dir(2));
-    expect_every_file_call_refused('C', drive_dir(0));
+    expect_every_file_call_refused(bdos, 'C', drive_dir(0));
 }
 
 // A copier told to copy to E: must not delete and remake the source files
 // on the current drive: the drives above D: do not exist.
 TEST_F(FileTest, DrivesAboveDRefuseEveryFileCall) {
     write_host_file(path("X.TXT"), "drive A's own file");
-    for (char drive : {'E', 'P'}) expect_every_file_call_refused(drive, drive_dir(0));
+    for (char drive : {'E', 'P'}) expect_every_file_call_refused(bdos, drive, drive_dir(0));
 }
 
 }  // namespace

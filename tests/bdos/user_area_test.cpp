@@ -21,33 +21,33 @@ TEST_F(FileTest, TheUserNumberChoosesTheAreaAFileCallWorksIn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.e);
-        EXPECT_EQ(bdos_call(32, c.e), 0);
-        EXPECT_EQ(bdos_call(32, 0xFF), c.user);
+        EXPECT_EQ(bdos_call(bdos, 32, c.e), 0);
+        EXPECT_EQ(bdos_call(bdos, 32, 0xFF), c.user);
         set_fcb(FCB_AT, "NEW.DAT");
-        uint16_t made = bdos_call(22, FCB_AT) & 0xFF;
+        uint16_t made = bdos_call(bdos, 22, FCB_AT) & 0xFF;
         if (c.host == nullptr) {
             EXPECT_EQ(made, 0xFF);
-            EXPECT_EQ(bdos_call(17, FCB_AT) & 0xFF, 0xFF) << "no area to search";
+            EXPECT_EQ(bdos_call(bdos, 17, FCB_AT) & 0xFF, 0xFF) << "no area to search";
             continue;
         }
         EXPECT_EQ(made, 0);
-        EXPECT_EQ(bdos_call(16, FCB_AT) & 0xFF, 0);
+        EXPECT_EQ(bdos_call(bdos, 16, FCB_AT) & 0xFF, 0);
         EXPECT_TRUE(fs::exists(path(c.host))) << c.host;
         set_fcb(FCB_AT, "NEW.DAT");
-        EXPECT_EQ(bdos_call(15, FCB_AT) & 0xFF, 0);
-        EXPECT_EQ(bdos_call(16, FCB_AT) & 0xFF, 0);
-        EXPECT_EQ(bdos_call(19, FCB_AT) & 0xFF, 0);
+        EXPECT_EQ(bdos_call(bdos, 15, FCB_AT) & 0xFF, 0);
+        EXPECT_EQ(bdos_call(bdos, 16, FCB_AT) & 0xFF, 0);
+        EXPECT_EQ(bdos_call(bdos, 19, FCB_AT) & 0xFF, 0);
         EXPECT_FALSE(fs::exists(path(c.host))) << c.host;
     }
 }
 
 TEST_F(FileTest, AnAreaWithoutADirectoryHasNoFilesAndStaysUnmade) {
     write_host_file(path("ZERO.TXT"), "zero");
-    bdos_call(32, 7);
+    bdos_call(bdos, 32, 7);
     set_fcb(FCB_AT, "ZERO.TXT");
-    EXPECT_EQ(bdos_call(15, FCB_AT) & 0xFF, 0xFF);
-    EXPECT_EQ(bdos_call(17, FCB_AT) & 0xFF, 0xFF);
-    EXPECT_EQ(bdos_call(19, FCB_AT) & 0xFF, 0xFF);
+    EXPECT_EQ(bdos_call(bdos, 15, FCB_AT) & 0xFF, 0xFF);
+    EXPECT_EQ(bdos_call(bdos, 17, FCB_AT) & 0xFF, 0xFF);
+    EXPECT_EQ(bdos_call(bdos, 19, FCB_AT) & 0xFF, 0xFF);
     EXPECT_FALSE(fs::exists(path("7"))) << "only a file written there makes the area";
     EXPECT_TRUE(fs::exists(path("ZERO.TXT")));
 }

@@ -230,7 +230,7 @@ bool may_change_files(uint8_t function, uint16_t result) {
 }
 
 // Fresh drives A: to D: with a few files, drive A current, a cold machine.
-void set_up_drives() {
+void set_up_drives(Bdos& bdos) {
     host_objects_release_all();
     const char* names[] = {"a", "b", "c", "d"};
     drives = Drives{};
@@ -276,7 +276,7 @@ void set_up_drives() {
     ram[DRIVE_USER_ADDR] = 0;
     chdir(drives.drive[0].path.c_str());
     prepare_warm_boot();
-    bdos_call(26, DEFAULT_DMA);
+    bdos_call(bdos, 26, DEFAULT_DMA);
 }
 
 void check_outside_unchanged() {
@@ -305,7 +305,8 @@ void check_outside_unchanged() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (root.empty()) set_up_once();
-    set_up_drives();
+    Bdos bdos;  // each input starts with a fresh BDOS
+    set_up_drives(bdos);
 
     // Each call: function, DE low, DE high, then 36 bytes written at DE first
     // (wrapping at the end of memory). The keys for console input come last.
@@ -324,7 +325,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint16_t result = 0xFFFF;
         bool stop = false;
         try {
-            result = bdos_call(call[0], de);
+            result = bdos_call(bdos, call[0], de);
         } catch (const WarmRestartPoint&) {
             prepare_warm_boot();
         } catch (const RestartPoint&) {

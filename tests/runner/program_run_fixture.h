@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "bdos/bdos.h"
 #include "console/streams.h"
 #include "host/terminal.h"
 #include "machine/machine.h"
@@ -15,6 +16,8 @@
 
 class ProgramRunTest : public ::testing::Test {
 protected:
+    Bdos bdos;  // each test's own BDOS
+
     void SetUp() override {
         std::memset(ram, 0, sizeof ram);
         std::memset(&cpu, 0, sizeof cpu);
@@ -27,9 +30,9 @@ protected:
 
     // Runs the program at 0x0100 to the warm boot that ends it and returns
     // what it wrote to the error stream.
-    static std::string run() {
+    std::string run() {
         streams_capture_start();
-        EXPECT_THROW(run_program(), WarmRestartPoint);
+        EXPECT_THROW(run_program(bdos), WarmRestartPoint);
         streams_capture_stop();
         return streams_captured_err();
     }

@@ -22,6 +22,8 @@ namespace {
 
 class BiosEntries : public ::testing::Test {
 protected:
+    Bdos bdos;  // each test's own BDOS
+
     void SetUp() override {
         std::memset(&cpu, 0, sizeof cpu);
         cpu.mem = ram;
@@ -37,7 +39,7 @@ TEST_F(BiosEntries, DevicesAnswerAsIdleAndKeepTheOtherRegisters) {
         cpu.b = 0x55;
         cpu.h = 0x66;
         cpu.l = 0x44;
-        bios_call(entry);
+        bios_call(bdos, entry);
         EXPECT_EQ(cpu.a, 0) << entry;
         EXPECT_EQ(cpu.b, 0x55) << entry;
         EXPECT_EQ(cpu.h, 0x66) << entry;
@@ -45,9 +47,9 @@ TEST_F(BiosEntries, DevicesAnswerAsIdleAndKeepTheOtherRegisters) {
     }
     streams_capture_start();
     cpu.c = 'L';
-    bios_call(BIOS_LIST);
+    bios_call(bdos, BIOS_LIST);
     cpu.c = 'P';
-    bios_call(BIOS_PUNCH);
+    bios_call(bdos, BIOS_PUNCH);
     streams_capture_stop();
     EXPECT_EQ(streams_captured_out(), "");
 }
@@ -59,19 +61,19 @@ TEST_F(BiosEntries, ListAppendsToThePrinterFileAndEchoesCtrlP) {
         old << "old\n";
     }
     ASSERT_EQ(host_printer_open(path.c_str()), PrinterOpen::opened);
-    bios_call(BIOS_LISTST);
+    bios_call(bdos, BIOS_LISTST);
     EXPECT_EQ(cpu.a, 0xFF);  // a printer file is always ready
     cpu.c = 'H';
-    bios_call(BIOS_LIST);
+    bios_call(bdos, BIOS_LIST);
     cpu.c = 'i';
-    bios_call(BIOS_LIST);
-    bdos_call(5, '!');  // list output
+    bios_call(bdos, BIOS_LIST);
+    bdos_call(bdos, 5, '!');  // list output
     // Ctrl-P in a line turns the list echo on: what the console shows is printed too.
     host_script_keys("\x10" "ab\r\x10\r");
     ram[0x1000] = 20;
-    bdos_call(10, 0x1000);
-    bdos_call(10, 0x1000);  // and off again
-    bdos_call(2, 'z');
+    bdos_call(bdos, 10, 0x1000);
+    bdos_call(bdos, 10, 0x1000);  // and off again
+    bdos_call(bdos, 2, 'z');
     host_printer_close();
     std::ifstream file(path, std::ios::binary);
     std::string printed((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -79,7 +81,7 @@ TEST_F(BiosEntries, ListAppendsToThePrinterFileAndEchoesCtrlP) {
     EXPECT_NE(printed.find("ab"), std::string::npos) << printed;
     EXPECT_EQ(printed.find('z'), std::string::npos) << printed;
     std::filesystem::remove(path);
-    bios_call(BIOS_LISTST);
+    bios_call(bdos, BIOS_LISTST);
     EXPECT_EQ(cpu.a, 0x00);  // without a printer file never ready
 }
 
@@ -88,24 +90,24 @@ TEST_F(BiosEntries, SectranTranslatesNothing) {
     cpu.c = 0x05;
     cpu.d = 0x12;
     cpu.e = 0x34;
-    bios_call(BIOS_SECTRAN);
+    bios_call(bdos, BIOS_SECTRAN);
     EXPECT_EQ(cpu.h, 0x00);
     EXPECT_EQ(cpu.l, 0x05);
     cpu.b = 0xAB;
     cpu.c = 0xCD;
-    bios_call(BIOS_SECTRAN);
+    bios_call(bdos, BIOS_SECTRAN);
     EXPECT_EQ(cpu.h, 0xAB);
     EXPECT_EQ(cpu.l, 0xCD);
 }
 
 TEST_F(BiosEntries, SeldskAnswersWithTheDphOrZero) {
     cpu.c = 4;
-    bios_call(BIOS_SELDSK);
+    bios_call(bdos, BIOS_SELDSK);
     EXPECT_EQ(cpu.h << 8 | cpu.l, 0x0000);
     EXPECT_EQ(ram[DRIVE_USER_ADDR] & 0x0F, 0);
     cpu.c = 0;
     cpu.e = 0xFF;  // E is not looked at
-    bios_call(BIOS_SELDSK);
+    bios_call(bdos, BIOS_SELDSK);
     EXPECT_EQ(cpu.h << 8 | cpu.l, DPH_ADDR);
 }
 
@@ -113,7 +115,7 @@ TEST_F(BiosEntries, SetdmaSetsTheAddressButNotTheBdosCopy) {
     uint16_t bdos_copy = drives.dma;
     cpu.b = 0x20;
     cpu.c = 0x00;
-    bios_call(BIOS_SETDMA);
+    bios_call(bdos, BIOS_SETDMA);
     EXPECT_EQ(dma_address, 0x2000);
     EXPECT_EQ(drives.dma, bdos_copy);
 }
@@ -121,24 +123,24 @@ TEST_F(BiosEntries, SetdmaSetsTheAddressButNotTheBdosCopy) {
 TEST_F(BiosEntries, ConsoleEntries) {
     host_script_keys("k");
     cpu.b = 0x55;
-    bios_call(BIOS_CONST);
+    bios_call(bdos, BIOS_CONST);
     EXPECT_EQ(cpu.a, 0xFF);
     EXPECT_EQ(cpu.b, 0x55);
-    bios_call(BIOS_CONIN);
+    bios_call(bdos, BIOS_CONIN);
     EXPECT_EQ(cpu.a, 'k');
-    bios_call(BIOS_CONST);
+    bios_call(bdos, BIOS_CONST);
     EXPECT_EQ(cpu.a, 0x00);
     // The key the BDOS's break check holds is the BIOS's next key too.
     bdos.lookahead_key = 'i';
-    bios_call(BIOS_CONST);
+    bios_call(bdos, BIOS_CONST);
     EXPECT_EQ(cpu.a, 0xFF);
-    bios_call(BIOS_CONIN);
+    bios_call(bdos, BIOS_CONIN);
     EXPECT_EQ(cpu.a, 'i');
 
     console.column = 3;
     cpu.c = 'x';
     streams_capture_start();
-    bios_call(BIOS_CONOUT);
+    bios_call(bdos, BIOS_CONOUT);
     streams_capture_stop();
     EXPECT_EQ(streams_captured_out(), "x");
     EXPECT_EQ(console.column, 3);  // the BDOS's count does not see BIOS output
@@ -146,9 +148,9 @@ TEST_F(BiosEntries, ConsoleEntries) {
 
 TEST_F(BiosEntries, BootAndWarmBootEndTheRun) {
     streams_capture_start();
-    EXPECT_THROW(bios_call(BIOS_BOOT), RestartPoint);
+    EXPECT_THROW(bios_call(bdos, BIOS_BOOT), RestartPoint);
     machine.bdos_trace = 1;
-    EXPECT_THROW(bios_call(BIOS_WBOOT), WarmRestartPoint);
+    EXPECT_THROW(bios_call(bdos, BIOS_WBOOT), WarmRestartPoint);
     streams_capture_stop();
     EXPECT_EQ(machine.bdos_trace, 0);
     EXPECT_EQ(streams_captured_err(), "\nBIOS BOOT\n\nBIOS WBOOT\n");
@@ -164,7 +166,7 @@ TEST_F(BiosEntries, SectorEntriesHaltUntilCtrlC) {
     for (const Case& c : cases) {
         host_script_keys("ab\x03z");
         streams_capture_start();
-        EXPECT_THROW(bios_call(c.entry), RestartPoint) << c.name;
+        EXPECT_THROW(bios_call(bdos, c.entry), RestartPoint) << c.name;
         streams_capture_stop();
         EXPECT_EQ(streams_captured_err(), std::string("\nIllegal call: ") + c.name + "! System halted.\n");
         EXPECT_EQ(console_in(), 'z') << c.name;  // keys after the Ctrl-C stay queued
@@ -219,7 +221,7 @@ TEST_F(RunProgram, FunctionZeroEndsTheRunThroughTheWarmBootVector) {
     ram[0x0002] = 0x02;  // JP 0200h
     load_at(0x0200, {0xC3, 0x03, 0xE8});  // JP the command processor's warm entry
     streams_capture_start();
-    EXPECT_THROW(run_program(), CommandProcessorEntry);
+    EXPECT_THROW(run_program(bdos), CommandProcessorEntry);
     streams_capture_stop();
     EXPECT_EQ(cpu.pc, 0xFFDB);
 }

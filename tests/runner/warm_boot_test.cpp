@@ -9,15 +9,15 @@ namespace {
 TEST_F(FileTest, WarmBootReleasesWhatAProgramLeftBound) {
     write_host_file(path("LEFT.TXT"), std::string(128, 'x'));
     set_fcb(FCB_AT, "LEFT.TXT");
-    ASSERT_EQ(bdos_call(15, FCB_AT), 0);
+    ASSERT_EQ(bdos_call(bdos, 15, FCB_AT), 0);
     set_fcb(OTHER_FCB, "*.*");
-    ASSERT_EQ(bdos_call(17, OTHER_FCB), 0);
+    ASSERT_EQ(bdos_call(bdos, 17, OTHER_FCB), 0);
     EXPECT_EQ(host_objects_count(), 2u);
     prepare_warm_boot();
     EXPECT_EQ(host_objects_count(), 0u);
     // The FCBs left in memory reach nothing until a program opens them again.
-    EXPECT_EQ(bdos_call(20, FCB_AT), 1);
-    EXPECT_EQ(bdos_call(18, OTHER_FCB), 0xFF);
+    EXPECT_EQ(bdos_call(bdos, 20, FCB_AT), 1);
+    EXPECT_EQ(bdos_call(bdos, 18, OTHER_FCB), 0xFF);
     EXPECT_EQ(host_objects_count(), 0u);
 }
 
