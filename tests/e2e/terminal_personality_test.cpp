@@ -190,8 +190,7 @@ TEST_F(TerminalPersonalityTmux, AttributesReachTheTerminalAndEndWithTheProgram) 
     ASSERT_TRUE(wait_until([&] { return pane_.rows().size() > 1 && pane_.rows()[1] == "A>"; })) << pane_.screen();
     // The prompt after it has the terminal's normal attributes. The capture
     // gives only changes of attributes, so they are followed from the start.
-    std::string text;
-    for (const std::string& row : pane_.rows_with_attributes()) text += row + "\n";
+    std::string text = pane_.screen_with_attributes();
     size_t prompt = text.find("A>");
     ASSERT_NE(prompt, std::string::npos) << text;
     EXPECT_EQ(attributes_at(text, prompt), "") << text;
@@ -218,8 +217,7 @@ TEST_F(TerminalPersonalityTmux, TheBannerAfterABreakHasNoAttributesLeftOn) {
         size_t executing = screen.find("Executing");
         return executing != std::string::npos && screen.find("A>", executing) != std::string::npos;
     })) << pane_.screen();
-    std::string text;
-    for (const std::string& row : pane_.rows_with_attributes()) text += row + "\n";
+    std::string text = pane_.screen_with_attributes();
     size_t banner = text.find("CP/M 2.2 simulator");
     ASSERT_NE(banner, std::string::npos) << text;
     EXPECT_EQ(attributes_at(text, banner), "") << text;
@@ -242,8 +240,7 @@ TEST_F(TerminalPersonalityTmux, StopAndContinueSetTheAttributesAgain) {
     pause_ms(300);
     pane_.send_hex("23");  // '#', echoed by the program after the stop
     ASSERT_TRUE(wait_until([&] { return shows(pane_, "#"); })) << pane_.screen();
-    std::string text;
-    for (const std::string& row : pane_.rows_with_attributes()) text += row + "\n";
+    std::string text = pane_.screen_with_attributes();
     EXPECT_EQ(attributes_at(text, text.rfind('#')), "reverse") << text;
     pane_.send_hex("71");
     ASSERT_TRUE(wait_until([&] { return shows(pane_, "A>"); })) << pane_.screen();

@@ -109,6 +109,12 @@ public:
     std::string screen() const { return shell_output(tmux("capture-pane -p -t s")); }
     // The rows with the terminal's attributes as escape sequences.
     std::vector<std::string> rows_with_attributes() const { return captured_rows("-p -e"); }
+    // Those rows as one text, each ended by a line feed.
+    std::string screen_with_attributes() const {
+        std::string text;
+        for (const std::string& row : rows_with_attributes()) text += row + "\n";
+        return text;
+    }
     // The screen and the rows scrolled off it.
     std::string history() const { return shell_output(tmux("capture-pane -p -S -2000 -t s")); }
     void send_hex(const std::string& bytes) const { shell_output(tmux("send-keys -t s -H " + bytes)); }
