@@ -453,6 +453,40 @@ uint8_t image_file_size(CpmDisk& disk, uint8_t* fcb, uint8_t user) {
     return any ? 0 : RESULT_NOT_FOUND;
 }
 
+namespace {
+
+uint32_t entry_extent(const uint8_t* entry) {
+    return uint32_t(entry[ENTRY_S2] & MODULE_BITS) * (EXTENT_BITS + 1) + (entry[ENTRY_EX] & EXTENT_BITS);
+}
+
+}  // namespace
+
+uint8_t image_cut_last_record(CpmDisk& disk, const uint8_t* fcb, uint8_t user) {
+    bool refused = cpm_disk_read_only(disk);
+    int last = NOT_FOUND;
+    each_entry_of(disk, fcb, user, [&](uint32_t i, uint8_t* entry) {
+        if (is_read_only_file(entry)) refused = true;
+        if (last == NOT_FOUND || entry_extent(entry) > entry_extent(cpm_entry(disk, uint32_t(last)))) last = int(i);
+    });
+    if (last == NOT_FOUND || refused) return RESULT_NOT_FOUND;
+    uint8_t* entry = cpm_entry(disk, uint32_t(last));
+    bool first = (entry[ENTRY_EX] & ~disk.dpb.exm & EXTENT_BITS) == 0 && (entry[ENTRY_S2] & MODULE_BITS) == 0;
+    uint32_t records = uint32_t(entry[ENTRY_EX] & disk.dpb.exm) * RECORDS_PER_EXTENT + entry[ENTRY_RC];
+    if (records == 0) return RESULT_NOT_FOUND;  // an empty file, or an extent without records
+    --records;
+    uint32_t in_entry = records == 0 ? 0 : (records - 1) / RECORDS_PER_EXTENT;  // the entry's last extent
+    entry[ENTRY_EX] = uint8_t((entry[ENTRY_EX] & ~disk.dpb.exm) | in_entry);
+    entry[ENTRY_RC] = uint8_t(records - in_entry * RECORDS_PER_EXTENT);
+    uint32_t per_block = cpm_disk_records_per_block(disk);
+    for (uint32_t slot = (records + per_block - 1) / per_block; slot < cpm_disk_blocks_per_entry(disk); ++slot) {
+        cpm_set_block(disk, entry + ENTRY_BLOCKS, slot, 0);
+    }
+    if (records == 0 && !first) entry[ENTRY_USER] = CPM_DELETED;
+    bool written = cpm_disk_write_entry(disk, uint32_t(last));
+    cpm_disk_build_allocation(disk);
+    return written ? 0 : RESULT_NOT_FOUND;
+}
+
 void image_set_random_record(uint8_t* fcb) {
     uint32_t record = uint32_t(fcb[FCB_S2] & MODULE_BITS) * 4096 + uint32_t(fcb[FCB_EX] & EXTENT_BITS) * 128 + fcb[FCB_CR];
     fcb[FCB_R0] = uint8_t(record);

@@ -58,4 +58,10 @@ struct ImageFile {
 std::vector<ImageFile> image_file_list(CpmDisk& disk);
 
 uint8_t image_file_size(CpmDisk& disk, uint8_t* fcb, uint8_t user);            // 35
+// Shortens the file by its last record, as the command processor takes a
+// batch line off $$$.SUB: the record count of its last extent goes down, a
+// block no record reaches any more is freed, and a later extent left with no
+// record loses its entry. 0, or 0xFF when the file is not there, has no
+// record, or may not be written.
+uint8_t image_cut_last_record(CpmDisk& disk, const uint8_t* fcb, uint8_t user);
 void image_set_random_record(uint8_t* fcb);                                    // 36

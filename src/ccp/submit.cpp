@@ -10,6 +10,8 @@
 #include "bdos/disk_map.h"
 #include "bdos/drive_directories.h"
 #include "bdos/fcb.h"
+#include "bdos/image_drives.h"
+#include "bdos/image_files.h"
 #include "ccp/ccp.h"
 #include "ccp/commands.h"
 #include "console/ascii.h"
@@ -42,9 +44,40 @@ ListedDirectory* open_submit_file(std::string* name, HostFile* file) {
     return directory != nullptr && directory_open_file(*directory, *name, file) ? directory : nullptr;
 }
 
+// On a drive A: that is a disk image, $$$.SUB is the file of that name in
+// user 0 of the image.
+struct ImageSubmit {
+    CpmDisk* disk = image_disk(0);
+    uint8_t fcb[FCB_SIZE] = {0, '$', '$', '$', ' ', ' ', ' ', ' ', ' ', 'S', 'U', 'B'};
+
+    uint32_t records() {
+        if (image_file_size(*disk, fcb, 0) != 0) return 0;
+        return uint32_t(fcb[FCB_R0] | fcb[FCB_R1] << 8 | fcb[FCB_R2] << 16);
+    }
+    bool remove() { return image_delete(*disk, fcb, 0) == 0; }
+};
+
+Taken take_last_image_record(ImageSubmit& submit, uint8_t (&record)[RECORD_SIZE]) {
+    uint32_t records = submit.records();
+    if (records == 0) {
+        submit.remove();
+        return Taken::none;
+    }
+    uint32_t last = records - 1;
+    submit.fcb[FCB_R0] = uint8_t(last);
+    submit.fcb[FCB_R1] = uint8_t(last >> 8);
+    submit.fcb[FCB_R2] = uint8_t(last >> 16);
+    std::memset(record, 0, sizeof record);
+    bool read = image_read_random(*submit.disk, submit.fcb, 0, record) == 0;
+    bool shortened = read && (records == 1 ? submit.remove() : image_cut_last_record(*submit.disk, submit.fcb, 0) == 0);
+    return shortened ? Taken::line : Taken::stuck;
+}
+
 // Takes the last record of $$$.SUB on drive A into `record` and shortens the
 // file by it, removing it when it is empty.
 Taken take_last_record(uint8_t (&record)[RECORD_SIZE]) {
+    ImageSubmit image;
+    if (image.disk != nullptr) return take_last_image_record(image, record);
     std::string name;
     HostFile file;
     ListedDirectory* directory = open_submit_file(&name, &file);
@@ -67,6 +100,8 @@ Taken take_last_record(uint8_t (&record)[RECORD_SIZE]) {
 }
 
 bool remove_submit_file() {
+    ImageSubmit image;
+    if (image.disk != nullptr) return image.remove();
     std::string name;
     ListedDirectory* directory = submit_file(&name);
     return directory != nullptr && directory_remove_file(*directory, name);
@@ -102,6 +137,8 @@ void cancel_submit() {
 }
 
 bool submit_waiting() {
+    ImageSubmit image;
+    if (image.disk != nullptr) return image.records() > 0;
     std::string name;
     HostFile file;
     if (open_submit_file(&name, &file) == nullptr) return false;

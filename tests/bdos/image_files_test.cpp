@@ -230,6 +230,34 @@ TEST_P(ImageFormatTest, RenameDeleteAndAttributesAreWhatCpmtoolsLists) {
     expect_clean(format, image);
 }
 
+// Cutting a file's last records, as a batch line is taken off $$$.SUB: down
+// past an entry's start (and on the big disk a module's), the blocks no
+// record reaches are free again and cpmtools reads the rest.
+TEST_P(ImageFormatTest, CuttingTheLastRecordsShortensTheFileAndFreesItsBlocks) {
+    const char* format = GetParam().format;
+    const uint32_t kept = GetParam().format == std::string("ibm-3740") ? 255 : 4095;
+    std::string image = make_image(format);
+    mount(format, image);
+    uint32_t free_empty = cpm_free_block_count(disk_);
+    std::string bytes = pattern_bytes(GetParam().records * CPM_RECORD);
+    write_new("CUT.DAT", bytes);
+    for (uint32_t records = GetParam().records; records > kept; --records) {
+        ASSERT_EQ(image_cut_last_record(disk_, TestFcb("CUT.DAT"), 0), 0) << records;
+    }
+    TestFcb size("CUT.DAT");
+    EXPECT_EQ(image_file_size(disk_, size, 0), 0);
+    EXPECT_EQ(size.random(), kept);
+    uint32_t per_block = cpm_disk_records_per_block(disk_);
+    EXPECT_EQ(cpm_free_block_count(disk_), free_empty - (kept + per_block - 1) / per_block);
+    EXPECT_SAME_BYTES(get(format, image, "0:cut.dat"), bytes.substr(0, kept * CPM_RECORD));
+    expect_clean(format, image);
+    EXPECT_EQ(image_cut_last_record(disk_, TestFcb("NONE.DAT"), 0), 0xFF);
+    TestFcb marks("CUT.DAT");
+    marks[ATTRIBUTE_READ_ONLY] |= 0x80;
+    ASSERT_EQ(image_set_attributes(disk_, marks, 0), 0);
+    EXPECT_EQ(image_cut_last_record(disk_, TestFcb("CUT.DAT"), 0), 0xFF) << "a read-only file";
+}
+
 TEST_P(ImageFormatTest, SearchDeliversDirectoryRecordsAndEveryEntryForAQuestionMarkDrive) {
     const char* format = GetParam().format;
     std::string image = make_image(format);

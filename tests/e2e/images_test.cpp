@@ -232,5 +232,24 @@ TEST_F(Images, AFullRestartPutsTheDrivesBack) {
     EXPECT_EQ(count_of(ran.out, "B: B        TXT"), 1) << ran.out;
 }
 
+// A batch on an image drive A: (the batch tool's disk): its lines run in
+// order, each after its prompt, and $$$.SUB is gone at its end, the image clean.
+TEST_F(Images, ABatchOnAnImageDriveARunsAndDisappears) {
+    for (const char* format : FORMATS) {
+        SCOPED_TRACE(format);
+        std::string path = image(format, std::string(format) + ".img");
+        put(format, path, std::string(TEST_PROGRAMS_DIR) + "/MKSUB.COM", "0:mksub.com");
+        put(format, path, std::string(TEST_PROGRAMS_DIR) + "/ARGS.COM", "0:args.com");
+        put(format, path, std::string(TEST_PROGRAMS_DIR) + "/ARGS.COM", "2:args.com");
+        RunResult ran = run({"-d", "A=" + path + ":" + format, "mksub"});
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        std::string out = after_sign_on(ran.out);
+        EXPECT_NE(out.find("A>args one\r\n04 [ ONE]"), std::string::npos) << out;
+        EXPECT_NE(out.find("A2>ARGS THREE\r\n06 [ THREE]"), std::string::npos) << out;
+        EXPECT_EQ(shell(std::string("cpmls -f ") + format + " " + path).output, "0:\nargs.com\nmksub.com\n\n2:\nargs.com\n");
+        EXPECT_EQ(fsck_problems(format, path), "");
+    }
+}
+
 }  // namespace
 }  // namespace cpmhost_test
