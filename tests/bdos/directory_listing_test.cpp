@@ -15,23 +15,14 @@
 
 #include "bdos/directory_listing.h"
 #include "host/directory_handle.h"
+#include "host/open_directory_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class Listing : public ::testing::Test {
+class Listing : public OpenDirectoryTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/cpmhost_listing_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        ASSERT_TRUE(host_directory_open(host_process_directory(), root_.c_str(), &dir_));
-    }
-    void TearDown() override {
-        host_directory_close(&dir_);
-        fs::remove_all(root_);
-    }
     void write(const std::string& name) { std::ofstream(root_ + "/" + name) << 'x'; }
     bool listed(const std::string& name) const { return listing_.names.count(name) != 0; }
     std::string resolved(const std::string& name) const {
@@ -52,8 +43,6 @@ protected:
         return names;
     }
 
-    std::string root_;
-    HostDirectory dir_;
     DirectoryListing listing_;
 };
 

@@ -16,6 +16,7 @@
 
 #include "host/directory.h"
 #include "host/directory_handle.h"
+#include "host/open_directory_fixture.h"
 
 namespace {
 
@@ -60,18 +61,8 @@ TEST(PatternMatch, ManyStarsStayFast) {
     EXPECT_FALSE(host_pattern_matches("*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b", name.c_str()));
 }
 
-class DirectoryListing : public ::testing::Test {
+class DirectoryListing : public OpenDirectoryTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/cpmhost_dir_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        ASSERT_TRUE(host_directory_open(host_process_directory(), root_.c_str(), &dir_));
-    }
-    void TearDown() override {
-        host_directory_close(&dir_);
-        fs::remove_all(root_);
-    }
     void write(const std::string& name, size_t size) {
         std::ofstream(root_ + "/" + name, std::ios::binary) << std::string(size, 'x');
     }
@@ -82,8 +73,6 @@ protected:
         for (const auto& entry : entries) result.push_back(entry.name);
         return result;
     }
-    std::string root_;
-    HostDirectory dir_;
 };
 
 TEST_F(DirectoryListing, SortedCaseInsensitivelyWithDotEntries) {
