@@ -15,20 +15,20 @@ const char SIGN_ON[] =
 
 }  // namespace
 
-void cold_boot(CommandProcessor& ccp) {
+void cold_boot(CommandProcessor& ccp, Bdos& bdos) {
     out_write(SIGN_ON, sizeof SIGN_ON - 1);
     reset_machine_image();
-    warm_boot(ccp);
+    warm_boot(ccp, bdos);
 }
 
-bool ccp_activation(CommandProcessor& ccp, bool write_vectors) {
+bool ccp_activation(CommandProcessor& ccp, Bdos& bdos, bool write_vectors) {
     try {
         if (write_vectors) {
             prepare_warm_boot();
         } else {
             prepare_command_processor_entry();
         }
-        ccp_loop(ccp);
+        ccp_loop(ccp, bdos);
     } catch (const WarmRestartPoint&) {
         // A program's run ended, or Ctrl-C broke off console input: rebuild
         // the vectors and start the command processor again.
@@ -40,6 +40,6 @@ bool ccp_activation(CommandProcessor& ccp, bool write_vectors) {
     }
 }
 
-void warm_boot(CommandProcessor& ccp) {
-    for (bool write_vectors = true;;) write_vectors = ccp_activation(ccp, write_vectors);
+void warm_boot(CommandProcessor& ccp, Bdos& bdos) {
+    for (bool write_vectors = true;;) write_vectors = ccp_activation(ccp, bdos, write_vectors);
 }

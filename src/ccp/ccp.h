@@ -41,21 +41,16 @@ struct CommandProcessor {
     }
 };
 
-// The BDOS that the command processor calls and starts programs on. The
-// runner and the BDOS take it as a parameter; the command processor and the
-// start-up still reach this one instance.
-extern Bdos bdos;
-
 // The sign-on and the boot image, then the command processor, started again
 // after every warm boot, until "exit" or the end of the keyboard input throws
 // ProcessExit.
-[[noreturn]] void cold_boot(CommandProcessor& ccp);
-[[noreturn]] void warm_boot(CommandProcessor& ccp);
+[[noreturn]] void cold_boot(CommandProcessor& ccp, Bdos& bdos);
+[[noreturn]] void warm_boot(CommandProcessor& ccp, Bdos& bdos);
 // One activation of the command processor, after a warm boot (write_vectors:
 // the vectors written again) or after a jump to its entry in memory. Returns
 // how the next one starts: true after a warm boot, false after such a jump.
-bool ccp_activation(CommandProcessor& ccp, bool write_vectors);
-[[noreturn]] void ccp_loop(CommandProcessor& ccp);
+bool ccp_activation(CommandProcessor& ccp, Bdos& bdos, bool write_vectors);
+[[noreturn]] void ccp_loop(CommandProcessor& ccp, Bdos& bdos);
 
 LineSource command_line_source(const CommandProcessor& ccp);
 
@@ -75,6 +70,6 @@ bool ccp_restart_rewinds_script(const CommandProcessor& ccp);
 void note_drive_user();
 // The position in command_table of the command word that `text` starts with, or -1.
 int find_command(const char* text);
-void print_fcb_name(uint16_t address, int flags);
-void load_program(const char* rest);
-[[noreturn]] void start_program(const char* rest);
+void print_fcb_name(Bdos& bdos, uint16_t address, int flags);
+void load_program(Bdos& bdos, const char* rest);
+[[noreturn]] void start_program(Bdos& bdos, const char* rest);

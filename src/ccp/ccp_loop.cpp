@@ -28,7 +28,6 @@ constexpr Command COMMANDS[] = {
 }  // namespace
 
 const std::span<const Command> command_table{COMMANDS};
-Bdos bdos;
 
 namespace {
 
@@ -72,12 +71,12 @@ void open_script(CommandProcessor& ccp) {
     err_printf("Executing %c:%s\n", 'A' + current_drive(), ccp.autoexec_path);
 }
 
-void take_shell_command(CommandProcessor& ccp) {
+void take_shell_command(CommandProcessor& ccp, Bdos& bdos) {
     ccp.shell_command_taken = true;
     size_t count = ccp.shell_command.size();
     std::memcpy(command_text(), ccp.shell_command.data(), count);
     ram[CMD_BUFFER + 1] = uint8_t(count);
-    ccp_echo_line(ccp.shell_command.data(), count);
+    ccp_echo_line(bdos, ccp.shell_command.data(), count);
 }
 
 // A run with a command of its own ends when the next line would be typed.
@@ -86,13 +85,13 @@ bool shell_run_over(const CommandProcessor& ccp) {
 }
 
 // Returns the number of characters dropped from a line that was too long.
-size_t read_script_line(CommandProcessor& ccp) {
+size_t read_script_line(CommandProcessor& ccp, Bdos& bdos) {
     char line[SCRIPT_LINE_MAX + 1];
     text_file_read_line(ccp.script, line, sizeof line);
     size_t count = std::strcspn(line, "\r\n");
     std::memcpy(command_text(), line, count);
     ram[CMD_BUFFER + 1] = uint8_t(count);
-    ccp_echo_line(line, count);
+    ccp_echo_line(bdos, line, count);
     // The rest of a long line is no command of its own.
     bool cut = std::strlen(line) == SCRIPT_LINE_MAX && line[SCRIPT_LINE_MAX - 1] != '\n';
     size_t dropped = cut ? text_file_skip_line(ccp.script) : 0;
@@ -100,17 +99,17 @@ size_t read_script_line(CommandProcessor& ccp) {
     return dropped;
 }
 
-void write_prompt() {
+void write_prompt(Bdos& bdos) {
     uint8_t drive_user = ram[DRIVE_USER_ADDR];
     uint8_t user = drive_user >> 4;
-    ccp_put(uint8_t('A' + (drive_user & 0x0F)));
-    if (drive_user > 0x9F) ccp_put(uint8_t('0' + user / 10));
-    if (drive_user > 0x0F) ccp_put(uint8_t('0' + user % 10));
-    ccp_put('>');
+    ccp_put(bdos, uint8_t('A' + (drive_user & 0x0F)));
+    if (drive_user > 0x9F) ccp_put(bdos, uint8_t('0' + user / 10));
+    if (drive_user > 0x0F) ccp_put(bdos, uint8_t('0' + user % 10));
+    ccp_put(bdos, '>');
 }
 
 // A word that is no built-in command: a drive change or a program name.
-void run_word(const char* word) {
+void run_word(Bdos& bdos, const char* word) {
     uint8_t* fcb = &ram[DEFAULT_FCB];
     int n = parse_fcb_name(fcb, word);
     bool name_blank = fcb[1] == ' ';
@@ -121,20 +120,20 @@ void run_word(const char* word) {
         return;
     }
     if (fcb_name_is_ambiguous(fcb) || !type_blank) {
-        print_fcb_name(DEFAULT_FCB, FCB_DRIVE | FCB_COMPACT);
-        ccp_put('?');
+        print_fcb_name(bdos, DEFAULT_FCB, FCB_DRIVE | FCB_COMPACT);
+        ccp_put(bdos, '?');
         console_new_line(bdos, 0);
         note_failure(EXIT_NOT_LOADED);
         cancel_submit();
         return;
     }
     std::memcpy(&fcb[9], "COM", 3);
-    load_program(word + n);
+    load_program(bdos, word + n);
 }
 
 }  // namespace
 
-void ccp_put(uint8_t c) { bdos_call(bdos, 2, c); }
+void ccp_put(Bdos& bdos, uint8_t c) { bdos_call(bdos, 2, c); }
 
 void ccp_set_shell_command(CommandProcessor& ccp, bool given, const std::string& line) {
     ccp.shell_command = line;
@@ -146,29 +145,29 @@ LineSource command_line_source(const CommandProcessor& ccp) { return ccp.line_so
 
 bool ccp_restart_rewinds_script(const CommandProcessor& ccp) { return ccp.line_source == LineSource::keyboard; }
 
-void ccp_echo_line(const char* line, size_t count) {
-    for (size_t i = 0; i < count; ++i) ccp_put(uint8_t(line[i]));
+void ccp_echo_line(Bdos& bdos, const char* line, size_t count) {
+    for (size_t i = 0; i < count; ++i) ccp_put(bdos, uint8_t(line[i]));
 }
 
-void ccp_print(const char* text) {
-    while (*text != '\0') ccp_put(uint8_t(*text++));
+void ccp_print(Bdos& bdos, const char* text) {
+    while (*text != '\0') ccp_put(bdos, uint8_t(*text++));
 }
 
-int read_command_line(CommandProcessor& ccp) {
+int read_command_line(CommandProcessor& ccp, Bdos& bdos) {
     ram[CMD_BUFFER] = COMMAND_LINE_MAX;
     ram[CMD_BUFFER + 1] = 0;
     size_t dropped = 0;
-    if (read_submit_line()) {
+    if (read_submit_line(bdos)) {
         // A batch of SUBMIT goes before the script, the command and the keyboard;
         // a program wrote its lines.
         ccp.line_source = LineSource::batch;
     } else if (ccp.script != nullptr) {
         ccp.line_source = LineSource::script;
         ram[CMD_BUFFER + 2] = 0;
-        dropped = read_script_line(ccp);
+        dropped = read_script_line(ccp, bdos);
     } else if (ccp.shell_command_given && !ccp.shell_command_taken) {
         ccp.line_source = LineSource::shell;
-        take_shell_command(ccp);
+        take_shell_command(ccp, bdos);
     } else {
         ccp.line_source = LineSource::keyboard;
         bdos_call(bdos, 10, CMD_BUFFER);
@@ -195,13 +194,13 @@ int find_command(const char* text) {
     return -1;
 }
 
-void print_fcb_name(uint16_t address, int flags) {
+void print_fcb_name(Bdos& bdos, uint16_t address, int flags) {
     bool compact = (flags & FCB_COMPACT) != 0;
     uint8_t drive = ram[address];
     if ((flags & FCB_DRIVE) != 0 && drive != 0) {
-        ccp_put(uint8_t('@' + drive));
-        ccp_put(':');
-        if (!compact) ccp_put(' ');
+        ccp_put(bdos, uint8_t('@' + drive));
+        ccp_put(bdos, ':');
+        if (!compact) ccp_put(bdos, ' ');
     }
     for (int i = 0; i < 11; ++i) {
         uint8_t c = ram[uint16_t(address + 1 + i)];
@@ -210,8 +209,8 @@ void print_fcb_name(uint16_t address, int flags) {
             i = 7;  // the rest of the name is blank: on to the type
             continue;
         }
-        if (i == 8) ccp_put(compact ? '.' : ' ');
-        ccp_put(c & 0x7F);
+        if (i == 8) ccp_put(bdos, compact ? '.' : ' ');
+        ccp_put(bdos, c & 0x7F);
     }
 }
 
@@ -222,7 +221,7 @@ namespace {
 // BDOS's own) leaves the prompt where it was, and one that wrote 0x0004 chooses
 // the drive the prompt comes back to, directory and all. A drive that cannot
 // be selected leaves the BDOS's.
-void take_drive_user() {
+void take_drive_user(Bdos& bdos) {
     uint8_t drive_user = ram[DRIVE_USER_ADDR];
     bdos_call(bdos, 32, uint16_t(drive_user >> 4));
     if (uint8_t(drive_user & 0x0F) != current_drive()) bdos_call(bdos, 14, uint16_t(drive_user & 0x0F));
@@ -233,9 +232,9 @@ void take_drive_user() {
 
 void note_drive_user() { ram[DRIVE_USER_ADDR] = uint8_t(drives.user << 4 | current_drive()); }
 
-void ccp_loop(CommandProcessor& ccp) {
+void ccp_loop(CommandProcessor& ccp, Bdos& bdos) {
     console_restart();  // a program's terminal state ends with it
-    take_drive_user();
+    take_drive_user(bdos);
     // As CP/M's command processor does at every warm boot: a drive a program
     // write-protected is writable again.
     reset_drive_vectors();
@@ -245,8 +244,8 @@ void ccp_loop(CommandProcessor& ccp) {
     for (;;) {
         console_start_line(bdos);  // after a program's last output too, whatever wrote it
         if (shell_run_over(ccp)) throw ProcessExit{};
-        write_prompt();
-        read_command_line(ccp);
+        write_prompt(bdos);
+        read_command_line(ccp, bdos);
 
         char* line = command_text();
         char* start = const_cast<char*>(skip_blanks(line));
@@ -268,10 +267,10 @@ void ccp_loop(CommandProcessor& ccp) {
                     err_printf(HOST_COMMAND_IN_BATCH, command.name);
                     cancel_submit();
                 } else {
-                    command.handler(ccp, argument);
+                    command.handler(ccp, bdos, argument);
                 }
             } else {
-                run_word(start);
+                run_word(bdos, start);
             }
         }
     }

@@ -7,34 +7,34 @@
 #include "console/streams.h"
 #include "machine/machine.h"
 
-void command_help(CommandProcessor&, const CommandArgument&) {
+void command_help(CommandProcessor&, Bdos& bdos, const CommandArgument&) {
     // One listing on one stream, the console.
-    ccp_print("Available commands:");
+    ccp_print(bdos, "Available commands:");
     console_new_line(bdos, 0);
     for (const Command& command : command_table) {
-        ccp_print(command.name);
+        ccp_print(bdos, command.name);
         console_new_line(bdos, 0);
     }
 }
 
-void command_reset(CommandProcessor&, const CommandArgument&) {
+void command_reset(CommandProcessor&, Bdos&, const CommandArgument&) {
     host_sleep_ms(100);
     resume_restart_point();
 }
 
 // Runs the program still in memory at 0x0100 again, with a new tail.
-void command_tpa(CommandProcessor&, const CommandArgument& argument) { start_program(argument.tail); }
+void command_tpa(CommandProcessor&, Bdos& bdos, const CommandArgument& argument) { start_program(bdos, argument.tail); }
 
-void command_bflg(CommandProcessor&, const CommandArgument& argument) {
+void command_bflg(CommandProcessor&, Bdos&, const CommandArgument& argument) {
     int32_t value = 0;
     parse_decimal(argument.text, &value);
     machine.trace_setting = uint8_t(value);
 }
 
 // The process ends as at the end of the keyboard input.
-void command_exit(CommandProcessor&, const CommandArgument&) { throw ProcessExit{true}; }
+void command_exit(CommandProcessor&, Bdos&, const CommandArgument&) { throw ProcessExit{true}; }
 
-void command_freq(CommandProcessor&, const CommandArgument& argument) {
+void command_freq(CommandProcessor&, Bdos&, const CommandArgument& argument) {
     if (argument.text[0] != '\0') {
         int32_t value = 0;
         parse_decimal(argument.text, &value);

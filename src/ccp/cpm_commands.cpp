@@ -42,9 +42,9 @@ const char* skip_blanks(const char* text) {
 }
 
 // CP/M's answer to a command it cannot make sense of: the word and '?'.
-void command_error(const char* word) {
-    for (; *word != '\0'; ++word) ccp_put(uint8_t(*word >= 'a' && *word <= 'z' ? *word - 32 : *word));
-    ccp_put('?');
+void command_error(Bdos& bdos, const char* word) {
+    for (; *word != '\0'; ++word) ccp_put(bdos, uint8_t(*word >= 'a' && *word <= 'z' ? *word - 32 : *word));
+    ccp_put(bdos, '?');
     console_new_line(bdos, 0);
     cancel_submit();
 }
@@ -57,7 +57,7 @@ struct SearchedFile {
 
 // Every file a search for the FCB finds. The search is run to its end, so
 // that the BDOS keeps no enumeration for it.
-std::vector<SearchedFile> matching_files(uint16_t fcb) {
+std::vector<SearchedFile> matching_files(Bdos& bdos, uint16_t fcb) {
     std::vector<SearchedFile> files;
     for (uint16_t r = bdos_call(bdos, 17, fcb); r != SEARCH_FAILED; r = bdos_call(bdos, 18, fcb)) {
         const uint8_t* entry = &ram[uint16_t(DEFAULT_DMA + 32 * (r & 3))];
@@ -77,11 +77,11 @@ bool any_read_only(const std::vector<SearchedFile>& files) {
 }
 
 // Names the file of the default FCB that the command was refused, on a line of its own.
-void report_file(const char* what) {
+void report_file(Bdos& bdos, const char* what) {
     console_start_line(bdos);
-    ccp_print(what);
-    ccp_print(": ");
-    print_fcb_name(DEFAULT_FCB, FCB_COMPACT);
+    ccp_print(bdos, what);
+    ccp_print(bdos, ": ");
+    print_fcb_name(bdos, DEFAULT_FCB, FCB_COMPACT);
 }
 
 // Whether the FCB's name is a host entry that is no file CP/M can read: a
@@ -99,7 +99,7 @@ bool names_special_file(uint16_t fcb_address) {
 
 // Whether the drive a command names can be selected; when it cannot, the
 // selection has told the user why, once, and the command does nothing.
-bool drive_selectable(uint8_t drive_byte) {
+bool drive_selectable(Bdos& bdos, uint8_t drive_byte) {
     if (drive_byte == 0) return true;
     uint8_t remembered = current_drive();
     if (bdos_call(bdos, 14, uint16_t(drive_byte - 1)) != 0) return false;
@@ -115,12 +115,12 @@ int wildcard_count(const uint8_t* fcb) {
 
 }  // namespace
 
-void command_dir(CommandProcessor&, const CommandArgument& argument) {
+void command_dir(CommandProcessor&, Bdos& bdos, const CommandArgument& argument) {
     uint8_t* fcb = default_fcb();
     parse_fcb_name(fcb, argument.text);
     if (fcb[1] == ' ' && fcb[9] == ' ') std::memset(&fcb[1], '?', NAME_AND_TYPE);
     uint8_t drive = fcb[0];
-    if (!drive_selectable(drive)) return;
+    if (!drive_selectable(bdos, drive)) return;
 
     // The names come from the drive's listing alone: a directory of many
     // files lists as fast as the host lists it, without a look at each file.
@@ -128,22 +128,22 @@ void command_dir(CommandProcessor&, const CommandArgument& argument) {
     if (!image_search_names(DEFAULT_FCB, &names)) search_names_on_drive(DEFAULT_FCB, &names);
     for (const FcbName& name : names) {
         if (console.column == 0) {
-            ccp_put(uint8_t(drive != 0 ? '@' + drive : 'A' + current_drive()));
+            ccp_put(bdos, uint8_t(drive != 0 ? '@' + drive : 'A' + current_drive()));
         }
-        ccp_put(':');
-        ccp_put(' ');
+        ccp_put(bdos, ':');
+        ccp_put(bdos, ' ');
         std::memcpy(&ram[DEFAULT_DMA + 1], name.data(), name.size());
-        print_fcb_name(DEFAULT_DMA, 0);
-        ccp_put(' ');
+        print_fcb_name(bdos, DEFAULT_DMA, 0);
+        ccp_put(bdos, ' ');
         if (console.column > DIR_LINE_END_COLUMN) console_new_line(bdos, 0);
     }
 }
 
-void command_type(CommandProcessor&, const CommandArgument& argument) {
+void command_type(CommandProcessor&, Bdos& bdos, const CommandArgument& argument) {
     parse_fcb_name(default_fcb(), argument.text);
-    if (fcb_name_is_ambiguous(default_fcb()) != 0 || !drive_selectable(ram[DEFAULT_FCB])) return;
+    if (fcb_name_is_ambiguous(default_fcb()) != 0 || !drive_selectable(bdos, ram[DEFAULT_FCB])) return;
     if ((bdos_call(bdos, 15, DEFAULT_FCB) & 0xFF) > 3) {
-        if (names_special_file(DEFAULT_FCB)) ccp_print(NOT_A_REGULAR_FILE);
+        if (names_special_file(DEFAULT_FCB)) ccp_print(bdos, NOT_A_REGULAR_FILE);
         return;
     }
     bdos_call(bdos, 26, DEFAULT_DMA);
@@ -154,13 +154,13 @@ void command_type(CommandProcessor&, const CommandArgument& argument) {
         for (uint16_t i = 0; i < RECORD_SIZE && !at_end; ++i) {
             uint8_t c = ram[DEFAULT_DMA + i];
             at_end = c == CPM_EOF;
-            if (!at_end) ccp_put(c);
+            if (!at_end) ccp_put(bdos, c);
         }
     }
     bdos_call(bdos, 16, DEFAULT_FCB);
 }
 
-void command_user(CommandProcessor&, const CommandArgument& argument) {
+void command_user(CommandProcessor&, Bdos& bdos, const CommandArgument& argument) {
     int32_t user = 0;
     parse_decimal(argument.text, &user);
     err_printf("User: %d\n", user);
@@ -169,26 +169,26 @@ void command_user(CommandProcessor&, const CommandArgument& argument) {
 }
 
 // ERA afn: erases through the BDOS; all files of a drive only after a "Y".
-void command_era(CommandProcessor& ccp, const CommandArgument& argument) {
+void command_era(CommandProcessor& ccp, Bdos& bdos, const CommandArgument& argument) {
     uint8_t* fcb = default_fcb();
     parse_fcb_name(fcb, argument.text);
     if (fcb[1] == ' ' && fcb[9] == ' ') {  // no name at all matches no file
-        ccp_print(NO_FILE);
+        ccp_print(bdos, NO_FILE);
         return;
     }
-    if (!drive_selectable(fcb[0])) return;
+    if (!drive_selectable(bdos, fcb[0])) return;
     if (wildcard_count(fcb) == NAME_AND_TYPE) {
         // The answer comes the way commands come: from the script while it runs.
-        ccp_print(ERASE_ALL_QUESTION);
-        int count = read_command_line(ccp);
+        ccp_print(bdos, ERASE_ALL_QUESTION);
+        int count = read_command_line(ccp, bdos);
         uint8_t answer = ram[CMD_BUFFER + 2];
         if (count != 1 || (answer != 'Y' && answer != 'y')) return;
     }
     // Each file is erased by its own name, so that one refused file (a
     // read-only one) does not keep the others, and each refusal is named.
-    std::vector<SearchedFile> files = matching_files(DEFAULT_FCB);
+    std::vector<SearchedFile> files = matching_files(bdos, DEFAULT_FCB);
     if (files.empty()) {
-        ccp_print(NO_FILE);
+        ccp_print(bdos, NO_FILE);
         return;
     }
     uint8_t drive = fcb[0];
@@ -197,28 +197,28 @@ void command_era(CommandProcessor& ccp, const CommandArgument& argument) {
         fcb[0] = drive;
         std::memcpy(&fcb[1], file.name, NAME_AND_TYPE);
         if ((bdos_call(bdos, 19, DEFAULT_FCB) & 0xFF) == SEARCH_FAILED) {
-            report_file(file.read_only ? FILE_READ_ONLY : NOT_ERASED);
+            report_file(bdos, file.read_only ? FILE_READ_ONLY : NOT_ERASED);
         }
     }
 }
 
 // REN NEW=OLD, through BDOS function 23: the new name must be free, the old
 // file must exist and be writable.
-void command_ren(CommandProcessor&, const CommandArgument& argument) {
+void command_ren(CommandProcessor&, Bdos& bdos, const CommandArgument& argument) {
     uint8_t new_fcb[16];
     uint8_t* fcb = default_fcb();
     int n = parse_fcb_name(fcb, argument.text);
     std::memcpy(new_fcb, fcb, sizeof new_fcb);
     const char* rest = skip_blanks(argument.text + n);
     if (fcb_name_is_ambiguous(new_fcb) != 0 || *rest != '=') {
-        command_error("ren");
+        command_error(bdos, "ren");
         return;
     }
     parse_fcb_name(fcb, rest + 1);
     uint8_t old_drive = fcb[0];
     uint8_t new_drive = new_fcb[0];
     if (fcb_name_is_ambiguous(fcb) != 0 || (old_drive != 0 && new_drive != 0 && old_drive != new_drive)) {
-        command_error("ren");
+        command_error(bdos, "ren");
         return;
     }
     uint8_t drive = new_drive != 0 ? new_drive : old_drive;
@@ -226,49 +226,49 @@ void command_ren(CommandProcessor&, const CommandArgument& argument) {
     std::memcpy(old_fcb, fcb, sizeof old_fcb);
     old_fcb[0] = drive;
     new_fcb[0] = drive;
-    if (!drive_selectable(drive)) return;
+    if (!drive_selectable(bdos, drive)) return;
 
     std::memcpy(fcb, new_fcb, sizeof new_fcb);
-    if (!matching_files(DEFAULT_FCB).empty()) {
-        ccp_print(FILE_EXISTS);
+    if (!matching_files(bdos, DEFAULT_FCB).empty()) {
+        ccp_print(bdos, FILE_EXISTS);
         return;
     }
     std::memcpy(fcb, old_fcb, sizeof old_fcb);
-    std::vector<SearchedFile> files = matching_files(DEFAULT_FCB);
+    std::vector<SearchedFile> files = matching_files(bdos, DEFAULT_FCB);
     if (files.empty()) {
-        ccp_print(NO_FILE);
+        ccp_print(bdos, NO_FILE);
         return;
     }
     if (any_read_only(files)) {
-        ccp_print(FILE_READ_ONLY);
+        ccp_print(bdos, FILE_READ_ONLY);
         return;
     }
     // Function 23 takes the old name in bytes 0 to 15 and the new one in 16 to 31.
     std::memcpy(fcb, old_fcb, sizeof old_fcb);
     std::memcpy(fcb + 16, new_fcb, sizeof new_fcb);
-    if ((bdos_call(bdos, 23, DEFAULT_FCB) & 0xFF) == SEARCH_FAILED) command_error("ren");  // the host refused
+    if ((bdos_call(bdos, 23, DEFAULT_FCB) & 0xFF) == SEARCH_FAILED) command_error(bdos, "ren");  // the host refused
 }
 
 // SAVE n ufn: writes n pages (256 bytes each) from 0x0100 into the file.
-void command_save(CommandProcessor&, const CommandArgument& argument) {
+void command_save(CommandProcessor&, Bdos& bdos, const CommandArgument& argument) {
     int32_t pages = 0;
     int consumed = parse_decimal(argument.text, &pages);
     const char* after = argument.text + consumed;
     bool digits = consumed > 0 && after[-1] >= '0' && after[-1] <= '9';
     if (!digits || pages < 0 || pages > MAX_SAVE_PAGES || !(is_blank_or_control(*after) || *after == '\0')) {
-        command_error("save");
+        command_error(bdos, "save");
         return;
     }
     uint8_t* fcb = default_fcb();
     parse_fcb_name(fcb, after);
     if (fcb_name_is_ambiguous(fcb) != 0) {
-        command_error("save");
+        command_error(bdos, "save");
         return;
     }
-    if (!drive_selectable(fcb[0])) return;
+    if (!drive_selectable(bdos, fcb[0])) return;
     // A read-only file is neither replaced nor reported as a full disk.
-    if (any_read_only(matching_files(DEFAULT_FCB))) {
-        ccp_print(FILE_READ_ONLY);
+    if (any_read_only(matching_files(bdos, DEFAULT_FCB))) {
+        ccp_print(bdos, FILE_READ_ONLY);
         return;
     }
     // The memory goes into NAME.$$$ first and takes the file's name only once
@@ -279,7 +279,7 @@ void command_save(CommandProcessor&, const CommandArgument& argument) {
     std::memcpy(&fcb[9], TEMPORARY_TYPE, 3);
     std::memset(&fcb[12], 0, FCB_SIZE - 12);
     if ((bdos_call(bdos, 22, DEFAULT_FCB) & 0xFF) == SEARCH_FAILED) {
-        ccp_print(NO_SPACE);
+        ccp_print(bdos, NO_SPACE);
         return;
     }
     bool written = true;
@@ -308,7 +308,7 @@ void command_save(CommandProcessor&, const CommandArgument& argument) {
         std::memset(fcb, 0, FCB_SIZE);
         std::memcpy(fcb, temporary, sizeof temporary);
         bdos_call(bdos, 19, DEFAULT_FCB);
-        ccp_print(NO_SPACE);
+        ccp_print(bdos, NO_SPACE);
     }
     std::memset(fcb, 0, FCB_SIZE);
     std::memcpy(fcb, target, sizeof target);

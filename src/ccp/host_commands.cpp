@@ -95,7 +95,7 @@ HostDirectory current_drive_directory() {
 
 // The current drive shows another directory from now on, given by its whole
 // path with every link resolved; no directory of the process changes.
-void command_cd(CommandProcessor&, const CommandArgument& argument) {
+void command_cd(CommandProcessor&, Bdos&, const CommandArgument& argument) {
     std::string path = host_path(argument);
     // An image drive has no host directory to move.
     if (image_disk(current_drive()) != nullptr) {
@@ -123,7 +123,7 @@ void command_cd(CommandProcessor&, const CommandArgument& argument) {
     console_line_end();
 }
 
-void command_xdir(CommandProcessor&, const CommandArgument& argument) {
+void command_xdir(CommandProcessor&, Bdos&, const CommandArgument& argument) {
     std::string path = host_path(argument);
     if (CpmDisk* disk = image_disk(current_drive()); path.empty() && disk != nullptr) {
         list_image(*disk);
@@ -146,7 +146,7 @@ void command_xdir(CommandProcessor&, const CommandArgument& argument) {
     }
 }
 
-void command_xtype(CommandProcessor&, const CommandArgument& argument) {
+void command_xtype(CommandProcessor&, Bdos&, const CommandArgument& argument) {
     std::string path = host_path(argument);
     if (path.empty()) {
         out_line("Wrong command syntax!\n");

@@ -33,7 +33,7 @@ uint32_t load_limit() {
 
 }  // namespace
 
-void load_program(const char* rest) {
+void load_program(Bdos& bdos, const char* rest) {
     if ((bdos_call(bdos, 15, DEFAULT_FCB) & 0xFF) > 3) {
         err_printf("Error opening file!\n");
         note_failure(EXIT_NOT_LOADED);
@@ -51,7 +51,7 @@ void load_program(const char* rest) {
     // The read that meets the end of the file advances the offset too, so a
     // program of 468 records is the largest that starts.
     if (TPA_START + offset < limit) {
-        start_program(rest);
+        start_program(bdos, rest);
     }
     err_printf("Program too large!\n");
     note_failure(EXIT_NOT_LOADED);
@@ -60,7 +60,7 @@ void load_program(const char* rest) {
 
 // The tail is the rest of the line after the command name as it was typed,
 // starting with its blank: programs for CP/M 2.2 look for that blank.
-void start_program(const char* rest) {
+void start_program(Bdos& bdos, const char* rest) {
     size_t length = std::strlen(rest);
     if (length > TAIL_MAX) length = TAIL_MAX;
     // The tail may lie in the command buffer; copy it before the FCBs are written.

@@ -109,7 +109,7 @@ bool remove_submit_file() {
 
 }  // namespace
 
-bool read_submit_line() {
+bool read_submit_line(Bdos& bdos) {
     uint8_t record[RECORD_SIZE];
     Taken taken = take_last_record(record);
     if (taken == Taken::stuck) {
@@ -121,7 +121,7 @@ bool read_submit_line() {
     uint8_t count = record[0] > SUBMIT_LINE_MAX ? SUBMIT_LINE_MAX : record[0];
     std::memcpy(&ram[CMD_BUFFER + 2], &record[1], count);
     ram[CMD_BUFFER + 1] = count;
-    ccp_echo_line(reinterpret_cast<const char*>(&record[1]), count);
+    ccp_echo_line(bdos, reinterpret_cast<const char*>(&record[1]), count);
     // Ctrl-C typed ahead of the line ends the batch; any other key stays for
     // whoever reads the console next.
     if (typed_ahead_check(bdos) != 0 && bdos.lookahead_key == CTRL_C) {

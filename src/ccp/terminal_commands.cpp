@@ -42,7 +42,7 @@ std::string recognised_note() {
     return std::string(", recognised ") + terminal_name(console_last_recognised());
 }
 
-void command_term(CommandProcessor&, const CommandArgument& argument) {
+void command_term(CommandProcessor&, Bdos&, const CommandArgument& argument) {
     std::string name = first_word(argument.as_typed);
     if (!name.empty() && find_terminal(name.c_str()) >= 0) {
         console_set_terminal(find_terminal(name.c_str()));
@@ -52,7 +52,7 @@ void command_term(CommandProcessor&, const CommandArgument& argument) {
            console_set_terminal, recognised_note());
 }
 
-void command_keys(CommandProcessor&, const CommandArgument& argument) {
+void command_keys(CommandProcessor&, Bdos&, const CommandArgument& argument) {
     std::string name = first_word(argument.as_typed);
     bool backspace = find_backspace(name.c_str()) >= 0;
     choose(backspace ? "" : name, "Keys", KEY_MAP_COUNT, key_map_name, find_key_map, host_key_map,

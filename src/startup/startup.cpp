@@ -210,7 +210,9 @@ int cpmhost_main(int argc, const char* const* argv) {
     // would add lines nobody asked for.
     std::string script_name = settings.script.value_or(DEFAULT_SCRIPT);
     const char* script = command_given && !settings.script ? nullptr : script_name.c_str();
+    // The run's records: the command processor and the BDOS it calls.
     CommandProcessor ccp;
+    Bdos bdos;
     ccp_set_shell_command(ccp, command_given, command);
     machine.exit_status = EXIT_ALL_DONE;
     host_get_current_directory(&machine.start_directory);
@@ -230,7 +232,7 @@ int cpmhost_main(int argc, const char* const* argv) {
             if (rewind_script) ccp.autoexec_path = script;
             err_printf("%s\n%s\n", TITLE, RIGHTS);
             host_console_open();
-            cold_boot(ccp);
+            cold_boot(ccp, bdos);
         } catch (const RestartPoint&) {
             // BIOS BOOT, the break (Ctrl-]), "reset" or an illegal call:
             // everything from the start banner on runs again. The break and a

@@ -46,8 +46,9 @@ std::string printed_fcb_name(uint8_t drive, const char* name_and_type, int flags
     ram[0x0200] = drive;
     std::memcpy(&ram[0x0201], name_and_type, 11);
     console.column = 0;
+    Bdos bdos;
     streams_capture_start();
-    print_fcb_name(0x0200, flags);
+    print_fcb_name(bdos, 0x0200, flags);
     streams_capture_stop();
     return streams_captured_out();
 }
@@ -105,7 +106,7 @@ TEST_F(StartProgram, BuildsTheTailAndBothFcbs) {
         load({0xC9});
         std::memset(&ram[DEFAULT_FCB], 0xEE, 0x0100 - DEFAULT_FCB);
         streams_capture_start();
-        EXPECT_THROW(start_program(c.rest), WarmRestartPoint) << c.rest;
+        EXPECT_THROW(start_program(bdos, c.rest), WarmRestartPoint) << c.rest;
         streams_capture_stop();
         // The length, the text, then a NUL.
         size_t length = std::strlen(c.tail);

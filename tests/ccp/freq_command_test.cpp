@@ -18,7 +18,7 @@ protected:
 
     std::string freq_report(const char* argument = "") {
         streams_capture_start();
-        command_freq(ccp, CommandArgument{argument, argument, argument});
+        command_freq(ccp, bdos, CommandArgument{argument, argument, argument});
         streams_capture_stop();
         return streams_captured_err();
     }

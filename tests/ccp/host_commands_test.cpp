@@ -38,11 +38,12 @@ TEST(HostCommands, CtrlRightBracketBreaksOffXtypeAndXdir) {
         {command_xdir, root + "/many", "file99"},  // sorted: file99 after file199
     };
     CommandProcessor ccp;
+    Bdos bdos;
     for (const Case& c : cases) {
         host_script_terminal_keys("\x1d");
         CommandArgument argument{c.path.c_str(), c.path.c_str(), c.path.c_str()};
         streams_capture_start();
-        EXPECT_THROW(c.command(ccp, argument), RestartPoint) << c.path;
+        EXPECT_THROW(c.command(ccp, bdos, argument), RestartPoint) << c.path;
         streams_capture_stop();
         std::string out = streams_captured_out();
         EXPECT_EQ(out.find(c.last), std::string::npos) << c.path;

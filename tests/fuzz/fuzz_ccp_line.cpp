@@ -189,13 +189,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     machine.freq_khz = START_FREQ_KHZ;
     host_full_speed_set(true);
     CommandProcessor ccp;
+    Bdos bdos;
     ccp.autoexec_path = script_name.c_str();
     host_script_keys("");
     streams_capture_start();
     bool write_vectors = true;
     for (int activation = 0; activation < 16; ++activation) {
         try {
-            write_vectors = ccp_activation(ccp, write_vectors);
+            write_vectors = ccp_activation(ccp, bdos, write_vectors);
         } catch (const RestartPoint&) {
             break;
         } catch (const ProcessExit&) {
