@@ -121,6 +121,12 @@ void disk_image_close(DiskImage* image) {
     }
 }
 
+bool disk_image_is_file(const DiskImage& image, const std::string& path) {
+    struct stat held, named;
+    return image.lock_descriptor >= 0 && fstat(image.lock_descriptor, &held) == 0 &&
+           stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 bool disk_image_read(DiskImage* image, uint32_t sector, uint8_t* buffer) {
     if (image->driver == nullptr || sector >= sector_count(*image)) return false;
     if (image->raw && sector_offset(*image, sector) + image->geometry.sector_size > image->file_size) {

@@ -46,6 +46,8 @@ extern const char* const DISK_IMAGE_IN_USE_WRITABLE;
 bool disk_image_open(const std::string& path, const DiskGeometry& geometry, bool read_only,
                      uint64_t minimum_bytes, DiskImage* image, std::string* error);
 void disk_image_close(DiskImage* image);
+// Whether the open image is the file at `path` (through any name or link).
+bool disk_image_is_file(const DiskImage& image, const std::string& path);
 
 // One whole sector. A sector past the end of a short raw image reads as
 // freshly formatted (0xE5). A write reaches the file before the call returns.

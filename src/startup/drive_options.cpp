@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "bdos/cpm_disk.h"
 #include "bdos/drives.h"
 #include "bdos/image_drives.h"
 #include "console/streams.h"
@@ -41,6 +42,13 @@ bool set_up(uint8_t drive, DriveMapping* mapping, std::string* error, bool* in_u
     }
     if (image_drive_mount(drive, mapping->image, mapping->format, mapping->read_only, error)) return true;
     *in_use = *error == DISK_IMAGE_IN_USE || *error == DISK_IMAGE_IN_USE_WRITABLE;
+    // The mount that holds it may be one of this session's own drives.
+    for (uint8_t other = 0; *in_use && other < drive; ++other) {
+        CpmDisk* disk = image_disk(other);
+        if (disk != nullptr && disk_image_is_file(disk->image, mapping->image)) {
+            *error = std::string("drive ") + char('A' + other) + ": has it mounted";
+        }
+    }
     return false;
 }
 

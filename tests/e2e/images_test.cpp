@@ -160,6 +160,7 @@ TEST_F(Images, DriveOptionsAndTheirFailures) {
     std::string small_before = read_file(small);
     std::filesystem::create_directory(disk_.file("e-dir"));
     write_file(disk_.file("e-dir/e.txt"), "e");
+    const std::string own_mount = "Drive D: " + good + ": drive C: has it mounted\n";
     const struct {
         std::vector<std::string> arguments;
         int status;
@@ -177,6 +178,8 @@ TEST_F(Images, DriveOptionsAndTheirFailures) {
         {{"-d", "C=e-dir:ibm-3740", "dir"}, 2, "e-dir: not a regular file", nullptr},
         {{"-d", "C=" + good + ":ibm-3740", "-d", "D=" + good + ":ibm-3740", "dir d:"}, 0,
          "Drive D: is not mounted", nullptr},
+        {{"-d", "C=" + good + ":ibm-3740", "-d", "D=" + good + ":ibm-3740:ro", "dir d:"}, 0,
+         own_mount.c_str(), nullptr},
         {{"dir e:"}, 0, "Drive E: does not exist", nullptr},
     };
     for (const auto& c : cases) {
