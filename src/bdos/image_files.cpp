@@ -218,6 +218,26 @@ uint8_t write_current(CpmDisk& disk, uint8_t* fcb, uint8_t user, const uint8_t* 
     return commit_extent(disk, fcb, user) ? 0 : NOTHING_WRITTEN;
 }
 
+// Lowers the records entry `index` holds to `records`: its extent byte and
+// record count say so, and the blocks no record reaches any more are freed.
+bool shorten_entry(CpmDisk& disk, uint32_t index, uint32_t records) {
+    uint8_t* entry = cpm_entry(disk, index);
+    uint32_t last = records == 0 ? 0 : (records - 1) / RECORDS_PER_EXTENT;  // the entry's last extent
+    entry[ENTRY_EX] = uint8_t((entry[ENTRY_EX] & ~disk.dpb.exm) | last);
+    entry[ENTRY_RC] = uint8_t(records - last * RECORDS_PER_EXTENT);
+    uint32_t per_block = cpm_disk_records_per_block(disk);
+    for (uint32_t slot = (records + per_block - 1) / per_block; slot < cpm_disk_blocks_per_entry(disk); ++slot) {
+        cpm_set_block(disk, entry + ENTRY_BLOCKS, slot, 0);
+    }
+    bool written = cpm_disk_write_entry(disk, index);
+    cpm_disk_build_allocation(disk);
+    return written;
+}
+
+uint32_t entry_records(const CpmDisk& disk, const uint8_t* entry) {
+    return uint32_t(entry[ENTRY_EX] & disk.dpb.exm) * RECORDS_PER_EXTENT + entry[ENTRY_RC];
+}
+
 uint8_t deliver_entry(CpmDisk& disk, uint32_t index, uint8_t* dma) {
     uint32_t first = index & ~3u;
     std::memcpy(dma, cpm_entry(disk, first), CPM_RECORD);
@@ -277,12 +297,23 @@ uint8_t image_open(CpmDisk& disk, uint8_t* fcb, uint8_t user) {
     return uint8_t(index & 3);
 }
 
-// Every write has put its extent's entry on the disk already, so close only
-// says whether the file is there: the FCB's own block numbers and record
-// count, which a program may have changed, never reach the directory.
+// Every write has put its extent's entry on the disk already, so close says
+// whether the file is there and records one change only: a record count the
+// program lowered in the FCB of the entry's last extent, with s2 marking the
+// FCB changed, shortens the file, as CP/M's close records it (a line feeder
+// such as XSUB takes a line off $$$.SUB that way). The FCB's own block
+// numbers never reach the directory.
 uint8_t image_close(CpmDisk& disk, uint8_t* fcb, uint8_t user) {
     int index = find_entry(disk, fcb, user, Compare::name_and_extent);
-    return index == NOT_FOUND ? RESULT_NOT_FOUND : uint8_t(index & 3);
+    if (index == NOT_FOUND) return RESULT_NOT_FOUND;
+    const uint8_t* entry = cpm_entry(disk, uint32_t(index));
+    bool lowered = (fcb[FCB_S2] & UNWRITTEN) == 0 && (fcb[FCB_EX] & EXTENT_BITS) == (entry[ENTRY_EX] & EXTENT_BITS) &&
+                   fcb[FCB_RC] < entry[ENTRY_RC];
+    if (lowered && !cpm_disk_read_only(disk) && !is_read_only_file(entry)) {
+        uint32_t records = entry_records(disk, entry) - entry[ENTRY_RC] + fcb[FCB_RC];
+        if (!shorten_entry(disk, uint32_t(index), records)) return RESULT_NOT_FOUND;
+    }
+    return uint8_t(index & 3);
 }
 
 uint8_t image_delete(CpmDisk& disk, const uint8_t* fcb, uint8_t user) {
@@ -471,20 +502,11 @@ uint8_t image_cut_last_record(CpmDisk& disk, const uint8_t* fcb, uint8_t user) {
     if (last == NOT_FOUND || refused) return RESULT_NOT_FOUND;
     uint8_t* entry = cpm_entry(disk, uint32_t(last));
     bool first = (entry[ENTRY_EX] & ~disk.dpb.exm & EXTENT_BITS) == 0 && (entry[ENTRY_S2] & MODULE_BITS) == 0;
-    uint32_t records = uint32_t(entry[ENTRY_EX] & disk.dpb.exm) * RECORDS_PER_EXTENT + entry[ENTRY_RC];
+    uint32_t records = entry_records(disk, entry);
     if (records == 0) return RESULT_NOT_FOUND;  // an empty file, or an extent without records
     --records;
-    uint32_t in_entry = records == 0 ? 0 : (records - 1) / RECORDS_PER_EXTENT;  // the entry's last extent
-    entry[ENTRY_EX] = uint8_t((entry[ENTRY_EX] & ~disk.dpb.exm) | in_entry);
-    entry[ENTRY_RC] = uint8_t(records - in_entry * RECORDS_PER_EXTENT);
-    uint32_t per_block = cpm_disk_records_per_block(disk);
-    for (uint32_t slot = (records + per_block - 1) / per_block; slot < cpm_disk_blocks_per_entry(disk); ++slot) {
-        cpm_set_block(disk, entry + ENTRY_BLOCKS, slot, 0);
-    }
     if (records == 0 && !first) entry[ENTRY_USER] = CPM_DELETED;
-    bool written = cpm_disk_write_entry(disk, uint32_t(last));
-    cpm_disk_build_allocation(disk);
-    return written ? 0 : RESULT_NOT_FOUND;
+    return shorten_entry(disk, uint32_t(last), records) ? 0 : RESULT_NOT_FOUND;
 }
 
 void image_set_random_record(uint8_t* fcb) {

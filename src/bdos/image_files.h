@@ -9,8 +9,9 @@
 // loses no record a program was told was written, and the image stays clean
 // without a close. So the directory, not the FCB, says which blocks hold a
 // file: a transfer takes its extent's blocks from the entry, and close
-// writes nothing. An FCB whose bytes 16 to 31 a program changed can reach no
-// other file's blocks, and the disk stays sound whatever FCBs it is given.
+// writes nothing but a lowered record count of the file's last extent. An FCB
+// whose bytes 16 to 31 a program changed can reach no other file's blocks,
+// and the disk stays sound whatever FCBs it is given.
 //
 // The FCB and DMA buffer are 36 and 128 bytes of the caller's. Results are
 // CP/M 2.2's: 0 to 3 the directory code, 0xFF not found, and for transfers

@@ -258,6 +258,45 @@ TEST_P(ImageFormatTest, CuttingTheLastRecordsShortensTheFileAndFreesItsBlocks) {
     EXPECT_EQ(image_cut_last_record(disk_, TestFcb("CUT.DAT"), 0), 0xFF) << "a read-only file";
 }
 
+// Close records a record count the program lowered in its FCB of the file's
+// last extent, once s2 marks the FCB changed (as a line feeder takes a line
+// off $$$.SUB); any other FCB a program closes leaves the file as it is.
+TEST_P(ImageFormatTest, CloseRecordsALoweredRecordCountOnly) {
+    const char* format = GetParam().format;
+    const struct {
+        const char* name;
+        bool changed;   // s2 cleared by the program
+        int rc_change;  // added to the rc that open gave
+        uint32_t size;  // records afterwards, of 10
+    } cases[] = {
+        {"lowered", true, -3, 7},
+        {"lowered to none", true, -10, 0},
+        {"lowered, s2 as open left it", false, -3, 10},
+        {"raised", true, +5, 10},
+    };
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string image = make_image(format, "close" + std::to_string(++made) + ".img");
+        mount(format, image);
+        uint32_t free_empty = cpm_free_block_count(disk_);
+        write_new("SHORT.SUB", pattern_bytes(10 * CPM_RECORD));
+        TestFcb fcb("SHORT.SUB");
+        ASSERT_LE(image_open(disk_, fcb, 0), 3);
+        if (c.changed) fcb[FCB_S2] = 0;
+        fcb[FCB_RC] = uint8_t(fcb[FCB_RC] + c.rc_change);
+        EXPECT_LE(image_close(disk_, fcb, 0), 3);
+        TestFcb size("SHORT.SUB");
+        EXPECT_EQ(image_file_size(disk_, size, 0), 0);
+        EXPECT_EQ(size.random(), c.size);
+        uint32_t per_block = cpm_disk_records_per_block(disk_);
+        EXPECT_EQ(cpm_free_block_count(disk_), free_empty - (c.size + per_block - 1) / per_block);
+        EXPECT_SAME_BYTES(get(format, image, "0:short.sub"), pattern_bytes(10 * CPM_RECORD).substr(0, c.size * CPM_RECORD));
+        expect_clean(format, image);
+        cpm_disk_unmount(&disk_);
+    }
+}
+
 TEST_P(ImageFormatTest, SearchDeliversDirectoryRecordsAndEveryEntryForAQuestionMarkDrive) {
     const char* format = GetParam().format;
     std::string image = make_image(format);

@@ -254,5 +254,33 @@ TEST_F(Images, ABatchOnAnImageDriveARunsAndDisappears) {
     }
 }
 
+// A line feeder (as XSUB) on an image drive A: takes its lines off $$$.SUB
+// by lowering the record count and closing, so each line is fed once.
+TEST_F(Images, ALineFeederOnAnImageDriveAFeedsEachLineOnce) {
+    std::string path = image("ibm-3740");
+    for (const char* program : {"LFEED", "LINEIN", "ROVEC"}) {
+        put("ibm-3740", path, std::string(TEST_PROGRAMS_DIR) + "/" + program + ".COM", "0:");
+    }
+    std::string batch;
+    const char* lines[] = {"lfeed", "linein", "HELLO FEEDER", "END", "rovec"};
+    for (int i = 4; i >= 0; --i) {  // the last line first, as SUBMIT writes it
+        std::string record(128, '\0');
+        record[0] = char(std::string(lines[i]).size());
+        record.replace(1, record[0], lines[i]);
+        batch += record;
+    }
+    write_file(disk_.file("batch.sub"), batch);
+    put("ibm-3740", path, disk_.file("batch.sub"), "'0:$$$.sub'");
+    RunOptions options;
+    options.arguments = {"-d", "A=" + path + ":ibm-3740"};
+    options.input = "exit\r";
+    options.timeout_seconds = 10;
+    RunResult ran = run_cpmhost(disk_.path(), options);
+    EXPECT_EQ(count_of(ran.out, "=[HELLO FEEDER] ok"), 1) << ran.out.substr(0, 2000);
+    EXPECT_NE(ran.out.find("lines:02"), std::string::npos) << ran.out.substr(0, 2000);
+    EXPECT_EQ(shell("cpmls -f ibm-3740 " + path).output, "0:\nlfeed.com\nlinein.com\nrovec.com\n");
+    EXPECT_EQ(fsck_problems("ibm-3740", path), "");
+}
+
 }  // namespace
 }  // namespace cpmhost_test
