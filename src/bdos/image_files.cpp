@@ -234,6 +234,10 @@ bool shorten_entry(CpmDisk& disk, uint32_t index, uint32_t records) {
     return written;
 }
 
+uint32_t entry_extent(const uint8_t* entry) {
+    return uint32_t(entry[ENTRY_S2] & MODULE_BITS) * (EXTENT_BITS + 1) + (entry[ENTRY_EX] & EXTENT_BITS);
+}
+
 uint32_t entry_records(const CpmDisk& disk, const uint8_t* entry) {
     return uint32_t(entry[ENTRY_EX] & disk.dpb.exm) * RECORDS_PER_EXTENT + entry[ENTRY_RC];
 }
@@ -309,6 +313,11 @@ uint8_t image_close(CpmDisk& disk, uint8_t* fcb, uint8_t user) {
     const uint8_t* entry = cpm_entry(disk, uint32_t(index));
     bool lowered = (fcb[FCB_S2] & UNWRITTEN) == 0 && (fcb[FCB_EX] & EXTENT_BITS) == (entry[ENTRY_EX] & EXTENT_BITS) &&
                    fcb[FCB_RC] < entry[ENTRY_RC];
+    // Only the file's last entry: a lowered count in an earlier one would
+    // leave the file with a gap before its later extents.
+    each_entry_of(disk, fcb, user, [&](uint32_t, uint8_t* other) {
+        if (entry_extent(other) > entry_extent(entry)) lowered = false;
+    });
     if (lowered && !cpm_disk_read_only(disk) && !is_read_only_file(entry)) {
         uint32_t records = entry_records(disk, entry) - entry[ENTRY_RC] + fcb[FCB_RC];
         if (!shorten_entry(disk, uint32_t(index), records)) return RESULT_NOT_FOUND;
@@ -483,14 +492,6 @@ uint8_t image_file_size(CpmDisk& disk, uint8_t* fcb, uint8_t user) {
     fcb[FCB_R2] = uint8_t(size >> 16);
     return any ? 0 : RESULT_NOT_FOUND;
 }
-
-namespace {
-
-uint32_t entry_extent(const uint8_t* entry) {
-    return uint32_t(entry[ENTRY_S2] & MODULE_BITS) * (EXTENT_BITS + 1) + (entry[ENTRY_EX] & EXTENT_BITS);
-}
-
-}  // namespace
 
 uint8_t image_cut_last_record(CpmDisk& disk, const uint8_t* fcb, uint8_t user) {
     bool refused = cpm_disk_read_only(disk);

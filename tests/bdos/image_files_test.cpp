@@ -263,16 +263,19 @@ TEST_P(ImageFormatTest, CuttingTheLastRecordsShortensTheFileAndFreesItsBlocks) {
 // off $$$.SUB); any other FCB a program closes leaves the file as it is.
 TEST_P(ImageFormatTest, CloseRecordsALoweredRecordCountOnly) {
     const char* format = GetParam().format;
+    const uint32_t several = GetParam().records;  // several extents: open gives the first
     const struct {
         const char* name;
-        bool changed;   // s2 cleared by the program
-        int rc_change;  // added to the rc that open gave
-        uint32_t size;  // records afterwards, of 10
+        uint32_t records;  // the file's
+        bool changed;      // s2 cleared by the program
+        int rc_change;     // added to the rc that open gave
+        uint32_t size;     // records afterwards
     } cases[] = {
-        {"lowered", true, -3, 7},
-        {"lowered to none", true, -10, 0},
-        {"lowered, s2 as open left it", false, -3, 10},
-        {"raised", true, +5, 10},
+        {"lowered", 10, true, -3, 7},
+        {"lowered to none", 10, true, -10, 0},
+        {"lowered, s2 as open left it", 10, false, -3, 10},
+        {"raised", 10, true, +5, 10},
+        {"lowered in an extent before the last", several, true, -3, several},
     };
     int made = 0;
     for (const auto& c : cases) {
@@ -280,7 +283,7 @@ TEST_P(ImageFormatTest, CloseRecordsALoweredRecordCountOnly) {
         std::string image = make_image(format, "close" + std::to_string(++made) + ".img");
         mount(format, image);
         uint32_t free_empty = cpm_free_block_count(disk_);
-        write_new("SHORT.SUB", pattern_bytes(10 * CPM_RECORD));
+        write_new("SHORT.SUB", pattern_bytes(c.records * CPM_RECORD));
         TestFcb fcb("SHORT.SUB");
         ASSERT_LE(image_open(disk_, fcb, 0), 3);
         if (c.changed) fcb[FCB_S2] = 0;
@@ -289,9 +292,10 @@ TEST_P(ImageFormatTest, CloseRecordsALoweredRecordCountOnly) {
         TestFcb size("SHORT.SUB");
         EXPECT_EQ(image_file_size(disk_, size, 0), 0);
         EXPECT_EQ(size.random(), c.size);
+        EXPECT_EQ(read_all("SHORT.SUB").size(), c.size * CPM_RECORD);
         uint32_t per_block = cpm_disk_records_per_block(disk_);
         EXPECT_EQ(cpm_free_block_count(disk_), free_empty - (c.size + per_block - 1) / per_block);
-        EXPECT_SAME_BYTES(get(format, image, "0:short.sub"), pattern_bytes(10 * CPM_RECORD).substr(0, c.size * CPM_RECORD));
+        EXPECT_SAME_BYTES(get(format, image, "0:short.sub"), pattern_bytes(c.records * CPM_RECORD).substr(0, c.size * CPM_RECORD));
         expect_clean(format, image);
         cpm_disk_unmount(&disk_);
     }
