@@ -53,9 +53,9 @@ const std::string& large_drive(int files) {
 
 void enter_large_drive(int files = FILES) {
     host_set_current_directory(large_drive(files).c_str());
-    drives.reset(large_drive(files));
+    bdos.drives.reset(large_drive(files));
     ram[DRIVE_USER_ADDR] = 0;
-    write_system_vectors();
+    write_system_vectors(bdos.drives);
     set_dma(DEFAULT_DMA);
 }
 

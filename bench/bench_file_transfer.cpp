@@ -42,9 +42,9 @@ const std::string& scratch_drive() {
 
 void enter_drive() {
     host_set_current_directory(scratch_drive().c_str());
-    drives.reset(scratch_drive());
+    bdos.drives.reset(scratch_drive());
     ram[DRIVE_USER_ADDR] = 0;
-    write_system_vectors();
+    write_system_vectors(bdos.drives);
     set_dma(DEFAULT_DMA);
     for (int i = 0; i < RECORD_SIZE; ++i) ram[DEFAULT_DMA + i] = uint8_t('a' + i % 26);
 }

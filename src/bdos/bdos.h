@@ -5,9 +5,11 @@
 #include "bdos/drives.h"
 #include "bdos/search.h"
 
-// The BDOS's state for the whole process, beside the drives (drives.h) and
-// the files and searches programs have bound (host_objects.h).
+// The BDOS's state: the drives (drives.h), the console's keys and echo, the
+// return code and the program's search. The files and searches programs have
+// bound are the host objects' (host_objects.h).
 struct Bdos {
+    Drives drives;
     uint8_t lookahead_key = 0;  // a key read by the break check, kept for the next input
     uint8_t previous_key = 0;   // the last key taken by any reader: a CR there pairs with an LF next
     bool list_echo = false;     // console output also goes to the list device
@@ -44,18 +46,18 @@ void console_start_line(Bdos& bdos);
 [[noreturn]] void illegal_call(Bdos& bdos, const char* name);
 
 // Drives (drives.h holds their state).
-uint16_t select_drive(uint8_t drive);
+uint16_t select_drive(Drives& drives, uint8_t drive);
 // Adds the drive to the login vector, as every selection and file call does.
-void log_in_drive(uint8_t drive);
+void log_in_drive(Drives& drives, uint8_t drive);
 // The disk reset of every warm boot: no drive read-only, drive A: and the
 // current drive logged in.
-void reset_drive_vectors();
+void reset_drive_vectors(Drives& drives);
 void set_dma(uint16_t address);
 // The drive's directory for a file call, which logs the drive in as a
 // selection would; null, with the note a selection gives, when it cannot be
 // opened.
 struct ListedDirectory;
-ListedDirectory* use_drive(uint8_t drive);
+ListedDirectory* use_drive(Drives& drives, uint8_t drive);
 
 // Files.
 char* make_upper(char* text);

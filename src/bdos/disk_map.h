@@ -57,4 +57,4 @@ void disk_directory_entry(const DiskFile& file, uint32_t index, uint8_t* entry);
 // Writes the disk parameter header and block that SELDSK and function 31
 // point to: the DPB is the disk above, so programs that size the disk from
 // it agree with the allocation vector and the directory entries.
-void write_disk_parameters();
+void write_disk_parameters(Drives& drives);

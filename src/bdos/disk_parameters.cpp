@@ -30,8 +30,8 @@ void write_disk_parameter_block() {
 
 }  // namespace
 
-void write_disk_parameters() {
+void write_disk_parameters(Drives& drives) {
     for (int word = 0; word < 8; ++word) ram_set_word(uint16_t(DPH_ADDR + 2 * word), DPH_IMAGE[word]);
     write_disk_parameter_block();
-    write_image_disk_parameters();
+    write_image_disk_parameters(drives);
 }

@@ -14,7 +14,7 @@ namespace {
 std::map<std::string, ListedDirectory>& directories = *new std::map<std::string, ListedDirectory>;
 
 // Directories no drive shows any more are closed.
-void close_unused() {
+void close_unused(Drives& drives) {
     for (auto it = directories.begin(); it != directories.end();) {
         bool shown = false;
         for (const Drive& drive : drives.drive) shown = shown || drive.path == it->first;
@@ -27,10 +27,10 @@ void close_unused() {
     }
 }
 
-ListedDirectory* open_directory(const std::string& path) {
+ListedDirectory* open_directory(Drives& drives, const std::string& path) {
     auto found = directories.find(path);
     if (found != directories.end()) return &found->second;
-    if (directories.size() >= DRIVE_COUNT) close_unused();
+    if (directories.size() >= DRIVE_COUNT) close_unused(drives);
     ListedDirectory directory;
     directory.path = path;
     if (!host_directory_open(host_process_directory(), path.c_str(), &directory.handle)) return nullptr;
@@ -49,28 +49,28 @@ ListedDirectory* refreshed(ListedDirectory* directory) {
 
 }  // namespace
 
-ListedDirectory* listed_directory(const std::string& path) {
-    ListedDirectory* directory = open_directory(path);
+ListedDirectory* listed_directory(Drives& drives, const std::string& path) {
+    ListedDirectory* directory = open_directory(drives, path);
     // A directory removed while it was held open: the path may lead to a new one.
     if (directory != nullptr && directory->listing.built && directory->listing.stamp.links == 0) {
         close_directory(directory);
-        directory = open_directory(path);
+        directory = open_directory(drives, path);
     }
     return refreshed(directory);
 }
 
-ListedDirectory* drive_directory(uint8_t drive) {
+ListedDirectory* drive_directory(Drives& drives, uint8_t drive) {
     // An image drive, and a drive that does not exist, have no directory.
     if (drive >= DRIVE_COUNT || drives.drive[drive].path.empty()) return nullptr;
-    return listed_directory(drives.drive[drive].path);
+    return listed_directory(drives, drives.drive[drive].path);
 }
 
-ListedDirectory* drive_directory_checked(uint8_t drive) {
+ListedDirectory* drive_directory_checked(Drives& drives, uint8_t drive) {
     if (drive >= DRIVE_COUNT || drives.drive[drive].path.empty()) return nullptr;
-    ListedDirectory* directory = open_directory(drives.drive[drive].path);
+    ListedDirectory* directory = open_directory(drives, drives.drive[drive].path);
     if (directory != nullptr && !host_directory_still_at(directory->handle, directory->path.c_str())) {
         close_directory(directory);
-        directory = open_directory(drives.drive[drive].path);
+        directory = open_directory(drives, drives.drive[drive].path);
     }
     return refreshed(directory);
 }
@@ -79,16 +79,16 @@ std::string area_path(const std::string& drive_path, uint8_t user) {
     return user == 0 ? drive_path : drive_path + "/" + std::to_string(user);
 }
 
-ListedDirectory* area_directory(uint8_t drive, uint8_t user, bool make) {
-    if (user == 0) return drive_directory(drive);
+ListedDirectory* area_directory(Drives& drives, uint8_t drive, uint8_t user, bool make) {
+    if (user == 0) return drive_directory(drives, drive);
     if (user >= USER_AREAS) return nullptr;
-    ListedDirectory* parent = drive_directory(drive);
+    ListedDirectory* parent = drive_directory(drives, drive);
     if (parent == nullptr) return nullptr;
     std::string path = area_path(parent->path, user);
-    ListedDirectory* area = listed_directory(path);
+    ListedDirectory* area = listed_directory(drives, path);
     if (area != nullptr || !make) return area;
     if (!host_directory_make(parent->handle, std::to_string(user).c_str())) return nullptr;
-    return listed_directory(path);
+    return listed_directory(drives, path);
 }
 
 void drive_directories_close() {

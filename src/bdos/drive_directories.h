@@ -12,6 +12,8 @@
 #include "host/directory_handle.h"
 #include "host/files.h"
 
+struct Drives;
+
 struct ListedDirectory {
     std::string path;
     HostDirectory handle;
@@ -20,22 +22,22 @@ struct ListedDirectory {
 
 // The drive's directory with its listing brought up to date; null when the
 // drive does not exist (above D:) or its directory cannot be opened.
-ListedDirectory* drive_directory(uint8_t drive);
+ListedDirectory* drive_directory(Drives& drives, uint8_t drive);
 // The same, opened afresh when the path no longer leads to the directory held
 // open (it was removed, or replaced): what selecting a drive asks.
-ListedDirectory* drive_directory_checked(uint8_t drive);
+ListedDirectory* drive_directory_checked(Drives& drives, uint8_t drive);
 // The directory of user area `user` of a directory drive: the drive's own
 // for user 0, its subdirectory named by the number for users 1 to 15 (made
 // first when `make` and it is not there yet). Null for an image drive, a
 // drive that does not exist, an area that is not there, and users 16 to 31,
 // which have no area.
-ListedDirectory* area_directory(uint8_t drive, uint8_t user, bool make);
+ListedDirectory* area_directory(Drives& drives, uint8_t drive, uint8_t user, bool make);
 // Where a drive's user area lies.
 std::string area_path(const std::string& drive_path, uint8_t user);
 constexpr uint8_t USER_AREAS = 16;
 // The directory at that path (held open while a drive shows it), its listing
 // brought up to date; null when it cannot be opened.
-ListedDirectory* listed_directory(const std::string& path);
+ListedDirectory* listed_directory(Drives& drives, const std::string& path);
 // Closes every directory held open (for tests, and when the drives change).
 void drive_directories_close();
 

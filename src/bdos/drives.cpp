@@ -10,7 +10,6 @@
 #include "console/streams.h"
 #include "machine/machine.h"
 
-Drives drives;
 
 namespace {
 
@@ -24,9 +23,9 @@ const char DRIVE_MISSING[] = "Drive %c: does not exist; the drive stays as it wa
 bool selection_note_wanted() { return !machine.program_running || diagnostics_visible(); }
 
 // Why a drive cannot be used: it does not exist, or its directory cannot be entered.
-void note_unusable(uint8_t drive) {
+void note_unusable(Drives& drives, uint8_t drive) {
     if (!selection_note_wanted() || drive >= DRIVE_COUNT) return;
-    if (drive_exists(drive)) {
+    if (drive_exists(drives, drive)) {
         err_printf(DRIVE_NOT_ENTERED, 'A' + drive, drives.drive[drive].path.c_str());
     } else {
         err_printf(DRIVE_MISSING, 'A' + drive);
@@ -35,74 +34,77 @@ void note_unusable(uint8_t drive) {
 
 }  // namespace
 
-uint16_t select_drive(uint8_t drive) {
-    if (!drive_exists(drive)) {
-        note_unusable(drive);
+uint16_t select_drive(Drives& drives, uint8_t drive) {
+    if (!drive_exists(drives, drive)) {
+        note_unusable(drives, drive);
         return 0;
     }
-    bool image = image_disk(drive) != nullptr;
+    bool image = image_disk(drives, drive) != nullptr;
     // A directory that cannot be opened leaves the drive as it was: files
     // must never land in another drive's directory.
-    if (!image && drive != current_drive() && drive_directory_checked(drive) == nullptr) {
-        note_unusable(drive);
+    if (!image && drive != drives.current && drive_directory_checked(drives, drive) == nullptr) {
+        note_unusable(drives, drive);
         return 0;
     }
     drives.current = drive;
     // A selected drive is logged in, as the CP/M 2.2 BDOS logs in every drive it selects.
-    log_in_drive(drive);
+    log_in_drive(drives, drive);
     if (image) {
-        write_image_allocation_vector(drive);
+        write_image_allocation_vector(drives, drive);
         return image_dph_address(drive);
     }
     return DPH_ADDR;
 }
 
-ListedDirectory* use_drive(uint8_t drive) {
-    ListedDirectory* directory = drive_directory(drive);
+ListedDirectory* use_drive(Drives& drives, uint8_t drive) {
+    ListedDirectory* directory = drive_directory(drives, drive);
     if (directory == nullptr) {
-        note_unusable(drive);
+        note_unusable(drives, drive);
         return nullptr;
     }
-    log_in_drive(drive);
+    log_in_drive(drives, drive);
     return directory;
 }
 
-void log_in_drive(uint8_t drive) {
+void log_in_drive(Drives& drives, uint8_t drive) {
     if (drive < DRIVE_COUNT) drives.login_vector = uint16_t(drives.login_vector | (1u << drive));
 }
 
-void reset_drive_vectors() {
+void reset_drive_vectors(Drives& drives) {
     drives.readonly_vector = 0;
     drives.login_vector = 0x0001;
-    log_in_drive(current_drive());
+    log_in_drive(drives, drives.current);
 }
 
 void set_dma(uint16_t address) { dma_address = address; }
 
 // 13
-uint16_t bdos_reset_disk_system(Bdos&, uint16_t) {
+uint16_t bdos_reset_disk_system(Bdos& bdos, uint16_t) {
+    Drives& drives = bdos.drives;
     if (machine.bdos_trace) err_printf("BDOS: reset disks\n");
     drives.readonly_vector = 0;
     drives.login_vector = 0x0001;
-    select_drive(0);
+    select_drive(drives, 0);
     return 0;
 }
 
 // 14: a drive above D: (which does not exist) and a drive whose directory
 // cannot be entered are select errors; the current drive stays.
-uint16_t bdos_select_disk(Bdos&, uint16_t de) {
+uint16_t bdos_select_disk(Bdos& bdos, uint16_t de) {
+    Drives& drives = bdos.drives;
     if (machine.bdos_trace) err_printf("BDOS: select disk %02X\n", unsigned(de));
-    return select_drive(uint8_t(de)) == 0 ? SELECT_ERROR : 0;
+    return select_drive(drives, uint8_t(de)) == 0 ? SELECT_ERROR : 0;
 }
 
 // 24
-uint16_t bdos_return_login_vector(Bdos&, uint16_t) { return drives.login_vector; }
+uint16_t bdos_return_login_vector(Bdos& bdos, uint16_t) { return bdos.drives.login_vector; }
 
 // 25
-uint16_t bdos_return_current_disk(Bdos&, uint16_t) { return current_drive(); }
+uint16_t bdos_return_current_disk(Bdos& bdos, uint16_t) { return bdos.drives.current; }
 
 // 26
-uint16_t bdos_set_dma_address(Bdos&, uint16_t de) {
+uint16_t bdos_set_dma_address(Bdos& bdos, uint16_t de) {
+    Drives& drives = bdos.drives;
     drives.dma = de;
     set_dma(de);
     return 0;
@@ -110,13 +112,14 @@ uint16_t bdos_set_dma_address(Bdos&, uint16_t de) {
 
 // 27: one allocation vector serves every drive; it is filled from the
 // current drive's directory and the host's free space each time it is asked for.
-uint16_t bdos_get_alloc_vector(Bdos&, uint16_t) {
-    if (image_disk(current_drive()) != nullptr) {
-        write_image_allocation_vector(current_drive());
+uint16_t bdos_get_alloc_vector(Bdos& bdos, uint16_t) {
+    Drives& drives = bdos.drives;
+    if (image_disk(drives, drives.current) != nullptr) {
+        write_image_allocation_vector(drives, drives.current);
         return ALV_ADDR;
     }
     DiskMap map;
-    ListedDirectory* directory = drive_directory(current_drive());
+    ListedDirectory* directory = drive_directory(drives, drives.current);
     if (directory != nullptr) disk_map_build(*directory, &map);
     uint8_t vector[DISK_ALV_SIZE];
     disk_allocation_vector(map, vector);
@@ -125,34 +128,37 @@ uint16_t bdos_get_alloc_vector(Bdos&, uint16_t) {
 }
 
 // 28: reported only; no write is ever refused because of it.
-uint16_t bdos_write_protect_disk(Bdos&, uint16_t) {
-    drives.readonly_vector = uint16_t(drives.readonly_vector | (1u << current_drive()));
+uint16_t bdos_write_protect_disk(Bdos& bdos, uint16_t) {
+    Drives& drives = bdos.drives;
+    drives.readonly_vector = uint16_t(drives.readonly_vector | (1u << drives.current));
     return 0;
 }
 
 // 29
-uint16_t bdos_get_readonly_vector(Bdos&, uint16_t) {
+uint16_t bdos_get_readonly_vector(Bdos& bdos, uint16_t) {
+    Drives& drives = bdos.drives;
     uint16_t vector = drives.readonly_vector;
     for (uint8_t drive = 0; drive < DRIVE_COUNT; ++drive) {
-        if (const CpmDisk* disk = image_disk(drive)) {
+        if (const CpmDisk* disk = image_disk(drives, drive)) {
             if (cpm_disk_read_only(*disk)) vector = uint16_t(vector | (1u << drive));
             continue;
         }
-        if (!drive_exists(drive)) continue;
-        ListedDirectory* directory = drive_directory(drive);
+        if (!drive_exists(drives, drive)) continue;
+        ListedDirectory* directory = drive_directory(drives, drive);
         if (directory == nullptr || !host_directory_is_writable(directory->handle)) vector = uint16_t(vector | (1u << drive));
     }
     return vector;
 }
 
 // 31: the directory drives share one disk parameter block; an image drive has its own.
-uint16_t bdos_get_dpb_address(Bdos&, uint16_t) {
-    return image_disk(current_drive()) != nullptr ? image_dpb_address(current_drive()) : DPB_ADDR;
+uint16_t bdos_get_dpb_address(Bdos& bdos, uint16_t) {
+    return image_disk(bdos.drives, bdos.drives.current) != nullptr ? image_dpb_address(bdos.drives.current) : DPB_ADDR;
 }
 
 // 32: the user number is stored and reported; the file functions ignore it.
 // CP/M 2.2 keeps its low five bits.
-uint16_t bdos_user_code(Bdos&, uint16_t de) {
+uint16_t bdos_user_code(Bdos& bdos, uint16_t de) {
+    Drives& drives = bdos.drives;
     uint8_t e = uint8_t(de);
     if (e == 0xFF) return drives.user;
     drives.user = uint8_t(e & USER_MASK);
@@ -160,7 +166,8 @@ uint16_t bdos_user_code(Bdos&, uint16_t de) {
 }
 
 // 37
-uint16_t bdos_reset_drive(Bdos&, uint16_t de) {
+uint16_t bdos_reset_drive(Bdos& bdos, uint16_t de) {
+    Drives& drives = bdos.drives;
     if (machine.bdos_trace) err_printf("BDOS: reset drive %04X\n", unsigned(de));
     drives.readonly_vector = uint16_t(drives.readonly_vector & ~de);
     drives.login_vector = uint16_t(drives.login_vector & ~de);

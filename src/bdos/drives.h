@@ -66,6 +66,3 @@ struct Drives {
     }
 };
 
-extern Drives drives;
-
-inline uint8_t current_drive() { return drives.current; }

@@ -58,9 +58,9 @@ bool fcb_name_is_sound(Fcb fcb, bool wildcards) {
     return field_is_sound(FCB_NAME, NAME_CHARS) && field_is_sound(FCB_TYPE, TYPE_CHARS);
 }
 
-FileKey fcb_file_key(Fcb fcb) {
+FileKey fcb_file_key(Drives& drives, Fcb fcb) {
     FileKey key;
-    key.drive = fcb[FCB_DR] == 0 ? current_drive() : uint8_t(fcb[FCB_DR] - 1);
+    key.drive = fcb[FCB_DR] == 0 ? drives.current : uint8_t(fcb[FCB_DR] - 1);
     for (int i = 0; i < FCB_NAME_BYTES; ++i) {
         uint8_t c = fcb[uint16_t(FCB_NAME + i)] & ~ATTRIBUTE_BIT;
         if (c >= 'a' && c <= 'z') c = uint8_t(c - 'a' + 'A');
@@ -104,18 +104,18 @@ uint32_t fcb_record_offset(uint8_t s2, uint8_t ex, uint8_t cr) {
 }
 
 
-ListedDirectory* fcb_directory(Fcb fcb, bool any_is_current, bool make_area) {
+ListedDirectory* fcb_directory(Drives& drives, Fcb fcb, bool any_is_current, bool make_area) {
     uint8_t dr = fcb[FCB_DR];
     bool current = dr == 0 || (any_is_current && dr == DRIVE_ANY);
     // A drive that does not exist: no file call may fall back on the
     // current drive's files (a copy to E: would delete its own source).
-    uint8_t drive = current ? current_drive() : uint8_t(dr - 1);
+    uint8_t drive = current ? drives.current : uint8_t(dr - 1);
     if (drive >= DRIVE_COUNT) return nullptr;
-    ListedDirectory* directory = use_drive(drive);
+    ListedDirectory* directory = use_drive(drives, drive);
     // The current user's area; a search with '?' as the drive byte starts
     // in user 0 and goes through every area.
     if (directory == nullptr || drives.user == 0 || dr == DRIVE_ANY) return directory;
-    return area_directory(drive, drives.user, make_area);
+    return area_directory(drives, drive, drives.user, make_area);
 }
 
 uint8_t extent_record_count(Fcb fcb, uint64_t file_size) {

@@ -6,6 +6,8 @@
 
 #include "machine/machine.h"
 
+struct Drives;
+
 // Field offsets of the 36-byte FCB.
 constexpr uint16_t FCB_DR = 0;         // 0 current drive, 1 to 16 A: to P:
 constexpr uint16_t FCB_NAME = 1;       // f1 to f8, space-padded
@@ -44,7 +46,7 @@ struct FileKey {
     bool operator==(const FileKey&) const = default;
     auto operator<=>(const FileKey&) const = default;
 };
-FileKey fcb_file_key(Fcb fcb);
+FileKey fcb_file_key(Drives& drives, Fcb fcb);
 
 // The host name of the FCB's file (at most 12 characters and a NUL); bit 7 of
 // every name byte is cleared first. Returns the buffer.
@@ -80,7 +82,7 @@ inline uint32_t fcb_offset(Fcb fcb) { return fcb_record_offset(fcb[FCB_S2], fcb[
 // drive's directory. No drive is selected for it: the current drive stays as
 // it is.
 struct ListedDirectory;
-ListedDirectory* fcb_directory(Fcb fcb, bool any_is_current, bool make_area = false);
+ListedDirectory* fcb_directory(Drives& drives, Fcb fcb, bool any_is_current, bool make_area = false);
 
 // Records of a host file of `file_size` bytes from the start of the FCB's
 // current extent, at most 128. A partly filled last record counts: it is a

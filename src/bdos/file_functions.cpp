@@ -36,12 +36,12 @@ using DirectoryFileCall = bool (*)(ListedDirectory&, const std::string&, HostFil
 
 // A host file by name, opened or created on the FCB's drive, and kept for
 // the FCB's address and name; false when the host refused.
-OpenFile* bind_host_file(Fcb fcb, const std::string& name, DirectoryFileCall host_call) {
+OpenFile* bind_host_file(Drives& drives, Fcb fcb, const std::string& name, DirectoryFileCall host_call) {
     // A file made in a user area that has no directory yet makes it.
-    ListedDirectory* directory = fcb_directory(fcb, false, host_call == directory_create_file);
+    ListedDirectory* directory = fcb_directory(drives, fcb, false, host_call == directory_create_file);
     OpenFile file;
     file.fcb_address = fcb.address;
-    file.key = fcb_file_key(fcb);
+    file.key = fcb_file_key(drives, fcb);
     bool done = directory != nullptr && host_call(*directory, name, &file.host);
     if (!done) return nullptr;
     host_objects_add_file(file);
@@ -65,11 +65,11 @@ void trace_named_call(const char* call, uint16_t de, Fcb fcb) {
 // a search would show ('?' matches as in search), by its exact host name, so
 // that of names that differ only in case the one that answers to the CP/M
 // name is opened. False when there is none or the host refused.
-OpenFile* bind_by_name(uint16_t de, FoundFile* found = nullptr) {
-    std::vector<FoundFile> files = search_files_on_drive(de, false);
+OpenFile* bind_by_name(Drives& drives, uint16_t de, FoundFile* found = nullptr) {
+    std::vector<FoundFile> files = search_files_on_drive(drives, de, false);
     if (files.empty()) return nullptr;
     if (found != nullptr) *found = files[0];
-    return bind_host_file(Fcb{de}, files[0].name, directory_open_file);
+    return bind_host_file(drives, Fcb{de}, files[0].name, directory_open_file);
 }
 
 // Whether the file has the directory entry that holds the FCB's extent. Open
@@ -104,19 +104,20 @@ void record_lowered_count(Fcb fcb, OpenFile& file) {
 // its memory was used for another file, the file of its name opened again.
 // An FCB naming a file that no open or make reached since the warm boot
 // reaches nothing.
-OpenFile* fcb_open_file(uint16_t de) {
-    FileKey key = fcb_file_key(Fcb{de});
+OpenFile* fcb_open_file(Drives& drives, uint16_t de) {
+    FileKey key = fcb_file_key(drives, Fcb{de});
     if (OpenFile* file = host_objects_file_of(de, key)) return file;
     if (!host_objects_was_opened(key)) return nullptr;
-    return bind_by_name(de);
+    return bind_by_name(drives, de);
 }
 
 // 15
-uint16_t bdos_open_file(Bdos&, uint16_t de) {
+uint16_t bdos_open_file(Bdos& bdos, uint16_t de) {
+    Drives& drives = bdos.drives;
     Fcb fcb{de};
     release_binding(fcb);
     FoundFile entry;
-    OpenFile* file = bind_by_name(de, &entry);
+    OpenFile* file = bind_by_name(drives, de, &entry);
     if (file == nullptr) return FILE_REFUSED;
     file->opened = true;
     char name[HOST_NAME_SIZE];
@@ -142,13 +143,14 @@ uint16_t bdos_open_file(Bdos&, uint16_t de) {
 }
 
 // 16
-uint16_t bdos_close_file(Bdos&, uint16_t de) {
+uint16_t bdos_close_file(Bdos& bdos, uint16_t de) {
+    Drives& drives = bdos.drives;
     Fcb fcb{de};
     if (machine.bdos_trace) err_printf("BDOS: close file %04X\n", unsigned(de));
     // A close of a file that no open or make prepared: the program may be
     // reading or writing files it never opened. An ordinary make, write and
     // close is no such case, whatever its s2 says.
-    FileKey key = fcb_file_key(fcb);
+    FileKey key = fcb_file_key(drives, fcb);
     OpenFile* file = host_objects_file_of(de, key);
     if (file == nullptr && !host_objects_was_opened(key) && diagnostics_visible()) {
         err_printf("BDOS: Possible read-write request!\n");
@@ -159,15 +161,16 @@ uint16_t bdos_close_file(Bdos&, uint16_t de) {
     host_objects_release_file_of(de, key);
     // As on CP/M, a close fails when the directory has no file of the FCB's
     // name: it was deleted or renamed meanwhile, or never there.
-    return search_files_on_drive(de, false).empty() ? FILE_REFUSED : FILE_DONE;
+    return search_files_on_drive(drives, de, false).empty() ? FILE_REFUSED : FILE_DONE;
 }
 
 // 19
-uint16_t bdos_delete_file(Bdos&, uint16_t de) {
+uint16_t bdos_delete_file(Bdos& bdos, uint16_t de) {
+    Drives& drives = bdos.drives;
     Fcb fcb{de};
     trace_named_call("delete file", de, fcb);
     if (!fcb_name_is_sound(fcb, true)) return FILE_REFUSED;
-    ListedDirectory* directory = fcb_directory(fcb, true);
+    ListedDirectory* directory = fcb_directory(drives, fcb, true);
     bool refused = directory == nullptr;
     std::vector<FoundFile> files;
     if (!refused) files = search_files(*directory, de);
@@ -186,7 +189,8 @@ uint16_t bdos_delete_file(Bdos&, uint16_t de) {
 }
 
 // 22
-uint16_t bdos_make_file(Bdos&, uint16_t de) {
+uint16_t bdos_make_file(Bdos& bdos, uint16_t de) {
+    Drives& drives = bdos.drives;
     Fcb fcb{de};
     trace_named_call("make file", de, fcb);
     release_binding(fcb);
@@ -200,9 +204,9 @@ uint16_t bdos_make_file(Bdos&, uint16_t de) {
     // starts the file afresh.
     bool later_extent = (fcb[FCB_EX] & 0x1F) != 0;
     std::vector<FoundFile> files;
-    if (later_extent) files = search_files_on_drive(de, false);
-    bool made = (files.empty() ? bind_host_file(fcb, name, directory_create_file)
-                               : bind_host_file(fcb, files[0].name, directory_open_file)) != nullptr;
+    if (later_extent) files = search_files_on_drive(drives, de, false);
+    bool made = (files.empty() ? bind_host_file(drives, fcb, name, directory_create_file)
+                               : bind_host_file(drives, fcb, files[0].name, directory_open_file)) != nullptr;
     set_dma(drives.dma);
     return made ? FILE_DONE : FILE_REFUSED;
 }
@@ -213,7 +217,8 @@ uint16_t bdos_make_file(Bdos&, uint16_t de) {
 // as it was. Each matching file would get the one new name, so a pattern that
 // matches more than one file is refused too. An FCB bound to the file keeps
 // reading and writing it under its new name.
-uint16_t bdos_rename_file(Bdos&, uint16_t de) {
+uint16_t bdos_rename_file(Bdos& bdos, uint16_t de) {
+    Drives& drives = bdos.drives;
     Fcb fcb{de};
     Fcb new_fcb{uint16_t(de + 16)};  // the new name in FCB form: bytes 17 to 27
     char new_name[HOST_NAME_SIZE];
@@ -224,7 +229,7 @@ uint16_t bdos_rename_file(Bdos&, uint16_t de) {
                    fcb_host_name(new_name, new_fcb));
     }
     if (!named || !fcb_name_is_sound(fcb, true)) return FILE_REFUSED;
-    ListedDirectory* directory = fcb_directory(fcb, true);
+    ListedDirectory* directory = fcb_directory(drives, fcb, true);
     if (directory == nullptr) return FILE_REFUSED;
     std::vector<FoundFile> files = search_files(*directory, de);
     // Any entry the new name resolves to, whatever its case or kind, keeps it taken.
@@ -236,12 +241,13 @@ uint16_t bdos_rename_file(Bdos&, uint16_t de) {
 
 // 30: t1's bit 7 makes every matching file read-only or writable again; the
 // other attribute bits have no host meaning and are accepted as they are.
-uint16_t bdos_set_file_attributes(Bdos&, uint16_t de) {
+uint16_t bdos_set_file_attributes(Bdos& bdos, uint16_t de) {
+    Drives& drives = bdos.drives;
     Fcb fcb{de};
     trace_named_call("set attributes", de, fcb);
     if (!fcb_name_is_sound(fcb, true)) return FILE_REFUSED;
     bool read_only = (fcb[FCB_TYPE] & ATTRIBUTE_BIT) != 0;
-    ListedDirectory* directory = fcb_directory(fcb, true);
+    ListedDirectory* directory = fcb_directory(drives, fcb, true);
     std::vector<FoundFile> files;
     if (directory != nullptr) files = search_files(*directory, de);
     bool done = !files.empty();

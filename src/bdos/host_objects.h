@@ -53,7 +53,7 @@ Enumeration* host_objects_enumeration(uint32_t ref);
 OpenFile* host_objects_file_of(uint16_t fcb_address, const FileKey& key);
 // The file a transfer through the FCB at that address reaches, opened again
 // by name when need be (file_functions.cpp); null when there is none.
-OpenFile* fcb_open_file(uint16_t fcb_address);
+OpenFile* fcb_open_file(Drives& drives, uint16_t fcb_address);
 // Whether a file of that name was opened or made since the last warm boot:
 // an FCB that names it finds it again by name after a close.
 bool host_objects_was_opened(const FileKey& key);

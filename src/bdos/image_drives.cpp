@@ -24,8 +24,8 @@ bool has_translation(const CpmDisk& disk) {
     return f.sector_size == CPM_RECORD && !skew_is_identity(f) && f.sectors_per_track <= IMAGE_XLT_SIZE;
 }
 
-void write_parameters(uint8_t drive, const CpmDisk& disk) {
-    uint16_t dph = image_dph_address(drive), dpb = image_dpb_address(drive), xlt = image_xlt_address(drive);
+void write_parameters(Drives& drives, uint8_t drive, const CpmDisk& disk) {
+    uint16_t dph = image_dph_address(drive), dpb = image_dpb_address(drive), xlt = image_xlt_address(drives, drive);
     for (uint16_t i = 0; i < IMAGE_DPH_STRIDE; ++i) ram[uint16_t(dph + i)] = 0;
     ram_set_word(uint16_t(dph + DPH_XLT), xlt);
     ram_set_word(uint16_t(dph + DPH_DIRBUF), DIRBUF_ADDR);
@@ -52,9 +52,9 @@ void write_parameters(uint8_t drive, const CpmDisk& disk) {
 
 }  // namespace
 
-bool image_drive_mount(uint8_t drive, const std::string& path, const std::string& format_name, bool read_only,
+bool image_drive_mount(Drives& drives, uint8_t drive, const std::string& path, const std::string& format_name, bool read_only,
                        std::string* error) {
-    image_drive_unmount(drive);
+    image_drive_unmount(drives, drive);
     DiskFormat format;
     if (!disk_format_find(format_name, DISKDEFS_PATH, &format, error)) return false;
     // Every drive's header names the one allocation vector.
@@ -70,37 +70,37 @@ bool image_drive_mount(uint8_t drive, const std::string& path, const std::string
     });
     if (!cpm_disk_mount(path, format, read_only, disk.get(), error)) return false;
     drives.drive[drive].image = disk;
-    write_parameters(drive, *disk);
+    write_parameters(drives, drive, *disk);
     return true;
 }
 
-void image_drive_unmount(uint8_t drive) {
+void image_drive_unmount(Drives& drives, uint8_t drive) {
     if (drive < DRIVE_COUNT) drives.drive[drive].image.reset();
 }
 
-CpmDisk* image_disk(uint8_t drive) { return drive < DRIVE_COUNT ? drives.drive[drive].image.get() : nullptr; }
+CpmDisk* image_disk(Drives& drives, uint8_t drive) { return drive < DRIVE_COUNT ? drives.drive[drive].image.get() : nullptr; }
 
-bool drive_exists(uint8_t drive) {
+bool drive_exists(Drives& drives, uint8_t drive) {
     return drive < DRIVE_COUNT && (drives.drive[drive].image != nullptr || !drives.drive[drive].path.empty());
 }
 
 uint16_t image_dph_address(uint8_t drive) { return uint16_t(IMAGE_DPH_BASE + drive * IMAGE_DPH_STRIDE); }
 uint16_t image_dpb_address(uint8_t drive) { return uint16_t(image_dph_address(drive) + IMAGE_DPB_OFFSET); }
 
-uint16_t image_xlt_address(uint8_t drive) {
-    const CpmDisk* disk = image_disk(drive);
+uint16_t image_xlt_address(Drives& drives, uint8_t drive) {
+    const CpmDisk* disk = image_disk(drives, drive);
     if (disk == nullptr || !has_translation(*disk)) return 0;
     return uint16_t(image_dph_address(drive) + IMAGE_XLT_OFFSET);
 }
 
-void write_image_disk_parameters() {
+void write_image_disk_parameters(Drives& drives) {
     for (uint8_t drive = 0; drive < DRIVE_COUNT; ++drive) {
-        if (const CpmDisk* disk = image_disk(drive)) write_parameters(drive, *disk);
+        if (const CpmDisk* disk = image_disk(drives, drive)) write_parameters(drives, drive, *disk);
     }
 }
 
-void write_image_allocation_vector(uint8_t drive) {
-    const CpmDisk* disk = image_disk(drive);
+void write_image_allocation_vector(Drives& drives, uint8_t drive) {
+    const CpmDisk* disk = image_disk(drives, drive);
     if (disk == nullptr) return;
     for (uint16_t i = 0; i < DISK_ALV_SIZE; ++i) {
         ram[uint16_t(ALV_ADDR + i)] = i < disk->allocation.size() ? disk->allocation[i] : 0xFF;

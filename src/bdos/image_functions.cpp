@@ -34,23 +34,23 @@ struct Transfer {
 
 // The drive an FCB names: 0 the current one, 1 to 16 A: to P:. Any other
 // value names no image drive.
-CpmDisk* fcb_image(uint16_t fcb_address, bool any_is_current, uint8_t* drive) {
+CpmDisk* fcb_image(Drives& drives, uint16_t fcb_address, bool any_is_current, uint8_t* drive) {
     uint8_t dr = ram[fcb_address];
-    if (dr == 0 || (any_is_current && dr == DRIVE_ANY)) *drive = current_drive();
+    if (dr == 0 || (any_is_current && dr == DRIVE_ANY)) *drive = drives.current;
     else if (dr <= DRIVE_COUNT) *drive = uint8_t(dr - 1);
     else return nullptr;
-    return image_disk(*drive);
+    return image_disk(drives, *drive);
 }
 
-uint16_t search_first(CpmDisk& disk, uint8_t drive, Transfer& t) {
+uint16_t search_first(Drives& drives, CpmDisk& disk, uint8_t drive, Transfer& t) {
     search_drive = drive;
     uint8_t result = image_search_first(disk, t.fcb, drives.user, &search, t.dma);
     if (result != 0xFF) t.put_dma();
     return result;
 }
 
-uint16_t search_next() {
-    CpmDisk* disk = image_disk(search_drive);
+uint16_t search_next(Drives& drives) {
+    CpmDisk* disk = image_disk(drives, search_drive);
     if (disk == nullptr) return 0xFF;
     Transfer t(0);
     uint8_t result = image_search_next(*disk, &search, t.dma);
@@ -62,9 +62,9 @@ uint16_t search_next() {
 
 void image_search_end() { search.active = false; }
 
-bool image_search_names(uint16_t fcb_address, std::vector<FcbName>* names) {
+bool image_search_names(Drives& drives, uint16_t fcb_address, std::vector<FcbName>* names) {
     uint8_t drive = 0;
-    CpmDisk* disk = fcb_image(fcb_address, true, &drive);
+    CpmDisk* disk = fcb_image(drives, fcb_address, true, &drive);
     if (disk == nullptr) return false;
     names->clear();
     Transfer t(fcb_address);
@@ -81,10 +81,10 @@ bool image_search_names(uint16_t fcb_address, std::vector<FcbName>* names) {
     return true;
 }
 
-bool image_function_call(uint8_t function, uint16_t de, uint16_t* result) {
+bool image_function_call(Drives& drives, uint8_t function, uint16_t de, uint16_t* result) {
     if (function == 18) {
         if (!search.active) return false;
-        *result = search_next();
+        *result = search_next(drives);
         return true;
     }
     bool searching = function == 17;
@@ -93,7 +93,7 @@ bool image_function_call(uint8_t function, uint16_t de, uint16_t* result) {
     switch (function) {
         case 15: case 16: case 17: case 19: case 20: case 21: case 22: case 23:
         case 30: case 33: case 34: case 35: case 36: case 40:
-            disk = fcb_image(de, searching, &drive);
+            disk = fcb_image(drives, de, searching, &drive);
             break;
         default:
             return false;
@@ -112,7 +112,7 @@ bool image_function_call(uint8_t function, uint16_t de, uint16_t* result) {
         return true;
     }
     if (machine.bdos_trace) err_printf("BDOS: function %u on image drive %c: %04X\n", unsigned(function), 'A' + drive, unsigned(de));
-    log_in_drive(drive);
+    log_in_drive(drives, drive);
     Transfer t(de);
     uint8_t user = drives.user;
     uint8_t code = 0;
@@ -120,7 +120,7 @@ bool image_function_call(uint8_t function, uint16_t de, uint16_t* result) {
     switch (function) {
         case 15: code = image_open(*disk, t.fcb, user); break;
         case 16: code = image_close(*disk, t.fcb, user); break;
-        case 17: *result = search_first(*disk, drive, t); return true;
+        case 17: *result = search_first(drives, *disk, drive, t); return true;
         case 19: code = image_delete(*disk, t.fcb, user); fcb_changed = false; break;
         case 20: code = image_read_sequential(*disk, t.fcb, user, t.dma); dma_filled = code == 0; break;
         case 21: code = image_write_sequential(*disk, t.fcb, user, t.dma); break;

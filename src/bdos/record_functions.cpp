@@ -32,8 +32,8 @@ void trace_transfer(const char* verb, uint16_t de, Fcb fcb, const OpenFile& file
 // trace line; null when the FCB names no open file. Transfers name their
 // offset, so positioning costs nothing and no positioning rule between a
 // write and a read applies.
-OpenFile* position_file(const char* verb, uint16_t de, Fcb fcb, uint32_t offset) {
-    OpenFile* file = fcb_open_file(de);
+OpenFile* position_file(Drives& drives, const char* verb, uint16_t de, Fcb fcb, uint32_t offset) {
+    OpenFile* file = fcb_open_file(drives, de);
     if (file == nullptr) return nullptr;
     file->position = offset;
     trace_transfer(verb, de, fcb, *file, offset);
@@ -52,11 +52,11 @@ uint16_t advance_after(Fcb fcb, OpenFile* file, long moved) {
 }
 
 // The DMA buffer may run past 0xFFFF: it wraps, as every emulated address does.
-uint16_t read_record(uint16_t de) {
+uint16_t read_record(Drives& drives, uint16_t de) {
     Fcb fcb{de};
     // Record 65536 and beyond: the largest file ends before it.
     if (fcb_record(fcb) >= RECORD_LIMIT) return READ_END_OF_FILE;
-    OpenFile* file = position_file("read", de, fcb, fcb_offset(fcb));
+    OpenFile* file = position_file(drives, "read", de, fcb, fcb_offset(fcb));
     if (file == nullptr) return READ_END_OF_FILE;
     uint8_t record[RECORD_SIZE];
     long got = host_file_read_at(file->host, file->position, record, RECORD_SIZE);
@@ -72,11 +72,11 @@ uint16_t read_record(uint16_t de) {
 
 // A record is written whole or not at all. Writing past the end of the host
 // file leaves a gap that the host reads as zeros.
-uint16_t write_record(uint16_t de) {
+uint16_t write_record(Drives& drives, uint16_t de) {
     Fcb fcb{de};
     // Record 65536 and beyond: the largest file has no room there.
     if (fcb_record(fcb) >= RECORD_LIMIT) return WRITE_NO_SPACE;
-    OpenFile* file = position_file("write", de, fcb, fcb_offset(fcb));
+    OpenFile* file = position_file(drives, "write", de, fcb, fcb_offset(fcb));
     if (file == nullptr) return WRITE_NOTHING_WRITTEN;
     uint8_t record[RECORD_SIZE];
     for (uint16_t i = 0; i < RECORD_SIZE; ++i) record[i] = ram[uint16_t(dma_address + i)];
@@ -113,21 +113,21 @@ bool seek_random_record(uint16_t de) {
 }  // namespace
 
 // 20
-uint16_t bdos_read_sequential(Bdos&, uint16_t de) { return read_record(de); }
+uint16_t bdos_read_sequential(Bdos& bdos, uint16_t de) { return read_record(bdos.drives, de); }
 
 // 21
-uint16_t bdos_write_sequential(Bdos&, uint16_t de) { return write_record(de); }
+uint16_t bdos_write_sequential(Bdos& bdos, uint16_t de) { return write_record(bdos.drives, de); }
 
 // A random transfer leaves the FCB at its record, not past it, as CP/M 2.2's
 // does: the next sequential transfer reads or rewrites the same record, and
 // set random record (36) gives it back. A program appends to a text file so:
 // a random read of the last record, then sequential writes from it.
-uint16_t random_transfer(uint16_t de, uint16_t (*transfer)(uint16_t de)) {
+uint16_t random_transfer(Drives& drives, uint16_t de, uint16_t (*transfer)(Drives&, uint16_t de)) {
     if (!seek_random_record(de)) return RANDOM_PAST_LAST_RECORD;
-    uint16_t result = transfer(de);
+    uint16_t result = transfer(drives, de);
     Fcb fcb{de};
     position_from_random_record(fcb);
-    OpenFile* file = host_objects_file_of(de, fcb_file_key(fcb));
+    OpenFile* file = host_objects_file_of(de, fcb_file_key(drives, fcb));
     if (file != nullptr) {
         file->position = fcb_offset(fcb);
         // rc is that of the record's extent, as CP/M's opens the extent.
@@ -137,10 +137,10 @@ uint16_t random_transfer(uint16_t de, uint16_t (*transfer)(uint16_t de)) {
 }
 
 // 33
-uint16_t bdos_read_random(Bdos&, uint16_t de) { return random_transfer(de, read_record); }
+uint16_t bdos_read_random(Bdos& bdos, uint16_t de) { return random_transfer(bdos.drives, de, read_record); }
 
 // 34
-uint16_t bdos_write_random(Bdos&, uint16_t de) { return random_transfer(de, write_record); }
+uint16_t bdos_write_random(Bdos& bdos, uint16_t de) { return random_transfer(bdos.drives, de, write_record); }
 
 // 40: the bytes between the old end of the file and the record read as
 // zeros, which the host guarantees for every write past the end; so this is
@@ -150,10 +150,11 @@ uint16_t bdos_write_random_zero_fill(Bdos& bdos, uint16_t de) { return bdos_writ
 // 35: found by name, so the FCB need not be open, and without touching the
 // FCB's binding or the program's search. A partly filled last record counts;
 // a host file of 8 MB or more has the largest size a CP/M file can have.
-uint16_t bdos_compute_file_size(Bdos&, uint16_t de) {
+uint16_t bdos_compute_file_size(Bdos& bdos, uint16_t de) {
+    Drives& drives = bdos.drives;
     Fcb fcb{de};
     if (machine.bdos_trace) err_printf("BDOS: get file size %04X\n", unsigned(de));
-    std::vector<FoundFile> files = search_files_on_drive(de, true);
+    std::vector<FoundFile> files = search_files_on_drive(drives, de, true);
     if (files.empty()) return 0xFF;
     fcb_set_random_record(fcb, disk_file_records(files[0].facts.size));
     return 0;

@@ -110,16 +110,16 @@ uint32_t entry_for_extent(Fcb fcb, uint32_t count) {
 
 // The directory of the enumeration, its listing up to date; null when the
 // enumeration is gone or its directory cannot be read.
-ListedDirectory* enumeration_directory(uint32_t ref) {
+ListedDirectory* enumeration_directory(Drives& drives, uint32_t ref) {
     Enumeration* enumeration = host_objects_enumeration(ref);
-    return enumeration == nullptr ? nullptr : listed_directory(enumeration->directory);
+    return enumeration == nullptr ? nullptr : listed_directory(drives, enumeration->directory);
 }
 
 // Delivers the next entry of a file whose every entry was asked for, unless
 // the file has gone meanwhile (a delete removes it at its first entry).
-bool deliver_pending(Search& search) {
+bool deliver_pending(Drives& drives, Search& search) {
     if (search.pending.next >= search.pending.count || search.pending.ref != search.ref) return false;
-    ListedDirectory* directory = enumeration_directory(search.pending.ref);
+    ListedDirectory* directory = enumeration_directory(drives, search.pending.ref);
     uint64_t size = 0;
     if (directory == nullptr || !host_regular_file_size(directory->handle, search.pending.file.name.c_str(), &size)) {
         search.pending.count = 0;
@@ -132,8 +132,8 @@ bool deliver_pending(Search& search) {
 }
 
 // Starts the program's search on the FCB's drive.
-uint32_t start_enumeration(Fcb fcb) {
-    ListedDirectory* directory = fcb_directory(fcb, true);
+uint32_t start_enumeration(Drives& drives, Fcb fcb) {
+    ListedDirectory* directory = fcb_directory(drives, fcb, true);
     if (directory == nullptr) return HOST_REF_NOT_FOUND;
     Enumeration enumeration;
     enumeration.directory = directory->path;
@@ -146,11 +146,11 @@ uint32_t start_enumeration(Fcb fcb) {
 
 // Moves an every-area search on to the next user area that has a
 // directory; false after the last.
-bool next_area(Enumeration& enumeration) {
+bool next_area(Drives& drives, Enumeration& enumeration) {
     while (enumeration.every_area && enumeration.area + 1 < USER_AREAS) {
         ++enumeration.area;
         std::string path = area_path(enumeration.drive_directory, enumeration.area);
-        if (listed_directory(path) == nullptr) continue;
+        if (listed_directory(drives, path) == nullptr) continue;
         enumeration.directory = path;
         enumeration.started = false;
         enumeration.generation = 0;
@@ -173,11 +173,11 @@ void find_place(Enumeration& enumeration, const DirectoryListing& listing, Fcb f
 // The next entry of the program's search, or false when the search is over.
 // Of entries whose names differ only in case, the one delivered stands for
 // all: removing it during the search does not bring out the next.
-bool next_host_entry(Search& search, Fcb fcb, ListedDirectory** found_in, ListedEntry* found, DiskFile* file, uint8_t* user) {
-    if (search.ref == HOST_REF_NONE) search.ref = start_enumeration(fcb);
+bool next_host_entry(Drives& drives, Search& search, Fcb fcb, ListedDirectory** found_in, ListedEntry* found, DiskFile* file, uint8_t* user) {
+    if (search.ref == HOST_REF_NONE) search.ref = start_enumeration(drives, fcb);
     Enumeration* enumeration = host_objects_enumeration(search.ref);
     for (;;) {
-        ListedDirectory* directory = enumeration_directory(search.ref);
+        ListedDirectory* directory = enumeration_directory(drives, search.ref);
         bool more = enumeration != nullptr && directory != nullptr && !(enumeration->single && enumeration->started);
         if (more) {
             const DirectoryListing& listing = directory->listing;
@@ -200,7 +200,7 @@ bool next_host_entry(Search& search, Fcb fcb, ListedDirectory** found_in, Listed
                 return true;
             }
         }
-        if (enumeration == nullptr || !next_area(*enumeration)) break;
+        if (enumeration == nullptr || !next_area(drives, *enumeration)) break;
     }
     // Found nothing, ended by a warm boot, or delivered all: the search is
     // over, and a further search next starts the listing again.
@@ -209,16 +209,16 @@ bool next_host_entry(Search& search, Fcb fcb, ListedDirectory** found_in, Listed
     return false;
 }
 
-uint16_t search_next_step(Search& search, uint16_t de) {
+uint16_t search_next_step(Drives& drives, Search& search, uint16_t de) {
     if (machine.bdos_trace) err_printf("BDOS: search next %04X -> %04X\n", unsigned(de), unsigned(dma_address));
     Fcb fcb{search.fcb};
-    if (deliver_pending(search)) return 0;
+    if (deliver_pending(drives, search)) return 0;
     search.pending.count = 0;
     ListedDirectory* directory = nullptr;
     ListedEntry entry;
     DiskFile file;
     uint8_t user = 0;
-    if (!next_host_entry(search, fcb, &directory, &entry, &file, &user)) return 0xFF;
+    if (!next_host_entry(drives, search, fcb, &directory, &entry, &file, &user)) return 0xFF;
     uint32_t count = disk_file_entries(file.records);
     const uint8_t* name = entry->second.fcb_name;
     if (wants_every_entry(fcb)) {
@@ -255,9 +255,9 @@ std::vector<FoundFile> search_files(const ListedDirectory& directory, uint16_t f
     return files;
 }
 
-std::vector<FoundFile> search_files_on_drive(uint16_t fcb_address, bool any_is_current) {
+std::vector<FoundFile> search_files_on_drive(Drives& drives, uint16_t fcb_address, bool any_is_current) {
     if (!fcb_name_is_sound(Fcb{fcb_address}, true)) return {};
-    ListedDirectory* directory = fcb_directory(Fcb{fcb_address}, any_is_current);
+    ListedDirectory* directory = fcb_directory(drives, Fcb{fcb_address}, any_is_current);
     if (directory == nullptr) return {};
     return search_files(*directory, fcb_address);
 }
@@ -268,10 +268,10 @@ uint8_t attribute_bit(bool read_only, const std::string& name, int type_byte) {
     return marked ? ATTRIBUTE_BIT : 0;
 }
 
-bool search_names_on_drive(uint16_t fcb_address, std::vector<FcbName>* names) {
+bool search_names_on_drive(Drives& drives, uint16_t fcb_address, std::vector<FcbName>* names) {
     Fcb fcb{fcb_address};
     names->clear();
-    ListedDirectory* directory = fcb_directory(fcb, true);
+    ListedDirectory* directory = fcb_directory(drives, fcb, true);
     if (directory == nullptr) return false;
     const DirectoryListing& listing = directory->listing;
     bool single = false;
@@ -293,6 +293,7 @@ void search_reset(Search& search) {
 
 // 17
 uint16_t bdos_search_first(Bdos& bdos, uint16_t de) {
+    Drives& drives = bdos.drives;
     bdos.search.fcb = de;
     bdos.search.started = true;
     Fcb fcb{de};
@@ -302,11 +303,12 @@ uint16_t bdos_search_first(Bdos& bdos, uint16_t de) {
     host_objects_end_enumerations();
     bdos.search.ref = HOST_REF_NONE;
     forget_disk_view(bdos.search);
-    return search_next_step(bdos.search, de);
+    return search_next_step(drives, bdos.search, de);
 }
 
 // 18
 uint16_t bdos_search_next(Bdos& bdos, uint16_t de) {
+    Drives& drives = bdos.drives;
     if (!bdos.search.started) return 0xFF;
-    return search_next_step(bdos.search, de);
+    return search_next_step(drives, bdos.search, de);
 }

@@ -57,13 +57,13 @@ std::vector<FoundFile> search_files(const ListedDirectory& directory, uint16_t f
 // The same on the FCB's drive (a drive byte of '?' is the current drive when
 // any_is_current); none when the drive cannot be used or the FCB's name has
 // no sound host form.
-std::vector<FoundFile> search_files_on_drive(uint16_t fcb_address, bool any_is_current);
+std::vector<FoundFile> search_files_on_drive(Drives& drives, uint16_t fcb_address, bool any_is_current);
 
 // The names, in FCB form, of the files a search with the FCB's name bytes
 // shows on the FCB's drive, from the listing alone: what a directory command
 // prints. False when the drive cannot be used.
 using FcbName = std::array<uint8_t, 11>;
-bool search_names_on_drive(uint16_t fcb_address, std::vector<FcbName>* names);
+bool search_names_on_drive(Drives& drives, uint16_t fcb_address, std::vector<FcbName>* names);
 
 // Bit 7 of t1, t2 or t3 (type_byte 0, 1 or 2) for a host file, as a
 // directory entry carries it: read-only, system (a hidden host file), archive

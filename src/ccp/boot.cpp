@@ -16,15 +16,17 @@ const char SIGN_ON[] =
 }  // namespace
 
 void cold_boot(CommandProcessor& ccp, Bdos& bdos) {
+    Drives& drives = bdos.drives;
     out_write(SIGN_ON, sizeof SIGN_ON - 1);
-    reset_machine_image();
+    reset_machine_image(drives);
     warm_boot(ccp, bdos);
 }
 
 bool ccp_activation(CommandProcessor& ccp, Bdos& bdos, bool write_vectors) {
+    Drives& drives = bdos.drives;
     try {
         if (write_vectors) {
-            prepare_warm_boot();
+            prepare_warm_boot(drives);
         } else {
             prepare_command_processor_entry();
         }

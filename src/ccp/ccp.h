@@ -67,7 +67,7 @@ void ccp_set_shell_command(CommandProcessor& ccp, bool given, const std::string&
 bool ccp_restart_rewinds_script(const CommandProcessor& ccp);
 // The command processor's drive and user at 0x0004 take the BDOS's, after a
 // drive change or "user" at the prompt.
-void note_drive_user();
+void note_drive_user(Drives& drives);
 // The position in command_table of the command word that `text` starts with, or -1.
 int find_command(const char* text);
 void print_fcb_name(Bdos& bdos, uint16_t address, int flags);

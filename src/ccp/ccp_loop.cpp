@@ -50,7 +50,7 @@ void close_script(CommandProcessor& ccp) {
     ccp.autoexec_path = nullptr;
 }
 
-void open_script(CommandProcessor& ccp) {
+void open_script(Drives& drives, CommandProcessor& ccp) {
     if (ccp.autoexec_path == nullptr || ccp.autoexec_path == ccp.script_path.c_str()) return;
     if (ccp.script != nullptr) {  // a full restart abandoned the script: from the top again
         text_file_close(ccp.script);
@@ -68,7 +68,7 @@ void open_script(CommandProcessor& ccp) {
     }
     ccp.script_path = ccp.autoexec_path;
     ccp.autoexec_path = ccp.script_path.c_str();
-    err_printf("Executing %c:%s\n", 'A' + current_drive(), ccp.autoexec_path);
+    err_printf("Executing %c:%s\n", 'A' + drives.current, ccp.autoexec_path);
 }
 
 void take_shell_command(CommandProcessor& ccp, Bdos& bdos) {
@@ -80,8 +80,8 @@ void take_shell_command(CommandProcessor& ccp, Bdos& bdos) {
 }
 
 // A run with a command of its own ends when the next line would be typed.
-bool shell_run_over(const CommandProcessor& ccp) {
-    return ccp.shell_command_given && ccp.shell_command_taken && ccp.script == nullptr && !submit_waiting();
+bool shell_run_over(Drives& drives, const CommandProcessor& ccp) {
+    return ccp.shell_command_given && ccp.shell_command_taken && ccp.script == nullptr && !submit_waiting(drives);
 }
 
 // Returns the number of characters dropped from a line that was too long.
@@ -110,13 +110,14 @@ void write_prompt(Bdos& bdos) {
 
 // A word that is no built-in command: a drive change or a program name.
 void run_word(Bdos& bdos, const char* word) {
+    Drives& drives = bdos.drives;
     uint8_t* fcb = &ram[DEFAULT_FCB];
     int n = parse_fcb_name(fcb, word);
     bool name_blank = fcb[1] == ' ';
     bool type_blank = fcb[9] == ' ';
     if (name_blank && type_blank) {
         bdos_call(bdos, 14, uint16_t(fcb[0] - 1));  // no drive gives 0xFFFF: nothing changes
-        note_drive_user();
+        note_drive_user(drives);
         return;
     }
     if (fcb_name_is_ambiguous(fcb) || !type_blank) {
@@ -124,7 +125,7 @@ void run_word(Bdos& bdos, const char* word) {
         ccp_put(bdos, '?');
         console_new_line(bdos, 0);
         note_failure(EXIT_NOT_LOADED);
-        cancel_submit();
+        cancel_submit(drives);
         return;
     }
     std::memcpy(&fcb[9], "COM", 3);
@@ -222,28 +223,30 @@ namespace {
 // the drive the prompt comes back to, directory and all. A drive that cannot
 // be selected leaves the BDOS's.
 void take_drive_user(Bdos& bdos) {
+    Drives& drives = bdos.drives;
     uint8_t drive_user = ram[DRIVE_USER_ADDR];
     bdos_call(bdos, 32, uint16_t(drive_user >> 4));
-    if (uint8_t(drive_user & 0x0F) != current_drive()) bdos_call(bdos, 14, uint16_t(drive_user & 0x0F));
-    note_drive_user();
+    if (uint8_t(drive_user & 0x0F) != drives.current) bdos_call(bdos, 14, uint16_t(drive_user & 0x0F));
+    note_drive_user(drives);
 }
 
 }  // namespace
 
-void note_drive_user() { ram[DRIVE_USER_ADDR] = uint8_t(drives.user << 4 | current_drive()); }
+void note_drive_user(Drives& drives) { ram[DRIVE_USER_ADDR] = uint8_t(drives.user << 4 | drives.current); }
 
 void ccp_loop(CommandProcessor& ccp, Bdos& bdos) {
+    Drives& drives = bdos.drives;
     console_restart();  // a program's terminal state ends with it
     take_drive_user(bdos);
     // As CP/M's command processor does at every warm boot: a drive a program
     // write-protected is writable again.
-    reset_drive_vectors();
+    reset_drive_vectors(drives);
     if (machine.trace_setting > 1) machine.trace_setting = 0;
-    open_script(ccp);
+    open_script(drives, ccp);
 
     for (;;) {
         console_start_line(bdos);  // after a program's last output too, whatever wrote it
-        if (shell_run_over(ccp)) throw ProcessExit{};
+        if (shell_run_over(drives, ccp)) throw ProcessExit{};
         write_prompt(bdos);
         read_command_line(ccp, bdos);
 
@@ -265,7 +268,7 @@ void ccp_loop(CommandProcessor& ccp, Bdos& bdos) {
                     // A batch line is a program's writing, and a program reaches
                     // no host path: it could otherwise take a drive anywhere.
                     err_printf(HOST_COMMAND_IN_BATCH, command.name);
-                    cancel_submit();
+                    cancel_submit(drives);
                 } else {
                     command.handler(ccp, bdos, argument);
                 }

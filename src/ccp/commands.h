@@ -18,6 +18,7 @@ struct CommandArgument {
 
 struct CommandProcessor;
 struct Bdos;
+struct Drives;
 using CommandHandler = void (*)(CommandProcessor& ccp, Bdos& bdos, const CommandArgument& argument);
 
 // A built-in command: its word and what runs it. A host command names host
@@ -43,9 +44,9 @@ constexpr const char FILE_WOULD_WAIT[] = "File cannot be read without waiting!";
 // CMD_BUFFER (count and characters) and echoed; false when there is none.
 bool read_submit_line(Bdos& bdos);
 // An error in a command line ends the batch: $$$.SUB is removed.
-void cancel_submit();
+void cancel_submit(Drives& drives);
 // True when $$$.SUB holds a line for the next prompt.
-bool submit_waiting();
+bool submit_waiting(Drives& drives);
 
 // Console output through BDOS function 2.
 void ccp_put(Bdos& bdos, uint8_t c);

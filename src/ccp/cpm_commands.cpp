@@ -43,10 +43,11 @@ const char* skip_blanks(const char* text) {
 
 // CP/M's answer to a command it cannot make sense of: the word and '?'.
 void command_error(Bdos& bdos, const char* word) {
+    Drives& drives = bdos.drives;
     for (; *word != '\0'; ++word) ccp_put(bdos, uint8_t(*word >= 'a' && *word <= 'z' ? *word - 32 : *word));
     ccp_put(bdos, '?');
     console_new_line(bdos, 0);
-    cancel_submit();
+    cancel_submit(drives);
 }
 
 // A file a search found: its name and type bytes, and whether it is read-only.
@@ -87,11 +88,11 @@ void report_file(Bdos& bdos, const char* what) {
 // Whether the FCB's name is a host entry that is no file CP/M can read: a
 // FIFO, a device or a socket, which the BDOS never opens (reading one could
 // block for ever).
-bool names_special_file(uint16_t fcb_address) {
+bool names_special_file(Drives& drives, uint16_t fcb_address) {
     Fcb fcb{fcb_address};
     char name[HOST_NAME_SIZE];
     fcb_host_name(name, fcb);
-    ListedDirectory* directory = fcb_directory(fcb, false);
+    ListedDirectory* directory = fcb_directory(drives, fcb, false);
     if (directory == nullptr) return false;
     ListedEntry entry = listing_resolve(directory->listing, name);
     return entry != directory->listing.names.end() && entry->second.kind == HostEntryKind::other;
@@ -100,8 +101,9 @@ bool names_special_file(uint16_t fcb_address) {
 // Whether the drive a command names can be selected; when it cannot, the
 // selection has told the user why, once, and the command does nothing.
 bool drive_selectable(Bdos& bdos, uint8_t drive_byte) {
+    Drives& drives = bdos.drives;
     if (drive_byte == 0) return true;
-    uint8_t remembered = current_drive();
+    uint8_t remembered = drives.current;
     if (bdos_call(bdos, 14, uint16_t(drive_byte - 1)) != 0) return false;
     bdos_call(bdos, 14, remembered);
     return true;
@@ -116,6 +118,7 @@ int wildcard_count(const uint8_t* fcb) {
 }  // namespace
 
 void command_dir(CommandProcessor&, Bdos& bdos, const CommandArgument& argument) {
+    Drives& drives = bdos.drives;
     uint8_t* fcb = default_fcb();
     parse_fcb_name(fcb, argument.text);
     if (fcb[1] == ' ' && fcb[9] == ' ') std::memset(&fcb[1], '?', NAME_AND_TYPE);
@@ -125,10 +128,10 @@ void command_dir(CommandProcessor&, Bdos& bdos, const CommandArgument& argument)
     // The names come from the drive's listing alone: a directory of many
     // files lists as fast as the host lists it, without a look at each file.
     std::vector<FcbName> names;
-    if (!image_search_names(DEFAULT_FCB, &names)) search_names_on_drive(DEFAULT_FCB, &names);
+    if (!image_search_names(drives, DEFAULT_FCB, &names)) search_names_on_drive(drives, DEFAULT_FCB, &names);
     for (const FcbName& name : names) {
         if (console.column == 0) {
-            ccp_put(bdos, uint8_t(drive != 0 ? '@' + drive : 'A' + current_drive()));
+            ccp_put(bdos, uint8_t(drive != 0 ? '@' + drive : 'A' + drives.current));
         }
         ccp_put(bdos, ':');
         ccp_put(bdos, ' ');
@@ -140,10 +143,11 @@ void command_dir(CommandProcessor&, Bdos& bdos, const CommandArgument& argument)
 }
 
 void command_type(CommandProcessor&, Bdos& bdos, const CommandArgument& argument) {
+    Drives& drives = bdos.drives;
     parse_fcb_name(default_fcb(), argument.text);
     if (fcb_name_is_ambiguous(default_fcb()) != 0 || !drive_selectable(bdos, ram[DEFAULT_FCB])) return;
     if ((bdos_call(bdos, 15, DEFAULT_FCB) & 0xFF) > 3) {
-        if (names_special_file(DEFAULT_FCB)) ccp_print(bdos, NOT_A_REGULAR_FILE);
+        if (names_special_file(drives, DEFAULT_FCB)) ccp_print(bdos, NOT_A_REGULAR_FILE);
         return;
     }
     bdos_call(bdos, 26, DEFAULT_DMA);
@@ -161,11 +165,12 @@ void command_type(CommandProcessor&, Bdos& bdos, const CommandArgument& argument
 }
 
 void command_user(CommandProcessor&, Bdos& bdos, const CommandArgument& argument) {
+    Drives& drives = bdos.drives;
     int32_t user = 0;
     parse_decimal(argument.text, &user);
     err_printf("User: %d\n", user);
     if (uint32_t(user) <= 15) bdos_call(bdos, 32, uint16_t(user));
-    note_drive_user();
+    note_drive_user(drives);
 }
 
 // ERA afn: erases through the BDOS; all files of a drive only after a "Y".

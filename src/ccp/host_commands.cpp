@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bdos/bdos.h"
 #include "bdos/drive_directories.h"
 #include "bdos/drives.h"
 #include "bdos/image_drives.h"
@@ -86,8 +87,8 @@ void list_image(CpmDisk& disk) {
 }
 
 // The directory relative host paths are taken from: the current drive's.
-HostDirectory current_drive_directory() {
-    ListedDirectory* directory = drive_directory(current_drive());
+HostDirectory current_drive_directory(Drives& drives) {
+    ListedDirectory* directory = drive_directory(drives, drives.current);
     return directory != nullptr ? directory->handle : host_process_directory();
 }
 
@@ -95,18 +96,19 @@ HostDirectory current_drive_directory() {
 
 // The current drive shows another directory from now on, given by its whole
 // path with every link resolved; no directory of the process changes.
-void command_cd(CommandProcessor&, Bdos&, const CommandArgument& argument) {
+void command_cd(CommandProcessor&, Bdos& bdos, const CommandArgument& argument) {
+    Drives& drives = bdos.drives;
     std::string path = host_path(argument);
     // An image drive has no host directory to move.
-    if (image_disk(current_drive()) != nullptr) {
+    if (image_disk(drives, drives.current) != nullptr) {
         char note[512];
-        std::snprintf(note, sizeof note, IMAGE_HAS_NO_DIRECTORY, 'A' + current_drive(),
-                      drives.drive[current_drive()].mapping.image.c_str());
+        std::snprintf(note, sizeof note, IMAGE_HAS_NO_DIRECTORY, 'A' + drives.current,
+                      drives.drive[drives.current].mapping.image.c_str());
         out_line(note);
         console_line_end();
         return;
     }
-    std::string& drive_path = drives.drive[current_drive()].path;
+    std::string& drive_path = drives.drive[drives.current].path;
     if (!path.empty()) {
         std::string real;
         HostDirectory probe;
@@ -123,17 +125,18 @@ void command_cd(CommandProcessor&, Bdos&, const CommandArgument& argument) {
     console_line_end();
 }
 
-void command_xdir(CommandProcessor&, Bdos&, const CommandArgument& argument) {
+void command_xdir(CommandProcessor&, Bdos& bdos, const CommandArgument& argument) {
+    Drives& drives = bdos.drives;
     std::string path = host_path(argument);
-    if (CpmDisk* disk = image_disk(current_drive()); path.empty() && disk != nullptr) {
+    if (CpmDisk* disk = image_disk(drives, drives.current); path.empty() && disk != nullptr) {
         list_image(*disk);
         return;
     }
-    console_text("List of directory " + (path.empty() ? drives.drive[current_drive()].path : path));
+    console_text("List of directory " + (path.empty() ? drives.drive[drives.current].path : path));
     console_line_end();
     std::vector<HostDirEntry> entries;
     HostDirectory directory;
-    bool opened = host_directory_open(current_drive_directory(), path.empty() ? "." : path.c_str(), &directory);
+    bool opened = host_directory_open(current_drive_directory(drives), path.empty() ? "." : path.c_str(), &directory);
     bool listed = opened && host_list_directory(directory, "*", &entries);
     if (opened) host_directory_close(&directory);
     if (!listed) {
@@ -146,7 +149,8 @@ void command_xdir(CommandProcessor&, Bdos&, const CommandArgument& argument) {
     }
 }
 
-void command_xtype(CommandProcessor&, Bdos&, const CommandArgument& argument) {
+void command_xtype(CommandProcessor&, Bdos& bdos, const CommandArgument& argument) {
+    Drives& drives = bdos.drives;
     std::string path = host_path(argument);
     if (path.empty()) {
         out_line("Wrong command syntax!\n");
@@ -155,7 +159,7 @@ void command_xtype(CommandProcessor&, Bdos&, const CommandArgument& argument) {
     TextFileError error = TextFileError::none;
     // Closed also when a break restarts the system in the middle of the text.
     std::unique_ptr<TextFile, void (*)(TextFile*)> file(
-        text_file_open_in(current_drive_directory(), path.c_str(), &error), text_file_close);
+        text_file_open_in(current_drive_directory(drives), path.c_str(), &error), text_file_close);
     if (file == nullptr) {
         std::string message = error == TextFileError::not_regular ? NOT_A_REGULAR_FILE
                               : error == TextFileError::would_block ? FILE_WOULD_WAIT

@@ -34,10 +34,11 @@ uint32_t load_limit() {
 }  // namespace
 
 void load_program(Bdos& bdos, const char* rest) {
+    Drives& drives = bdos.drives;
     if ((bdos_call(bdos, 15, DEFAULT_FCB) & 0xFF) > 3) {
         err_printf("Error opening file!\n");
         note_failure(EXIT_NOT_LOADED);
-        cancel_submit();
+        cancel_submit(drives);
         return;
     }
     uint32_t offset = 0;
@@ -55,7 +56,7 @@ void load_program(Bdos& bdos, const char* rest) {
     }
     err_printf("Program too large!\n");
     note_failure(EXIT_NOT_LOADED);
-    cancel_submit();
+    cancel_submit(drives);
 }
 
 // The tail is the rest of the line after the command name as it was typed,

@@ -29,8 +29,8 @@ const char SUBMIT_STUCK[] = "$$$.SUB cannot be shortened: batch stopped\n";
 enum class Taken { none, line, stuck };
 
 // The host name $$$.SUB has on drive A (in whatever case), and the drive's directory.
-ListedDirectory* submit_file(std::string* name) {
-    ListedDirectory* directory = drive_directory(0);
+ListedDirectory* submit_file(Drives& drives, std::string* name) {
+    ListedDirectory* directory = drive_directory(drives, 0);
     if (directory == nullptr) return nullptr;
     ListedEntry entry = listing_resolve(directory->listing, SUBMIT_FILE);
     if (entry == directory->listing.names.end()) return nullptr;
@@ -39,15 +39,15 @@ ListedDirectory* submit_file(std::string* name) {
 }
 
 // $$$.SUB on drive A, opened; null when there is none.
-ListedDirectory* open_submit_file(std::string* name, HostFile* file) {
-    ListedDirectory* directory = submit_file(name);
+ListedDirectory* open_submit_file(Drives& drives, std::string* name, HostFile* file) {
+    ListedDirectory* directory = submit_file(drives, name);
     return directory != nullptr && directory_open_file(*directory, *name, file) ? directory : nullptr;
 }
 
 // On a drive A: that is a disk image, $$$.SUB is the file of that name in
 // user 0 of the image.
 struct ImageSubmit {
-    CpmDisk* disk = image_disk(0);
+    CpmDisk* disk;  // drive A:'s image
     uint8_t fcb[FCB_SIZE] = {0, '$', '$', '$', ' ', ' ', ' ', ' ', ' ', 'S', 'U', 'B'};
 
     uint32_t records() {
@@ -75,12 +75,12 @@ Taken take_last_image_record(ImageSubmit& submit, uint8_t (&record)[RECORD_SIZE]
 
 // Takes the last record of $$$.SUB on drive A into `record` and shortens the
 // file by it, removing it when it is empty.
-Taken take_last_record(uint8_t (&record)[RECORD_SIZE]) {
-    ImageSubmit image;
+Taken take_last_record(Drives& drives, uint8_t (&record)[RECORD_SIZE]) {
+    ImageSubmit image{image_disk(drives, 0)};
     if (image.disk != nullptr) return take_last_image_record(image, record);
     std::string name;
     HostFile file;
-    ListedDirectory* directory = open_submit_file(&name, &file);
+    ListedDirectory* directory = open_submit_file(drives, &name, &file);
     if (directory == nullptr) return Taken::none;
     uint64_t records = disk_file_records(file.size);
     if (records == 0) {
@@ -99,19 +99,20 @@ Taken take_last_record(uint8_t (&record)[RECORD_SIZE]) {
     return shortened ? Taken::line : Taken::stuck;
 }
 
-bool remove_submit_file() {
-    ImageSubmit image;
+bool remove_submit_file(Drives& drives) {
+    ImageSubmit image{image_disk(drives, 0)};
     if (image.disk != nullptr) return image.remove();
     std::string name;
-    ListedDirectory* directory = submit_file(&name);
+    ListedDirectory* directory = submit_file(drives, &name);
     return directory != nullptr && directory_remove_file(*directory, name);
 }
 
 }  // namespace
 
 bool read_submit_line(Bdos& bdos) {
+    Drives& drives = bdos.drives;
     uint8_t record[RECORD_SIZE];
-    Taken taken = take_last_record(record);
+    Taken taken = take_last_record(drives, record);
     if (taken == Taken::stuck) {
         err_printf("%s", SUBMIT_STUCK);
         note_failure(EXIT_BATCH_ENDED);
@@ -126,22 +127,22 @@ bool read_submit_line(Bdos& bdos) {
     // whoever reads the console next.
     if (typed_ahead_check(bdos) != 0 && bdos.lookahead_key == CTRL_C) {
         bdos.lookahead_key = 0;
-        remove_submit_file();
+        remove_submit_file(drives);
         ram[CMD_BUFFER + 1] = 0;
     }
     return true;
 }
 
-void cancel_submit() {
-    if (remove_submit_file()) note_failure(EXIT_BATCH_ENDED);
+void cancel_submit(Drives& drives) {
+    if (remove_submit_file(drives)) note_failure(EXIT_BATCH_ENDED);
 }
 
-bool submit_waiting() {
-    ImageSubmit image;
+bool submit_waiting(Drives& drives) {
+    ImageSubmit image{image_disk(drives, 0)};
     if (image.disk != nullptr) return image.records() > 0;
     std::string name;
     HostFile file;
-    if (open_submit_file(&name, &file) == nullptr) return false;
+    if (open_submit_file(drives, &name, &file) == nullptr) return false;
     host_file_close(&file);
     return file.size > 0;
 }

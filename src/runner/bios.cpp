@@ -48,7 +48,8 @@ constexpr uint8_t SECTOR_DONE = 0, SECTOR_ERROR = 1;
 // The current drive's image; a directory drive stops the system with the
 // entry's name.
 CpmDisk& image_or_stop(Bdos& bdos, const char* entry) {
-    CpmDisk* disk = image_disk(current_drive());
+    Drives& drives = bdos.drives;
+    CpmDisk* disk = image_disk(drives, drives.current);
     if (disk == nullptr) illegal_call(bdos, entry);
     return *disk;
 }
@@ -56,8 +57,8 @@ CpmDisk& image_or_stop(Bdos& bdos, const char* entry) {
 // The record of the track that the sector set names: with a translation
 // table sectors are physical and count from 1, as the table's entries do;
 // without one they count from 0 in the disk's logical order.
-bool sector_record(uint32_t* record, bool* through_skew) {
-    *through_skew = image_xlt_address(current_drive()) == 0;
+bool sector_record(Drives& drives, uint32_t* record, bool* through_skew) {
+    *through_skew = image_xlt_address(drives, drives.current) == 0;
     if (*through_skew) {
         *record = bios_sector;
         return true;
@@ -70,7 +71,7 @@ void bios_home(Bdos& bdos) {
     image_or_stop(bdos, "HOME");
     bios_track = 0;
 }
-void bios_seldsk(Bdos&) { set_hl(select_drive(cpu.c)); }
+void bios_seldsk(Bdos& bdos) { set_hl(select_drive(bdos.drives, cpu.c)); }
 void bios_settrk(Bdos& bdos) {
     image_or_stop(bdos, "SET TRK");
     bios_track = register_bc();
@@ -82,11 +83,12 @@ void bios_setsec(Bdos& bdos) {
 void bios_setdma(Bdos&) { set_dma(register_bc()); }
 
 void bios_read(Bdos& bdos) {
+    Drives& drives = bdos.drives;
     CpmDisk& disk = image_or_stop(bdos, "SEC READ");
     uint32_t record = 0;
     bool through_skew = false;
     uint8_t buffer[CPM_RECORD];
-    if (!sector_record(&record, &through_skew) ||
+    if (!sector_record(drives, &record, &through_skew) ||
         !cpm_disk_read_track_record(disk, bios_track, record, through_skew, buffer)) {
         cpu.a = SECTOR_ERROR;
         return;
@@ -97,12 +99,13 @@ void bios_read(Bdos& bdos) {
 
 // C, the kind of write, needs no deblocking here: every write reaches the image at once.
 void bios_write(Bdos& bdos) {
+    Drives& drives = bdos.drives;
     CpmDisk& disk = image_or_stop(bdos, "SEC WRITE");
     uint32_t record = 0;
     bool through_skew = false;
     uint8_t buffer[CPM_RECORD];
     for (uint16_t i = 0; i < CPM_RECORD; ++i) buffer[i] = ram[uint16_t(dma_address + i)];
-    if (!sector_record(&record, &through_skew) ||
+    if (!sector_record(drives, &record, &through_skew) ||
         !cpm_disk_write_track_record(disk, bios_track, record, through_skew, buffer)) {
         cpu.a = SECTOR_ERROR;
         return;
@@ -116,9 +119,10 @@ void bios_listst(Bdos&) { cpu.a = list_status(); }
 
 // With a table (DE, from an image drive's header) the sector is looked up in
 // it; without one (DE = 0, as every directory drive's header has) it stays.
-void bios_sectran(Bdos&) {
+void bios_sectran(Bdos& bdos) {
+    Drives& drives = bdos.drives;
     uint16_t table = uint16_t(cpu.d << 8 | cpu.e);
-    if (table == 0 || image_disk(current_drive()) == nullptr) {
+    if (table == 0 || image_disk(drives, drives.current) == nullptr) {
         set_hl(register_bc());
         return;
     }

@@ -41,7 +41,7 @@ void write_command_processor_image() {
 
 }  // namespace
 
-void write_system_vectors() {
+void write_system_vectors(Drives& drives) {
     write_jump(WARM_BOOT_VECTOR, bios_vector(BIOS_WBOOT));
     write_jump(BDOS_CALL_ADDR, BDOS_ENTRY);
     ram[RST38_VECTOR] = OP_RET;
@@ -62,10 +62,10 @@ void write_system_vectors() {
         ram[bios_stop(entry)] = OP_RET;
     }
 
-    write_disk_parameters();
+    write_disk_parameters(drives);
 }
 
-void reset_machine_image() {
+void reset_machine_image(Drives& drives) {
     std::memset(ram, 0, sizeof ram);
     drives.reset(machine.start_directory);
     ram[DRIVE_USER_ADDR] = 0;
@@ -97,7 +97,7 @@ void prepare_command_processor_entry() {
     dma_address = DEFAULT_DMA;
 }
 
-void prepare_warm_boot() {
+void prepare_warm_boot(Drives& drives) {
     prepare_command_processor_entry();
-    write_system_vectors();
+    write_system_vectors(drives);
 }

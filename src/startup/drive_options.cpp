@@ -29,7 +29,7 @@ bool ends_with(const std::string& text, const std::string& end) {
 }
 
 // Puts the mapping to use: false with *error when it cannot be.
-bool set_up(uint8_t drive, DriveMapping* mapping, std::string* error, bool* in_use) {
+bool set_up(Drives& drives, uint8_t drive, DriveMapping* mapping, std::string* error, bool* in_use) {
     *in_use = false;
     if (mapping->image.empty()) {
         std::string absolute;
@@ -40,11 +40,11 @@ bool set_up(uint8_t drive, DriveMapping* mapping, std::string* error, bool* in_u
         mapping->directory = absolute;
         return true;
     }
-    if (image_drive_mount(drive, mapping->image, mapping->format, mapping->read_only, error)) return true;
+    if (image_drive_mount(drives, drive, mapping->image, mapping->format, mapping->read_only, error)) return true;
     *in_use = *error == DISK_IMAGE_IN_USE || *error == DISK_IMAGE_IN_USE_WRITABLE;
     // The mount that holds it may be one of this session's own drives.
     for (uint8_t other = 0; *in_use && other < drive; ++other) {
-        CpmDisk* disk = image_disk(other);
+        CpmDisk* disk = image_disk(drives, other);
         if (disk != nullptr && disk_image_is_file(disk->image, mapping->image)) {
             *error = std::string("drive ") + char('A' + other) + ": has it mounted";
         }
@@ -86,7 +86,7 @@ bool parse_drive_option(const std::string& text, uint8_t* drive, DriveMapping* m
     return true;
 }
 
-bool lay_out_drives(const std::vector<std::string>& options) {
+bool lay_out_drives(Drives& drives, const std::vector<std::string>& options) {
     Mapping chosen[DRIVE_COUNT];
     for (int drive = 0; drive < DRIVE_COUNT; ++drive) {
         std::string variable = std::string(ENVIRONMENT_PREFIX) + char('A' + drive);
@@ -113,13 +113,13 @@ bool lay_out_drives(const std::vector<std::string>& options) {
         chosen[drive] = Mapping{true, true, mapping};
     }
     for (uint8_t drive = 0; drive < DRIVE_COUNT; ++drive) {
-        image_drive_unmount(drive);
+        image_drive_unmount(drives, drive);
         drives.drive[drive].mapping = DriveMapping{};
         Mapping& c = chosen[drive];
         if (!c.given) continue;
         std::string error;
         bool in_use = false;
-        if (set_up(drive, &c.mapping, &error, &in_use)) {
+        if (set_up(drives, drive, &c.mapping, &error, &in_use)) {
             drives.drive[drive].mapping = c.mapping;
             continue;
         }

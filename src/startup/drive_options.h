@@ -18,4 +18,4 @@ bool parse_drive_option(const std::string& text, uint8_t* drive, DriveMapping* m
 // cannot go on (a bad option, or drive A: not there). An image another
 // cpmhost holds, or a bad mapping from the environment, only leaves that
 // drive out.
-bool lay_out_drives(const std::vector<std::string>& options);
+bool lay_out_drives(Drives& drives, const std::vector<std::string>& options);

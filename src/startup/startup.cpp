@@ -216,7 +216,7 @@ int cpmhost_main(int argc, const char* const* argv) {
     ccp_set_shell_command(ccp, command_given, command);
     machine.exit_status = EXIT_ALL_DONE;
     host_get_current_directory(&machine.start_directory);
-    if (!lay_out_drives(settings.drives)) return EXIT_USAGE;
+    if (!lay_out_drives(bdos.drives, settings.drives)) return EXIT_USAGE;
     // Programs never reach the script, also before it exists, nor the start
     // directory's autoexec.cpm when a command or another script keeps it from
     // running this time: one that made it would have its lines run as the

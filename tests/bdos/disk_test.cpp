@@ -41,7 +41,7 @@ class DiskTest : public FileTest {
 protected:
     void SetUp() override {
         FileTest::SetUp();
-        write_disk_parameters();
+        write_disk_parameters(bdos.drives);
     }
 
     // Every entry the search delivers for the FCB at FCB_AT.

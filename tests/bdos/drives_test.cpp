@@ -26,7 +26,7 @@ std::string process_dir() {
 }
 
 // The current drive's directory: the one its file calls work in.
-std::string current_dir() { return drives.drive[current_drive()].path; }
+std::string current_dir(const Drives& drives) { return drives.drive[drives.current].path; }
 
 // Four drive directories under a fresh temporary directory; the process
 // starts in drive A's, as after a cold boot.
@@ -39,15 +39,15 @@ protected:
         char pattern[] = "/tmp/cpmhost_drives_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root_ = pattern;
-        drives = Drives{};  // as at process start
+        bdos.drives = Drives{};  // as at process start
         // E: to P: exist only when mapped.
         for (int drive = 0; drive < STANDARD_DRIVES; ++drive) {
             std::string path = root_ + "/" + char('a' + drive);
             fs::create_directory(path);
-            drives.drive[drive].path = path;
+            bdos.drives.drive[drive].path = path;
         }
         ram[DRIVE_USER_ADDR] = 0;
-        ASSERT_TRUE(host_set_current_directory(drives.drive[0].path.c_str()));
+        ASSERT_TRUE(host_set_current_directory(bdos.drives.drive[0].path.c_str()));
         drive_a_at_start_ = process_dir();
         dma_address = DEFAULT_DMA;
         machine.reset();
@@ -114,7 +114,7 @@ TEST_F(DrivesTest, SelectingADriveLogsItIn) {
     EXPECT_EQ(bdos_call(bdos, 29, 0), 0x0002);
     // and neither changes the current drive or directory.
     EXPECT_EQ(bdos_call(bdos, 25, 0), 1);
-    EXPECT_EQ(current_dir(), drive_dir(1));
+    EXPECT_EQ(current_dir(bdos.drives), drive_dir(1));
     // A disk reset logs out everything but A:, which it selects.
     EXPECT_EQ(bdos_call(bdos, 13, 0), 0);
     EXPECT_EQ(bdos_call(bdos, 24, 0), 0x0001);
@@ -126,7 +126,7 @@ TEST_F(DrivesTest, SelectResetAndUserLeaveTheCommandProcessorsByte) {
     ram[DRIVE_USER_ADDR] = 0x51;  // user 5, drive B:
     EXPECT_EQ(bdos_call(bdos, 14, 3), 0);
     EXPECT_EQ(bdos_call(bdos, 25, 0), 3);
-    EXPECT_EQ(current_dir(), drive_dir(3));
+    EXPECT_EQ(current_dir(bdos.drives), drive_dir(3));
     EXPECT_EQ(bdos_call(bdos, 32, 7), 0);
     EXPECT_EQ(bdos_call(bdos, 32, 0xFF), 7);
     EXPECT_EQ(bdos_call(bdos, 13, 0), 0);
@@ -136,7 +136,7 @@ TEST_F(DrivesTest, SelectResetAndUserLeaveTheCommandProcessorsByte) {
     ram[DRIVE_USER_ADDR] = 0x02;
     EXPECT_EQ(bdos_call(bdos, 25, 0), 0);
     EXPECT_EQ(bdos_call(bdos, 32, 0xFF), 7);
-    EXPECT_EQ(current_dir(), drive_dir(0));
+    EXPECT_EQ(current_dir(bdos.drives), drive_dir(0));
 }
 
 // The drives above D: do not exist: selecting one is an error and changes nothing.
@@ -146,12 +146,12 @@ TEST_F(DrivesTest, DriveAboveDIsASelectError) {
         SCOPED_TRACE(de);
         EXPECT_EQ(bdos_call(bdos, 14, uint16_t(de)), 0xFF);
         EXPECT_EQ(bdos_call(bdos, 25, 0), 1);
-        EXPECT_EQ(current_dir(), drive_dir(1));
+        EXPECT_EQ(current_dir(bdos.drives), drive_dir(1));
     }
-    EXPECT_EQ(select_drive(4), 0);
-    EXPECT_EQ(select_drive(255), 0);
-    EXPECT_EQ(select_drive(2), DPH_ADDR);
-    EXPECT_EQ(current_dir(), drive_dir(2));
+    EXPECT_EQ(select_drive(bdos.drives, 4), 0);
+    EXPECT_EQ(select_drive(bdos.drives, 255), 0);
+    EXPECT_EQ(select_drive(bdos.drives, 2), DPH_ADDR);
+    EXPECT_EQ(current_dir(bdos.drives), drive_dir(2));
 }
 
 TEST_F(DrivesTest, FunctionFourteenUsesOnlyE) {
@@ -165,11 +165,11 @@ TEST_F(DrivesTest, FunctionFourteenUsesOnlyE) {
 TEST_F(DrivesTest, DirectoryChangeStaysWithTheDriveThatWasCurrent) {
     fs::create_directory(drive_dir(1) + "/sub");
     bdos_call(bdos, 14, 1);
-    drives.drive[1].path = drive_dir(1) + "/sub";
+    bdos.drives.drive[1].path = drive_dir(1) + "/sub";
     bdos_call(bdos, 14, 0);
-    EXPECT_EQ(current_dir(), drive_dir(0));
+    EXPECT_EQ(current_dir(bdos.drives), drive_dir(0));
     bdos_call(bdos, 14, 1);
-    EXPECT_EQ(current_dir(), drive_dir(1) + "/sub");
+    EXPECT_EQ(current_dir(bdos.drives), drive_dir(1) + "/sub");
     // A file made now lands in the new directory.
     parse_fcb_name(&ram[DEFAULT_FCB], "NEW.TXT");
     ASSERT_EQ(bdos_call(bdos, 22, DEFAULT_FCB), 0);
@@ -183,9 +183,9 @@ TEST_F(DrivesTest, DirectoryChangeStaysWithTheDriveThatWasCurrent) {
 TEST_F(DrivesTest, SelectingTheCurrentDriveDoesNothing) {
     ASSERT_EQ(bdos_call(bdos, 14, 3), 0);
     fs::remove(drive_dir(3));
-    EXPECT_EQ(select_drive(3), DPH_ADDR);
+    EXPECT_EQ(select_drive(bdos.drives, 3), DPH_ADDR);
     EXPECT_EQ(bdos_call(bdos, 25, 0), 3);
-    EXPECT_EQ(current_dir(), drive_dir(3));
+    EXPECT_EQ(current_dir(bdos.drives), drive_dir(3));
 }
 
 // A drive whose directory cannot be entered stays unselected: the drive, its
@@ -194,10 +194,10 @@ TEST_F(DrivesTest, MissingDirectoryIsASelectError) {
     fs::remove(drive_dir(2));
     streams_capture_start();
     EXPECT_EQ(bdos_call(bdos, 14, 2), 0xFF);
-    EXPECT_EQ(select_drive(2), 0);
+    EXPECT_EQ(select_drive(bdos.drives, 2), 0);
     streams_capture_stop();
     EXPECT_EQ(bdos_call(bdos, 25, 0), 0);
-    EXPECT_EQ(current_dir(), drive_dir(0));
+    EXPECT_EQ(current_dir(bdos.drives), drive_dir(0));
     std::string message = "Drive C: directory " + drive_dir(2) + " cannot be entered; the drive stays as it was\n";
     EXPECT_EQ(streams_captured_err(), message + message);
     EXPECT_EQ(bdos_call(bdos, 14, 4), 0xFF);  // a drive above D: does not exist
@@ -211,12 +211,12 @@ TEST_F(DrivesTest, DirectoryPathsOfAnyLength) {
         deep += "/" + std::string(200, 'd');
         ASSERT_TRUE(fs::create_directory(deep));
     }
-    drives.drive[1].path = deep;
+    bdos.drives.drive[1].path = deep;
     EXPECT_EQ(bdos_call(bdos, 14, 1), 0);
     EXPECT_EQ(bdos_call(bdos, 25, 0), 1);
     EXPECT_EQ(bdos_call(bdos, 14, 0), 0);
-    EXPECT_EQ(current_dir(), drive_dir(0));
-    EXPECT_EQ(drives.drive[1].path, deep);
+    EXPECT_EQ(current_dir(bdos.drives), drive_dir(0));
+    EXPECT_EQ(bdos.drives.drive[1].path, deep);
     EXPECT_EQ(bdos_call(bdos, 14, 1), 0);
     parse_fcb_name(&ram[DEFAULT_FCB], "DEEP.TXT");
     ASSERT_EQ(bdos_call(bdos, 22, DEFAULT_FCB), 0);
@@ -226,11 +226,11 @@ TEST_F(DrivesTest, DirectoryPathsOfAnyLength) {
 }
 
 TEST_F(DrivesTest, WriteProtectMarksTheCurrentDrive) {
-    drives.readonly_vector = 0;
+    bdos.drives.readonly_vector = 0;
     ram[DRIVE_USER_ADDR] = 0x0F;  // a program wrote drive P: into 0x0004: not the BDOS's drive
     bdos_call(bdos, 14, 2);
     bdos_call(bdos, 28, 0);
-    EXPECT_EQ(drives.readonly_vector, 0x0004);
+    EXPECT_EQ(bdos.drives.readonly_vector, 0x0004);
 }
 
 TEST_F(DrivesTest, ResetDiskSelectsAAndKeepsTheDma) {
@@ -238,18 +238,18 @@ TEST_F(DrivesTest, ResetDiskSelectsAAndKeepsTheDma) {
     bdos_call(bdos, 26, 0x1234);
     EXPECT_EQ(bdos_call(bdos, 13, 0), 0);
     EXPECT_EQ(bdos_call(bdos, 25, 0), 0);
-    EXPECT_EQ(current_dir(), drive_dir(0));
+    EXPECT_EQ(current_dir(bdos.drives), drive_dir(0));
     EXPECT_EQ(dma_address, 0x1234);
-    EXPECT_EQ(drives.dma, 0x1234);
+    EXPECT_EQ(bdos.drives.dma, 0x1234);
 }
 
 TEST_F(DrivesTest, SetDmaAloneLeavesTheBdosCopy) {
     set_dma(0x4000);
     EXPECT_EQ(dma_address, 0x4000);
-    EXPECT_EQ(drives.dma, DEFAULT_DMA);
+    EXPECT_EQ(bdos.drives.dma, DEFAULT_DMA);
     bdos_call(bdos, 26, 0x2000);
     EXPECT_EQ(dma_address, 0x2000);
-    EXPECT_EQ(drives.dma, 0x2000);
+    EXPECT_EQ(bdos.drives.dma, 0x2000);
 }
 
 TEST_F(DrivesTest, UserCodeKeepsLowFiveBitsOfEAndTheDrive) {

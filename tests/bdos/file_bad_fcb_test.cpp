@@ -130,7 +130,7 @@ TEST_F(BadFcbTest, FcbRunningPastTheTopOfMemoryWraps) {
     const uint16_t at = 0xFFF0;  // bytes 16 to 35 lie at 0x0000 to 0x0013
     set_fcb(at, "WRAP.DAT");
     EXPECT_EQ(bdos_call(bdos, 22, at), 0);
-    EXPECT_NE(fcb_open_file(at), nullptr);
+    EXPECT_NE(fcb_open_file(bdos.drives, at), nullptr);
     ram[0x0011] = 3;  // r0
     ram[0x0012] = 0;  // r1
     std::memset(&ram[DEFAULT_DMA], 'w', 128);
@@ -169,11 +169,11 @@ TEST_F(BadFcbTest, RandomFcbsThroughEveryFileFunction) {
         }
         ram[uint16_t(at + FCB_R1)] = uint8_t(random() % 2 ? 0xFF : random() % 4);
         // Each round starts on drive A: in its own directory.
-        drives = Drives{};
+        bdos.drives = Drives{};
         for (int drive = 0; drive < STANDARD_DRIVES; ++drive) {
-            drives.drive[drive].path = drive_dir(drive);
+            bdos.drives.drive[drive].path = drive_dir(drive);
         }
-        ASSERT_TRUE(host_set_current_directory(drives.drive[0].path.c_str()));
+        ASSERT_TRUE(host_set_current_directory(bdos.drives.drive[0].path.c_str()));
         ram[DRIVE_USER_ADDR] = 0;
         if (random() % 5 == 0) bdos_call(bdos, 26, uint16_t(random()));
         uint8_t function = functions[random() % sizeof functions];

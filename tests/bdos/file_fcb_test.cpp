@@ -45,7 +45,8 @@ TEST(FcbHostName, FcbAtTheTopOfMemoryWraps) {
     char buffer[HOST_NAME_SIZE];
     EXPECT_STREQ(fcb_host_name(buffer, Fcb{0xFFF8}), "ABCDEFGH.IJK");
     EXPECT_EQ(ram[0x0001], 'I');
-    FileKey key = fcb_file_key(Fcb{0xFFF8});
+    Drives drives;
+    FileKey key = fcb_file_key(drives, Fcb{0xFFF8});
     EXPECT_EQ(std::string(key.name.begin(), key.name.end()), "ABCDEFGHIJK");
 }
 
@@ -95,12 +96,12 @@ TEST_F(DriveSelection, FcbDriveServesTheCallWithoutASelection) {
                           Case{'?', true, 1, false}, Case{'?', false, 1, true}, Case{0xFF, false, 1, true}}) {
         set_fcb(FCB_AT, "X");
         ram[FCB_AT] = c.dr;
-        ListedDirectory* directory = fcb_directory(Fcb{FCB_AT}, c.any_is_current);
+        ListedDirectory* directory = fcb_directory(bdos.drives, Fcb{FCB_AT}, c.any_is_current);
         EXPECT_EQ(directory == nullptr, c.refused) << int(c.dr);
         if (directory != nullptr) {
             EXPECT_EQ(directory->path, drive_dir(c.drive)) << int(c.dr);
         }
-        EXPECT_EQ(current_drive(), 1) << int(c.dr);
+        EXPECT_EQ(bdos.drives.current, 1) << int(c.dr);
         EXPECT_EQ(ram[DRIVE_USER_ADDR], 0x31);
         std::string here;
         host_get_current_directory(&here);

@@ -85,15 +85,15 @@ protected:
         char pattern[] = "/tmp/cpmhost_files_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root_ = pattern;
-        drives = Drives{};
+        bdos.drives = Drives{};
         // E: to P: exist only when mapped.
         for (int drive = 0; drive < STANDARD_DRIVES; ++drive) {
             fs::create_directory(drive_dir(drive));
-            drives.drive[drive].path = drive_dir(drive);
+            bdos.drives.drive[drive].path = drive_dir(drive);
         }
         std::memset(ram, 0, sizeof ram);
         ram[DRIVE_USER_ADDR] = 0;
-        ASSERT_TRUE(host_set_current_directory(drives.drive[0].path.c_str()));
+        ASSERT_TRUE(host_set_current_directory(bdos.drives.drive[0].path.c_str()));
         host_objects_release_all();
         search_reset(bdos.search);
         dma_address = DEFAULT_DMA;

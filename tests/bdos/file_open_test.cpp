@@ -30,7 +30,7 @@ TEST_F(OpenTest, OpenSetsModuleRecordAndExtentCountAndKeepsTheRest) {
     EXPECT_EQ(ram[FCB_AT + FCB_R0], 0x44);
     EXPECT_EQ(ram[FCB_AT + 20], 0x99);
     EXPECT_EQ(fcb_d0_to_d3(FCB_AT), 0u);  // block numbers are not this BDOS's to write
-    EXPECT_NE(fcb_open_file(FCB_AT), nullptr);
+    EXPECT_NE(fcb_open_file(bdos.drives, FCB_AT), nullptr);
     // Open's lookup writes no directory entry at the DMA address and holds no
     // enumeration: only the file is held.
     EXPECT_EQ(ram[DEFAULT_DMA], 0x33);
@@ -87,7 +87,7 @@ TEST_F(OpenTest, OpenWithWildcardsOpensTheFirstMatch) {
     EXPECT_EQ(bdos_call(bdos, 16, FCB_AT), 0);
     set_fcb(FCB_AT, "?.DAT");
     EXPECT_EQ(bdos_call(bdos, 15, FCB_AT), 0xFF);
-    EXPECT_EQ(fcb_open_file(FCB_AT), nullptr);
+    EXPECT_EQ(fcb_open_file(bdos.drives, FCB_AT), nullptr);
     EXPECT_EQ(host_objects_count(), 0u);
 }
 
@@ -174,7 +174,7 @@ TEST_F(OpenTest, MakeCreatesOrEmptiesAndLeavesThePositionFields) {
     EXPECT_TRUE(fs::exists(path("Fresh.Dat")));  // the name exactly as the FCB gives it
     EXPECT_EQ(ram[FCB_AT + FCB_S2], 0);
     EXPECT_EQ(ram[FCB_AT + FCB_RC], 0x17);
-    EXPECT_NE(fcb_open_file(FCB_AT), nullptr);
+    EXPECT_NE(fcb_open_file(bdos.drives, FCB_AT), nullptr);
     bdos_call(bdos, 16, FCB_AT);
 
     write_host_file(path("old.dat"), std::string(1000, 'o'));
@@ -265,7 +265,7 @@ TEST_F(OpenTest, DeleteRemovesEveryMatchOrReportsNoMatch) {
     for (const char* name : {"a.bak", "B.BAK", "c.txt"}) write_host_file(path(name), "");
     set_fcb(FCB_AT, "*.BAK");
     dma_address = 0x4000;
-    drives.dma = 0x4000;
+    bdos.drives.dma = 0x4000;
     std::memset(&ram[0x4000], 0x33, 128);
     EXPECT_EQ(bdos_call(bdos, 19, FCB_AT), 0);
     EXPECT_FALSE(fs::exists(path("a.bak")));

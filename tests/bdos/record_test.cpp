@@ -350,10 +350,10 @@ TEST_F(RecordTest, ComputeFileSize) {
 TEST_F(RecordTest, ComputeFileSizeOnAnOpenFcbKeepsItsBindingForAppending) {
     write_host_file(path("LOG.DAT"), std::string(3 * 128, 'o'));
     open_file("LOG.DAT");
-    OpenFile* file = fcb_open_file(FCB_AT);
+    OpenFile* file = fcb_open_file(bdos.drives, FCB_AT);
     EXPECT_EQ(bdos_call(bdos, 35, FCB_AT), 0);
     EXPECT_EQ(random_record(), 3);
-    EXPECT_EQ(fcb_open_file(FCB_AT), file);
+    EXPECT_EQ(fcb_open_file(bdos.drives, FCB_AT), file);
     fill_dma('n');
     EXPECT_EQ(bdos_call(bdos, 34, FCB_AT), 0);
     EXPECT_EQ(bdos_call(bdos, 16, FCB_AT), 0);

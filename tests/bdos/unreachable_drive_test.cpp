@@ -31,7 +31,7 @@ void expect_every_file_call_refused(Bdos& bdos, char drive, const std::string& d
         if (c.new_name != nullptr) set_fcb(FCB_AT + 16, c.new_name);
         if (c.function == 30) ram[FCB_AT + 9] |= 0x80;  // read-only
         EXPECT_EQ(bdos_call(bdos, c.function, FCB_AT) & 0xFF, 0xFF) << drive << ": " << int(c.function);
-        EXPECT_EQ(current_drive(), 0) << int(c.function);
+        EXPECT_EQ(bdos.drives.current, 0) << int(c.function);
     }
     streams_capture_stop();
     EXPECT_EQ(read_host_file(drive_a + "/X.TXT"), "drive A's own file");

@@ -233,12 +233,12 @@ bool may_change_files(uint8_t function, uint16_t result) {
 void set_up_drives(Bdos& bdos) {
     host_objects_release_all();
     const char* names[] = {"a", "b", "c", "d"};
-    drives = Drives{};
+    bdos.drives = Drives{};
     for (int i = 0; i < STANDARD_DRIVES; ++i) {
         std::string dir = root + "/" + names[i];
         remove_tree(dir);
         mkdir(dir.c_str(), 0755);
-        drives.drive[i].path = dir;
+        bdos.drives.drive[i].path = dir;
     }
     write_file(root + "/a/FOO.TXT", std::string(300, 'f'));
     write_file(root + "/a/bar.com", std::string(128, '\xC9'));
@@ -268,14 +268,14 @@ void set_up_drives(Bdos& bdos) {
     // The image, as it was before every input, mounted as E:.
     write_file(image_path(), seed_image);
     std::string error;
-    if (!image_drive_mount(IMAGE_DRIVE, image_path(), IMAGE_FORMAT, false, &error)) {
+    if (!image_drive_mount(bdos.drives, IMAGE_DRIVE, image_path(), IMAGE_FORMAT, false, &error)) {
         std::fprintf(stderr, "drive E: %s\n", error.c_str());
         std::abort();
     }
     std::memset(ram, 0, sizeof ram);
     ram[DRIVE_USER_ADDR] = 0;
-    chdir(drives.drive[0].path.c_str());
-    prepare_warm_boot();
+    chdir(bdos.drives.drive[0].path.c_str());
+    prepare_warm_boot(bdos.drives);
     bdos_call(bdos, 26, DEFAULT_DMA);
 }
 
@@ -327,7 +327,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         try {
             result = bdos_call(bdos, call[0], de);
         } catch (const WarmRestartPoint&) {
-            prepare_warm_boot();
+            prepare_warm_boot(bdos.drives);
         } catch (const RestartPoint&) {
             stop = true;
         } catch (const ProcessExit&) {

@@ -150,7 +150,8 @@ void set_up() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (root.empty()) set_up();
     if (chdir(drive.c_str()) != 0) std::abort();
-    drives.reset(drive);
+    Bdos bdos;  // each input starts with a fresh BDOS
+    bdos.drives.reset(drive);
     remove_files_in(drive);
     remove_files_in(drive + "/sub");
     write_file(drive + "/TEXT.TXT", "\xC9hello\r\nworld\x1a");
@@ -189,7 +190,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     machine.freq_khz = START_FREQ_KHZ;
     host_full_speed_set(true);
     CommandProcessor ccp;
-    Bdos bdos;
     ccp.autoexec_path = script_name.c_str();
     host_script_keys("");
     streams_capture_start();

@@ -7,6 +7,7 @@
 
 #include "host/current_directory.h"
 #include "console/streams.h"
+#include "bdos/bdos.h"
 #include "bdos/drives.h"
 #include "machine/machine.h"
 #include "runner/boot.h"
@@ -53,13 +54,15 @@ std::vector<uint8_t> expected_cold_image() {
     return image;
 }
 
-void cold_boot_without_command_processor() {
-    reset_machine_image();
-    prepare_warm_boot();
+void cold_boot_without_command_processor(Drives& drives) {
+    reset_machine_image(drives);
+    prepare_warm_boot(drives);
 }
 
 class Boot : public ::testing::Test {
 protected:
+    Bdos bdos;  // each test's own BDOS
+
     void SetUp() override {
         ASSERT_TRUE(host_get_current_directory(&machine.start_directory));
         std::memset(ram, 0xAA, sizeof ram);  // whatever a previous run left
@@ -69,9 +72,9 @@ protected:
 TEST_F(Boot, ColdBootImageIsExactByteByByte) {
     ram[IOBYTE_ADDR] = 0x55;
     ram[DRIVE_USER_ADDR] = 0x72;
-    drives.drive[2].path = "/elsewhere";
+    bdos.drives.drive[2].path = "/elsewhere";
     dma_address = 0x1234;
-    cold_boot_without_command_processor();
+    cold_boot_without_command_processor(bdos.drives);
 
     std::vector<uint8_t> expected = expected_cold_image();
     int mismatches = 0;
@@ -90,14 +93,14 @@ TEST_F(Boot, ColdBootImageIsExactByteByByte) {
     EXPECT_EQ(cpu.iff2, 0);
     // A: to D: are the start directory; E: to P: exist only when mapped.
     for (int drive = 0; drive < DRIVE_COUNT; ++drive) {
-        EXPECT_EQ(drives.drive[drive].path, drive < STANDARD_DRIVES ? machine.start_directory : "") << drive;
+        EXPECT_EQ(bdos.drives.drive[drive].path, drive < STANDARD_DRIVES ? machine.start_directory : "") << drive;
     }
 }
 
 // The command processor's text is printable, with a blank at 0x0006's word
 // less 30Eh, where programs look for one.
 TEST_F(Boot, TheCommandProcessorImageIsText) {
-    cold_boot_without_command_processor();
+    cold_boot_without_command_processor(bdos.drives);
     for (int address = CCP_IMAGE + 8; address < CCP_IMAGE + 0x800; ++address) {
         ASSERT_TRUE(ram[address] >= 0x20 && ram[address] < 0x7F) << std::hex << address;
     }
@@ -106,7 +109,7 @@ TEST_F(Boot, TheCommandProcessorImageIsText) {
 }
 
 TEST_F(Boot, WarmBootRewritesTheVectorsAndKeepsEverythingElse) {
-    cold_boot_without_command_processor();
+    cold_boot_without_command_processor(bdos.drives);
     // A program ran: it left code at 0x0100, changed IOBYTE, drive and user,
     // overwrote the BDOS vector and the DPB, and moved the DMA address.
     const uint8_t program[] = {0x3E, 0x42, 0xC9};
@@ -125,7 +128,7 @@ TEST_F(Boot, WarmBootRewritesTheVectorsAndKeepsEverythingElse) {
     cpu.a_alt = 9, cpu.f_alt = 10, cpu.ix = 0x1111, cpu.iy = 0x2222, cpu.i = 0x33, cpu.r = 0x44;
     cpu.sp = 0xEFEE, cpu.pc = 0xFFFB, cpu.im = 2, cpu.iff1 = 1, cpu.iff2 = 1;
 
-    prepare_warm_boot();
+    prepare_warm_boot(bdos.drives);
 
     std::vector<uint8_t> expected = expected_cold_image();
     for (int address : {0x0005, 0x0006, 0x0007, 0xF890, 0xFFFE, CCP_IMAGE + 3}) EXPECT_EQ(ram[address], expected[address]);
@@ -148,14 +151,14 @@ TEST_F(Boot, WarmBootRewritesTheVectorsAndKeepsEverythingElse) {
 }
 
 TEST_F(Boot, ColdBootClearsWhatAWarmBootKeeps) {
-    cold_boot_without_command_processor();
+    cold_boot_without_command_processor(bdos.drives);
     ram[IOBYTE_ADDR] = 0x94;
     ram[TPA_START] = 0xC9;
-    drives.drive[1].path = "/tmp";
-    cold_boot_without_command_processor();
+    bdos.drives.drive[1].path = "/tmp";
+    cold_boot_without_command_processor(bdos.drives);
     EXPECT_EQ(ram[IOBYTE_ADDR], 0);
     EXPECT_EQ(ram[TPA_START], 0);
-    EXPECT_EQ(drives.drive[1].path, machine.start_directory);
+    EXPECT_EQ(bdos.drives.drive[1].path, machine.start_directory);
 }
 
 // A start directory that has gone: every drive is the directory the process
@@ -163,12 +166,12 @@ TEST_F(Boot, ColdBootClearsWhatAWarmBootKeeps) {
 TEST_F(Boot, AVanishedStartDirectoryLeavesTheDrivesWhereTheProcessIs) {
     std::string here = machine.start_directory;
     machine.start_directory = "/nonexistent/cpmhost-start";
-    drives.drive[1].path = "/tmp";
+    bdos.drives.drive[1].path = "/tmp";
     streams_capture_start();
-    reset_machine_image();
+    reset_machine_image(bdos.drives);
     streams_capture_stop();
     for (int drive = 0; drive < DRIVE_COUNT; ++drive) {
-        EXPECT_EQ(drives.drive[drive].path, drive < STANDARD_DRIVES ? here : "") << drive;
+        EXPECT_EQ(bdos.drives.drive[drive].path, drive < STANDARD_DRIVES ? here : "") << drive;
     }
     EXPECT_EQ(streams_captured_err(),
               "Start directory /nonexistent/cpmhost-start cannot be entered; the drives are " + here + "\n");

@@ -22,7 +22,7 @@ protected:
         std::memset(ram, 0, sizeof ram);
         std::memset(&cpu, 0, sizeof cpu);
         cpu.mem = ram;
-        write_system_vectors();
+        write_system_vectors(bdos.drives);
         machine.reset();  // the default clock, no trace
         host_script_keys("");
     }

@@ -28,7 +28,7 @@ protected:
         std::memset(&cpu, 0, sizeof cpu);
         cpu.mem = ram;
         ram[DRIVE_USER_ADDR] = 0;
-        drives.reset(".");
+        bdos.drives.reset(".");
         host_script_keys("");
     }
 };
@@ -112,12 +112,12 @@ TEST_F(BiosEntries, SeldskAnswersWithTheDphOrZero) {
 }
 
 TEST_F(BiosEntries, SetdmaSetsTheAddressButNotTheBdosCopy) {
-    uint16_t bdos_copy = drives.dma;
+    uint16_t bdos_copy = bdos.drives.dma;
     cpu.b = 0x20;
     cpu.c = 0x00;
     bios_call(bdos, BIOS_SETDMA);
     EXPECT_EQ(dma_address, 0x2000);
-    EXPECT_EQ(drives.dma, bdos_copy);
+    EXPECT_EQ(bdos.drives.dma, bdos_copy);
 }
 
 TEST_F(BiosEntries, ConsoleEntries) {

@@ -13,7 +13,7 @@ TEST_F(FileTest, WarmBootReleasesWhatAProgramLeftBound) {
     set_fcb(OTHER_FCB, "*.*");
     ASSERT_EQ(bdos_call(bdos, 17, OTHER_FCB), 0);
     EXPECT_EQ(host_objects_count(), 2u);
-    prepare_warm_boot();
+    prepare_warm_boot(bdos.drives);
     EXPECT_EQ(host_objects_count(), 0u);
     // The FCBs left in memory reach nothing until a program opens them again.
     EXPECT_EQ(bdos_call(bdos, 20, FCB_AT), 1);
