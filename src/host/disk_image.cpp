@@ -29,6 +29,8 @@ DSK_GEOMETRY libdsk_geometry(const DiskImage& image) {
     g.dg_sectors = image.geometry.sectors_per_track;
     g.dg_secbase = image.first_sector;
     g.dg_secsize = image.geometry.sector_size;
+    g.dg_datarate = static_cast<dsk_rate_t>(image.data_rate);
+    g.dg_fm = static_cast<dsk_recmode_t>(image.recording_mode);
     return g;
 }
 
@@ -106,6 +108,8 @@ bool disk_image_open(const std::string& path, const DiskGeometry& geometry, bool
     if (found.dg_secsize != geometry.sector_size) return fail(image, error, "its sectors are not the format's size");
     image->heads = found.dg_heads == 0 ? 1 : found.dg_heads;
     image->first_sector = found.dg_secbase;
+    image->data_rate = uint32_t(found.dg_datarate);
+    image->recording_mode = uint32_t(found.dg_fm);
     return true;
 }
 

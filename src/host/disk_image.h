@@ -33,6 +33,8 @@ struct DiskImage {
     DiskGeometry geometry;
     uint32_t first_sector = 1;       // the number the container gives a track's first sector
     uint32_t heads = 1;
+    uint32_t data_rate = 0;          // a container's data rate and recording mode, as LibDsk numbers them:
+    uint32_t recording_mode = 0;     // its driver finds a sector only where they match the track's
 };
 
 // The reasons an image that another mount holds is refused.

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <sys/stat.h>
 
+#include <libdsk.h>
+
 #include "host/disk_image.h"
 
 namespace {
@@ -129,6 +131,51 @@ TEST_F(DiskImageTest, AReadOnlyImageIsNeverWritten) {
     EXPECT_FALSE(disk_image_write(&first_, 0, sector));
     disk_image_close(&first_);
     EXPECT_EQ(bytes_of(path), before);
+}
+
+}  // namespace
+
+namespace {
+
+// A CPCEMU .DSK container as LibDsk writes one (40 tracks of 9 sectors of 512
+// bytes, single density as its tracks say), sector 9 holding 'D'.
+void make_cpcemu_container(const std::string& path) {
+    DSK_PDRIVER driver = nullptr;
+    ASSERT_EQ(dsk_creat(&driver, path.c_str(), "dsk", nullptr), DSK_ERR_OK);
+    DSK_GEOMETRY g;
+    std::memset(&g, 0, sizeof g);
+    g.dg_sidedness = SIDES_ALT;
+    g.dg_cylinders = 40;
+    g.dg_heads = 1;
+    g.dg_sectors = 9;
+    g.dg_secbase = 1;
+    g.dg_secsize = 512;
+    g.dg_datarate = RATE_SD;
+    g.dg_fm = RECMODE_MFM;
+    g.dg_rwgap = 0x2A;
+    g.dg_fmtgap = 0x52;
+    for (dsk_pcyl_t cylinder = 0; cylinder < 40; ++cylinder) {
+        ASSERT_EQ(dsk_apform(driver, &g, cylinder, 0, 0xE5), DSK_ERR_OK);
+    }
+    std::string sector(512, 'D');
+    ASSERT_EQ(dsk_lwrite(driver, &g, sector.data(), 9), DSK_ERR_OK);
+    ASSERT_EQ(dsk_close(&driver), DSK_ERR_OK);
+}
+
+// A container is read and written with the geometry its own tracks give
+// (data rate and recording mode included), not only the format's sizes.
+TEST_F(DiskImageTest, AContainerIsReadAndWrittenWithItsOwnGeometry) {
+    std::string path = root_ + "/disk.dsk";
+    make_cpcemu_container(path);
+    std::string error;
+    ASSERT_TRUE(disk_image_open(path, DiskGeometry{40, 9, 512}, false, 0, &first_, &error)) << error;
+    std::string sector(512, '\0');
+    ASSERT_TRUE(disk_image_read(&first_, 9, reinterpret_cast<uint8_t*>(sector.data())));
+    EXPECT_EQ(sector, std::string(512, 'D'));
+    std::string written(512, 'W');
+    ASSERT_TRUE(disk_image_write(&first_, 17, reinterpret_cast<const uint8_t*>(written.data())));
+    ASSERT_TRUE(disk_image_read(&first_, 17, reinterpret_cast<uint8_t*>(sector.data())));
+    EXPECT_EQ(sector, written);
 }
 
 }  // namespace
