@@ -56,10 +56,9 @@ constexpr uint8_t FIRST_DISK_FUNCTION = 13;
 }  // namespace
 
 uint16_t bdos_call(Bdos& bdos, uint8_t function, uint16_t de) {
-    Drives& drives = bdos.drives;
     if (function >= FIRST_DISK_FUNCTION) console.busy_since_poll = true;
     uint16_t result = 0;
-    if (image_function_call(drives, function, de, &result)) return result;
+    if (image_function_call(bdos.drives, function, de, &result)) return result;
     if (function < BDOS_FUNCTION_COUNT) return bdos_handlers[function](bdos, de);
     // CP/M 3's return code, which programs built for 2.2 and 3 alike set.
     if (function == PROGRAM_RETURN_CODE_FUNCTION) return bdos_program_return_code(bdos, de);

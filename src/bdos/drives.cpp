@@ -91,9 +91,8 @@ uint16_t bdos_reset_disk_system(Bdos& bdos, uint16_t) {
 // 14: a drive above D: (which does not exist) and a drive whose directory
 // cannot be entered are select errors; the current drive stays.
 uint16_t bdos_select_disk(Bdos& bdos, uint16_t de) {
-    Drives& drives = bdos.drives;
     if (machine.bdos_trace) err_printf("BDOS: select disk %02X\n", unsigned(de));
-    return select_drive(drives, uint8_t(de)) == 0 ? SELECT_ERROR : 0;
+    return select_drive(bdos.drives, uint8_t(de)) == 0 ? SELECT_ERROR : 0;
 }
 
 // 24
@@ -104,8 +103,7 @@ uint16_t bdos_return_current_disk(Bdos& bdos, uint16_t) { return bdos.drives.cur
 
 // 26
 uint16_t bdos_set_dma_address(Bdos& bdos, uint16_t de) {
-    Drives& drives = bdos.drives;
-    drives.dma = de;
+    bdos.drives.dma = de;
     set_dma(de);
     return 0;
 }

@@ -113,11 +113,10 @@ OpenFile* fcb_open_file(Drives& drives, uint16_t de) {
 
 // 15
 uint16_t bdos_open_file(Bdos& bdos, uint16_t de) {
-    Drives& drives = bdos.drives;
     Fcb fcb{de};
     release_binding(fcb);
     FoundFile entry;
-    OpenFile* file = bind_by_name(drives, de, &entry);
+    OpenFile* file = bind_by_name(bdos.drives, de, &entry);
     if (file == nullptr) return FILE_REFUSED;
     file->opened = true;
     char name[HOST_NAME_SIZE];
@@ -166,11 +165,10 @@ uint16_t bdos_close_file(Bdos& bdos, uint16_t de) {
 
 // 19
 uint16_t bdos_delete_file(Bdos& bdos, uint16_t de) {
-    Drives& drives = bdos.drives;
     Fcb fcb{de};
     trace_named_call("delete file", de, fcb);
     if (!fcb_name_is_sound(fcb, true)) return FILE_REFUSED;
-    ListedDirectory* directory = fcb_directory(drives, fcb, true);
+    ListedDirectory* directory = fcb_directory(bdos.drives, fcb, true);
     bool refused = directory == nullptr;
     std::vector<FoundFile> files;
     if (!refused) files = search_files(*directory, de);
@@ -218,7 +216,6 @@ uint16_t bdos_make_file(Bdos& bdos, uint16_t de) {
 // matches more than one file is refused too. An FCB bound to the file keeps
 // reading and writing it under its new name.
 uint16_t bdos_rename_file(Bdos& bdos, uint16_t de) {
-    Drives& drives = bdos.drives;
     Fcb fcb{de};
     Fcb new_fcb{uint16_t(de + 16)};  // the new name in FCB form: bytes 17 to 27
     char new_name[HOST_NAME_SIZE];
@@ -229,7 +226,7 @@ uint16_t bdos_rename_file(Bdos& bdos, uint16_t de) {
                    fcb_host_name(new_name, new_fcb));
     }
     if (!named || !fcb_name_is_sound(fcb, true)) return FILE_REFUSED;
-    ListedDirectory* directory = fcb_directory(drives, fcb, true);
+    ListedDirectory* directory = fcb_directory(bdos.drives, fcb, true);
     if (directory == nullptr) return FILE_REFUSED;
     std::vector<FoundFile> files = search_files(*directory, de);
     // Any entry the new name resolves to, whatever its case or kind, keeps it taken.
@@ -242,12 +239,11 @@ uint16_t bdos_rename_file(Bdos& bdos, uint16_t de) {
 // 30: t1's bit 7 makes every matching file read-only or writable again; the
 // other attribute bits have no host meaning and are accepted as they are.
 uint16_t bdos_set_file_attributes(Bdos& bdos, uint16_t de) {
-    Drives& drives = bdos.drives;
     Fcb fcb{de};
     trace_named_call("set attributes", de, fcb);
     if (!fcb_name_is_sound(fcb, true)) return FILE_REFUSED;
     bool read_only = (fcb[FCB_TYPE] & ATTRIBUTE_BIT) != 0;
-    ListedDirectory* directory = fcb_directory(drives, fcb, true);
+    ListedDirectory* directory = fcb_directory(bdos.drives, fcb, true);
     std::vector<FoundFile> files;
     if (directory != nullptr) files = search_files(*directory, de);
     bool done = !files.empty();

@@ -151,10 +151,9 @@ uint16_t bdos_write_random_zero_fill(Bdos& bdos, uint16_t de) { return bdos_writ
 // FCB's binding or the program's search. A partly filled last record counts;
 // a host file of 8 MB or more has the largest size a CP/M file can have.
 uint16_t bdos_compute_file_size(Bdos& bdos, uint16_t de) {
-    Drives& drives = bdos.drives;
     Fcb fcb{de};
     if (machine.bdos_trace) err_printf("BDOS: get file size %04X\n", unsigned(de));
-    std::vector<FoundFile> files = search_files_on_drive(drives, de, true);
+    std::vector<FoundFile> files = search_files_on_drive(bdos.drives, de, true);
     if (files.empty()) return 0xFF;
     fcb_set_random_record(fcb, disk_file_records(files[0].facts.size));
     return 0;

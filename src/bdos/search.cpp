@@ -293,7 +293,6 @@ void search_reset(Search& search) {
 
 // 17
 uint16_t bdos_search_first(Bdos& bdos, uint16_t de) {
-    Drives& drives = bdos.drives;
     bdos.search.fcb = de;
     bdos.search.started = true;
     Fcb fcb{de};
@@ -303,12 +302,11 @@ uint16_t bdos_search_first(Bdos& bdos, uint16_t de) {
     host_objects_end_enumerations();
     bdos.search.ref = HOST_REF_NONE;
     forget_disk_view(bdos.search);
-    return search_next_step(drives, bdos.search, de);
+    return search_next_step(bdos.drives, bdos.search, de);
 }
 
 // 18
 uint16_t bdos_search_next(Bdos& bdos, uint16_t de) {
-    Drives& drives = bdos.drives;
     if (!bdos.search.started) return 0xFF;
-    return search_next_step(drives, bdos.search, de);
+    return search_next_step(bdos.drives, bdos.search, de);
 }

@@ -16,17 +16,15 @@ const char SIGN_ON[] =
 }  // namespace
 
 void cold_boot(CommandProcessor& ccp, Bdos& bdos) {
-    Drives& drives = bdos.drives;
     out_write(SIGN_ON, sizeof SIGN_ON - 1);
-    reset_machine_image(drives);
+    reset_machine_image(bdos.drives);
     warm_boot(ccp, bdos);
 }
 
 bool ccp_activation(CommandProcessor& ccp, Bdos& bdos, bool write_vectors) {
-    Drives& drives = bdos.drives;
     try {
         if (write_vectors) {
-            prepare_warm_boot(drives);
+            prepare_warm_boot(bdos.drives);
         } else {
             prepare_command_processor_entry();
         }

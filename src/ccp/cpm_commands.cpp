@@ -43,11 +43,10 @@ const char* skip_blanks(const char* text) {
 
 // CP/M's answer to a command it cannot make sense of: the word and '?'.
 void command_error(Bdos& bdos, const char* word) {
-    Drives& drives = bdos.drives;
     for (; *word != '\0'; ++word) ccp_put(bdos, uint8_t(*word >= 'a' && *word <= 'z' ? *word - 32 : *word));
     ccp_put(bdos, '?');
     console_new_line(bdos, 0);
-    cancel_submit(drives);
+    cancel_submit(bdos.drives);
 }
 
 // A file a search found: its name and type bytes, and whether it is read-only.
@@ -101,9 +100,8 @@ bool names_special_file(Drives& drives, uint16_t fcb_address) {
 // Whether the drive a command names can be selected; when it cannot, the
 // selection has told the user why, once, and the command does nothing.
 bool drive_selectable(Bdos& bdos, uint8_t drive_byte) {
-    Drives& drives = bdos.drives;
     if (drive_byte == 0) return true;
-    uint8_t remembered = drives.current;
+    uint8_t remembered = bdos.drives.current;
     if (bdos_call(bdos, 14, uint16_t(drive_byte - 1)) != 0) return false;
     bdos_call(bdos, 14, remembered);
     return true;
@@ -143,11 +141,10 @@ void command_dir(CommandProcessor&, Bdos& bdos, const CommandArgument& argument)
 }
 
 void command_type(CommandProcessor&, Bdos& bdos, const CommandArgument& argument) {
-    Drives& drives = bdos.drives;
     parse_fcb_name(default_fcb(), argument.text);
     if (fcb_name_is_ambiguous(default_fcb()) != 0 || !drive_selectable(bdos, ram[DEFAULT_FCB])) return;
     if ((bdos_call(bdos, 15, DEFAULT_FCB) & 0xFF) > 3) {
-        if (names_special_file(drives, DEFAULT_FCB)) ccp_print(bdos, NOT_A_REGULAR_FILE);
+        if (names_special_file(bdos.drives, DEFAULT_FCB)) ccp_print(bdos, NOT_A_REGULAR_FILE);
         return;
     }
     bdos_call(bdos, 26, DEFAULT_DMA);
@@ -165,12 +162,11 @@ void command_type(CommandProcessor&, Bdos& bdos, const CommandArgument& argument
 }
 
 void command_user(CommandProcessor&, Bdos& bdos, const CommandArgument& argument) {
-    Drives& drives = bdos.drives;
     int32_t user = 0;
     parse_decimal(argument.text, &user);
     err_printf("User: %d\n", user);
     if (uint32_t(user) <= 15) bdos_call(bdos, 32, uint16_t(user));
-    note_drive_user(drives);
+    note_drive_user(bdos.drives);
 }
 
 // ERA afn: erases through the BDOS; all files of a drive only after a "Y".

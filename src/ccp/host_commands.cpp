@@ -150,7 +150,6 @@ void command_xdir(CommandProcessor&, Bdos& bdos, const CommandArgument& argument
 }
 
 void command_xtype(CommandProcessor&, Bdos& bdos, const CommandArgument& argument) {
-    Drives& drives = bdos.drives;
     std::string path = host_path(argument);
     if (path.empty()) {
         out_line("Wrong command syntax!\n");
@@ -159,7 +158,7 @@ void command_xtype(CommandProcessor&, Bdos& bdos, const CommandArgument& argumen
     TextFileError error = TextFileError::none;
     // Closed also when a break restarts the system in the middle of the text.
     std::unique_ptr<TextFile, void (*)(TextFile*)> file(
-        text_file_open_in(current_drive_directory(drives), path.c_str(), &error), text_file_close);
+        text_file_open_in(current_drive_directory(bdos.drives), path.c_str(), &error), text_file_close);
     if (file == nullptr) {
         std::string message = error == TextFileError::not_regular ? NOT_A_REGULAR_FILE
                               : error == TextFileError::would_block ? FILE_WOULD_WAIT

@@ -83,12 +83,11 @@ void bios_setsec(Bdos& bdos) {
 void bios_setdma(Bdos&) { set_dma(register_bc()); }
 
 void bios_read(Bdos& bdos) {
-    Drives& drives = bdos.drives;
     CpmDisk& disk = image_or_stop(bdos, "SEC READ");
     uint32_t record = 0;
     bool through_skew = false;
     uint8_t buffer[CPM_RECORD];
-    if (!sector_record(drives, &record, &through_skew) ||
+    if (!sector_record(bdos.drives, &record, &through_skew) ||
         !cpm_disk_read_track_record(disk, bios_track, record, through_skew, buffer)) {
         cpu.a = SECTOR_ERROR;
         return;
@@ -99,13 +98,12 @@ void bios_read(Bdos& bdos) {
 
 // C, the kind of write, needs no deblocking here: every write reaches the image at once.
 void bios_write(Bdos& bdos) {
-    Drives& drives = bdos.drives;
     CpmDisk& disk = image_or_stop(bdos, "SEC WRITE");
     uint32_t record = 0;
     bool through_skew = false;
     uint8_t buffer[CPM_RECORD];
     for (uint16_t i = 0; i < CPM_RECORD; ++i) buffer[i] = ram[uint16_t(dma_address + i)];
-    if (!sector_record(drives, &record, &through_skew) ||
+    if (!sector_record(bdos.drives, &record, &through_skew) ||
         !cpm_disk_write_track_record(disk, bios_track, record, through_skew, buffer)) {
         cpu.a = SECTOR_ERROR;
         return;
