@@ -44,7 +44,7 @@ constexpr const char* CONTAINER_SIGNATURES[] = {
     "EXTENDED CPC DSK",  // CPCEMU extended
     "CQ\x14",            // CopyQM
     "ACT Apricot disk",  // Apricot
-    "LDSK",              // LibDsk's own format
+    "LBS\x01" "DSK",      // LibDsk's own block store (LDBS)
 };
 
 bool is_container(int descriptor) {

@@ -137,11 +137,11 @@ TEST_F(DiskImageTest, AReadOnlyImageIsNeverWritten) {
 
 namespace {
 
-// A CPCEMU .DSK container as LibDsk writes one (40 tracks of 9 sectors of 512
-// bytes, single density as its tracks say), sector 9 holding 'D'.
-void make_cpcemu_container(const std::string& path) {
+// A container as LibDsk's driver of that name writes one (40 tracks of 9
+// sectors of 512 bytes, single density as its tracks say), sector 9 holding 'D'.
+void make_container(const std::string& path, const char* type) {
     DSK_PDRIVER driver = nullptr;
-    ASSERT_EQ(dsk_creat(&driver, path.c_str(), "dsk", nullptr), DSK_ERR_OK);
+    ASSERT_EQ(dsk_creat(&driver, path.c_str(), type, nullptr), DSK_ERR_OK);
     DSK_GEOMETRY g;
     std::memset(&g, 0, sizeof g);
     g.dg_sidedness = SIDES_ALT;
@@ -164,18 +164,23 @@ void make_cpcemu_container(const std::string& path) {
 
 // A container is read and written with the geometry its own tracks give
 // (data rate and recording mode included), not only the format's sizes.
+// Each is recognised by its first bytes (none is taken for a raw image).
 TEST_F(DiskImageTest, AContainerIsReadAndWrittenWithItsOwnGeometry) {
-    std::string path = root_ + "/disk.dsk";
-    make_cpcemu_container(path);
-    std::string error;
-    ASSERT_TRUE(disk_image_open(path, DiskGeometry{40, 9, 512}, false, 0, &first_, &error)) << error;
-    std::string sector(512, '\0');
-    ASSERT_TRUE(disk_image_read(&first_, 9, reinterpret_cast<uint8_t*>(sector.data())));
-    EXPECT_EQ(sector, std::string(512, 'D'));
-    std::string written(512, 'W');
-    ASSERT_TRUE(disk_image_write(&first_, 17, reinterpret_cast<const uint8_t*>(written.data())));
-    ASSERT_TRUE(disk_image_read(&first_, 17, reinterpret_cast<uint8_t*>(sector.data())));
-    EXPECT_EQ(sector, written);
+    for (const char* type : {"dsk", "edsk", "imd", "ldbs"}) {
+        SCOPED_TRACE(type);
+        std::string path = root_ + "/disk." + type;
+        make_container(path, type);
+        std::string error;
+        ASSERT_TRUE(disk_image_open(path, DiskGeometry{40, 9, 512}, false, 0, &first_, &error)) << error;
+        std::string sector(512, '\0');
+        ASSERT_TRUE(disk_image_read(&first_, 9, reinterpret_cast<uint8_t*>(sector.data())));
+        EXPECT_EQ(sector, std::string(512, 'D'));
+        std::string written(512, 'W');
+        ASSERT_TRUE(disk_image_write(&first_, 17, reinterpret_cast<const uint8_t*>(written.data())));
+        ASSERT_TRUE(disk_image_read(&first_, 17, reinterpret_cast<uint8_t*>(sector.data())));
+        EXPECT_EQ(sector, written);
+        disk_image_close(&first_);
+    }
 }
 
 }  // namespace
