@@ -107,6 +107,10 @@ bool disk_image_open(const std::string& path, const DiskGeometry& geometry, bool
     if (dsk_getgeom(driver, &found) != DSK_ERR_OK) return fail(image, error, "its geometry cannot be read");
     if (found.dg_secsize != geometry.sector_size) return fail(image, error, "its sectors are not the format's size");
     image->heads = found.dg_heads == 0 ? 1 : found.dg_heads;
+    // LibDsk takes the sides from the boot sector when it knows its layout,
+    // and else guesses one: a second side with sectors on it counts.
+    DSK_FORMAT second_side;
+    if (image->heads == 1 && dsk_psecid(driver, &found, 0, 1, &second_side) == DSK_ERR_OK) image->heads = 2;
     image->first_sector = found.dg_secbase;
     image->data_rate = uint32_t(found.dg_datarate);
     image->recording_mode = uint32_t(found.dg_fm);

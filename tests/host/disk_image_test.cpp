@@ -137,16 +137,17 @@ TEST_F(DiskImageTest, AReadOnlyImageIsNeverWritten) {
 
 namespace {
 
-// A container as LibDsk's driver of that name writes one (40 tracks of 9
-// sectors of 512 bytes, single density as its tracks say), sector 9 holding 'D'.
-void make_container(const std::string& path, const char* type) {
+// A container as LibDsk's driver of that name writes one (40 cylinders of 9
+// sectors of 512 bytes on each side, single density as its tracks say), its
+// sector 9 (on the second side, when it has two) holding 'D'.
+void make_container(const std::string& path, const char* type, dsk_phead_t heads) {
     DSK_PDRIVER driver = nullptr;
     ASSERT_EQ(dsk_creat(&driver, path.c_str(), type, nullptr), DSK_ERR_OK);
     DSK_GEOMETRY g;
     std::memset(&g, 0, sizeof g);
     g.dg_sidedness = SIDES_ALT;
     g.dg_cylinders = 40;
-    g.dg_heads = 1;
+    g.dg_heads = heads;
     g.dg_sectors = 9;
     g.dg_secbase = 1;
     g.dg_secsize = 512;
@@ -155,7 +156,9 @@ void make_container(const std::string& path, const char* type) {
     g.dg_rwgap = 0x2A;
     g.dg_fmtgap = 0x52;
     for (dsk_pcyl_t cylinder = 0; cylinder < 40; ++cylinder) {
-        ASSERT_EQ(dsk_apform(driver, &g, cylinder, 0, 0xE5), DSK_ERR_OK);
+        for (dsk_phead_t head = 0; head < heads; ++head) {
+            ASSERT_EQ(dsk_apform(driver, &g, cylinder, head, 0xE5), DSK_ERR_OK);
+        }
     }
     std::string sector(512, 'D');
     ASSERT_EQ(dsk_lwrite(driver, &g, sector.data(), 9), DSK_ERR_OK);
@@ -164,14 +167,20 @@ void make_container(const std::string& path, const char* type) {
 
 // A container is read and written with the geometry its own tracks give
 // (data rate and recording mode included), not only the format's sizes.
-// Each is recognised by its first bytes (none is taken for a raw image).
+// Each is recognised by its first bytes (none is taken for a raw image), and
+// one with two sides has them, whatever its boot sector says.
 TEST_F(DiskImageTest, AContainerIsReadAndWrittenWithItsOwnGeometry) {
-    for (const char* type : {"dsk", "edsk", "imd", "ldbs"}) {
-        SCOPED_TRACE(type);
-        std::string path = root_ + "/disk." + type;
-        make_container(path, type);
+    const struct {
+        const char* type;
+        dsk_phead_t heads;
+    } cases[] = {{"dsk", 1}, {"edsk", 1}, {"imd", 1}, {"ldbs", 1}, {"dsk", 2}, {"imd", 2}};
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " with sides: " + std::to_string(c.heads));
+        std::string path = root_ + "/disk" + std::to_string(++made) + "." + c.type;
+        make_container(path, c.type, c.heads);
         std::string error;
-        ASSERT_TRUE(disk_image_open(path, DiskGeometry{40, 9, 512}, false, 0, &first_, &error)) << error;
+        ASSERT_TRUE(disk_image_open(path, DiskGeometry{40 * c.heads, 9, 512}, false, 0, &first_, &error)) << error;
         std::string sector(512, '\0');
         ASSERT_TRUE(disk_image_read(&first_, 9, reinterpret_cast<uint8_t*>(sector.data())));
         EXPECT_EQ(sector, std::string(512, 'D'));
