@@ -49,7 +49,7 @@ noxlt:  ld      b, 'T'
         ld      d, (hl)
         ex      de, hl
         ld      b, 'S'
-        call    report16
+        call    pword
         ld      hl, (dpb)
         ld      de, 13
         add     hl, de
@@ -59,7 +59,7 @@ noxlt:  ld      b, 'T'
         ex      de, hl
         ld      (off), hl
         ld      b, 'O'
-        call    report16
+        call    pword
         ld      hl, (dpb)
         ld      de, 5
         add     hl, de
@@ -68,7 +68,7 @@ noxlt:  ld      b, 'T'
         ld      d, (hl)
         ex      de, hl
         ld      b, 'D'
-        call    report16
+        call    pword
 
         ; The first data track: logical sectors 0 and 1.
         ld      bc, 0
@@ -128,15 +128,6 @@ bfill:  ld      (hl), 'B'
 ; SECTRAN of logical sector BC through the header's table.
 trans:  ld      de, (xlt)
         jp      SECTRAN
-
-; Writes B, then HL in hex, then a blank.
-report16:
-        ld      a, b
-        call    pchar
-        ld      a, h
-        call    phexd
-        ld      a, l
-        jp      phex
 
         include "report.inc"
         include "hexout.inc"

@@ -93,7 +93,7 @@ rdone:  ld      b, 'R'
         call    report
         ld      hl, (recno)
         ld      b, 'N'
-        call    report16
+        call    pword
         ld      a, (bad)
         ld      b, 'V'
         call    report
@@ -120,7 +120,7 @@ rdone:  ld      b, 'R'
         call    BDOS
         ld      hl, (big + 33)
         ld      b, 'P'
-        call    report16
+        call    pword
 
         ; Random writes inside and at the end.
         ld      hl, DMA
@@ -161,7 +161,7 @@ xfill:  ld      (hl), 'X'
         call    report
         ld      hl, (big + 33)
         ld      b, 'Z'
-        call    report16
+        call    pword
 
         ; A small text file.
         ld      hl, small
@@ -286,15 +286,6 @@ check1: cp      (hl)
 wrong:  ld      a, 1
         ld      (bad), a
         ret
-
-; Writes B, then HL in hex, then a blank.
-report16:
-        ld      a, b
-        call    pchar
-        ld      a, h
-        call    phexd
-        ld      a, l
-        jp      phex
 
         include "report.inc"
         include "hexout.inc"
