@@ -122,7 +122,7 @@ void output_byte(uint8_t c) {
 // the prompt, a line input, a program waiting for a key or polling.
 void check_break(const KeyEvent& event) {
     if (!event.is_break) return;
-    machine.break_requested = true;
+    console.break_requested = true;
     resume_restart_point();
 }
 

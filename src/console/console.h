@@ -31,6 +31,13 @@ struct Console {
     // program last looked for a key: the program is working, not waiting.
     bool busy_since_poll = true;
     int rows = 0;        // the screen's height --rows chose; 0 for the terminal's own
+    // The break key (Ctrl-]) was read. The flag is the console's because only
+    // the console reads keys and sets it, as it restarts the system; the
+    // runner (which clears it at a program's start and looks at it between
+    // slices) and the start-up (which tells a break from other restarts) read
+    // it from the console they use. Kept with the machine instead, the console
+    // layer would write into the record of the layers above it.
+    bool break_requested = false;
 
     void reset() { *this = Console{}; }
 };

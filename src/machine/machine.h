@@ -31,13 +31,12 @@ enum ExitStatus : int {
 };
 
 // How the machine runs programs, and what the layers above the core share of
-// it: the clock, the trace, the break, the figures of the last run, where the
+// it: the clock, the trace, the figures of the last run, where the
 // process started and how it is to end.
 struct Machine {
     int32_t freq_khz = 10000;    // T-states per emulated millisecond
     uint8_t trace_setting = 0;   // trace wish set by "bflg"
     uint8_t bdos_trace = 0;      // trace flag of the running program
-    bool break_requested = false;  // the break (Ctrl-]) was seen
     bool program_running = false;  // a program runs: the screen is its own
     // 64-bit, so that the figures of a long run ("freq" reports them) never wrap.
     uint64_t run_tstates = 0;  // T-states since the last program start

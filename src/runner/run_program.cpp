@@ -101,7 +101,7 @@ void run_program(Bdos& bdos) {
     machine.run_ms = 0;
     machine.run_us = 0;
     machine.run_tstates = 0;
-    machine.break_requested = false;
+    console.break_requested = false;
     const uint32_t slice_budget = uint32_t(machine.freq_khz);
     Pacer pacer = pacer_start(slice_budget, host_counter_frequency(), paced_now());
     uint64_t next_millisecond = slice_budget;  // machine.run_tstates at the next emulated millisecond
@@ -118,7 +118,7 @@ void run_program(Bdos& bdos) {
                 // The keyboard is looked at (and the output flushed) once per
                 // emulated millisecond, so the break is seen even behind real time.
                 console_status();
-                if (machine.break_requested) resume_restart_point();
+                if (console.break_requested) resume_restart_point();
                 uint64_t now = paced_now();
                 uint32_t sleep_ms = pacer_step(pacer, machine.run_tstates, now, host_full_speed_on());
                 if (sleep_ms > 0) {
@@ -128,7 +128,7 @@ void run_program(Bdos& bdos) {
                 set_run_time(pacer, now);
             }
 
-            if (machine.break_requested) resume_restart_point();
+            if (console.break_requested) resume_restart_point();
             if (halted) dispatch_stop(bdos);
         }
     } catch (const RestartPoint&) {

@@ -239,11 +239,11 @@ int cpmhost_main(int argc, const char* const* argv) {
             // typed "reset" start the script again; a restart that a line of
             // the script itself asked for goes on with its next line, or the
             // script would ask for it again for ever.
-            bool broke_off = machine.break_requested;
+            bool broke_off = console.break_requested;
             // What the user broke off did not end normally.
             if (broke_off) note_failure(EXIT_STOPPED);
             rewind_script = broke_off || ccp_restart_rewinds_script(ccp);
-            machine.break_requested = false;
+            console.break_requested = false;
             // A key the break check held was typed for the system abandoned,
             // not for the new prompt; keys from a file or pipe are all meant
             // to be read.

@@ -10,6 +10,7 @@
 
 #include "ccp/ccp.h"
 #include "ccp/commands.h"
+#include "console/console.h"
 #include "console/streams.h"
 #include "host/terminal.h"
 #include "machine/machine.h"
@@ -50,7 +51,7 @@ TEST(HostCommands, CtrlRightBracketBreaksOffXtypeAndXdir) {
         EXPECT_LT(out.size(), 3u * 4096) << c.path;
     }
     host_script_keys("");
-    machine.break_requested = 0;
+    console.break_requested = 0;
     fs::remove_all(root);
 }
 

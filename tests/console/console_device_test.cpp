@@ -487,10 +487,10 @@ TEST_F(ConsoleKeys, EscapeKeyAndEraseKey) {
 TEST_F(ConsoleKeys, BreakKeyRestartsAtOnceFromStatusAndInput) {
     host_script_terminal_keys("xy\x1d" "a");
     EXPECT_THROW(console_status(), RestartPoint);
-    EXPECT_EQ(machine.break_requested, 1);
+    EXPECT_EQ(console.break_requested, 1);
     EXPECT_EQ(console_in(), 'a');
 
-    machine.break_requested = 0;
+    console.break_requested = 0;
     host_script_terminal_keys("\x1d" "b");
     EXPECT_THROW(console_in(), RestartPoint);
     EXPECT_EQ(console_in(), 'b');
@@ -500,7 +500,7 @@ TEST_F(ConsoleKeys, PlainInputHasNoSpecialKeys) {
     // Bytes from a file or pipe are keys as they are.
     host_script_keys("\x1b[A\x7f\x1d");
     for (int expected : {0x1B, int('['), int('A'), 0x7F, 0x1D}) EXPECT_EQ(console_in(), expected);
-    EXPECT_EQ(machine.break_requested, 0);
+    EXPECT_EQ(console.break_requested, 0);
 }
 
 TEST_F(ConsoleKeys, CtrlCaretFlipsScrollLock) {
