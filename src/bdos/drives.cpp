@@ -76,7 +76,7 @@ void reset_drive_vectors(Drives& drives) {
     log_in_drive(drives, drives.current);
 }
 
-void set_dma(uint16_t address) { dma_address = address; }
+void set_dma(uint16_t address) { machine.dma_address = address; }
 
 // 13
 uint16_t bdos_reset_disk_system(Bdos& bdos, uint16_t) {

@@ -22,13 +22,13 @@ struct Transfer {
 
     explicit Transfer(uint16_t address) : fcb_address(address) {
         for (uint16_t i = 0; i < FCB_SIZE; ++i) fcb[i] = ram[uint16_t(address + i)];
-        for (uint16_t i = 0; i < CPM_RECORD; ++i) dma[i] = ram[uint16_t(dma_address + i)];
+        for (uint16_t i = 0; i < CPM_RECORD; ++i) dma[i] = ram[uint16_t(machine.dma_address + i)];
     }
     void put_fcb() const {
         for (uint16_t i = 0; i < FCB_SIZE; ++i) ram[uint16_t(fcb_address + i)] = fcb[i];
     }
     void put_dma() const {
-        for (uint16_t i = 0; i < CPM_RECORD; ++i) ram[uint16_t(dma_address + i)] = dma[i];
+        for (uint16_t i = 0; i < CPM_RECORD; ++i) ram[uint16_t(machine.dma_address + i)] = dma[i];
     }
 };
 

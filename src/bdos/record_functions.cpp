@@ -24,7 +24,7 @@ constexpr uint16_t RANDOM_PAST_LAST_RECORD = 6;  // r2 names a record from 65536
 void trace_transfer(const char* verb, uint16_t de, Fcb fcb, const OpenFile& file, uint32_t offset) {
     if (!machine.bdos_trace) return;
     err_printf("BDOS: %s file %04X (%lX) -> %04X [%02X %02X %02X]:%lX\n", verb, unsigned(de),
-               static_cast<unsigned long>(file.position), unsigned(dma_address), unsigned(fcb[FCB_S2]),
+               static_cast<unsigned long>(file.position), unsigned(machine.dma_address), unsigned(fcb[FCB_S2]),
                unsigned(fcb[FCB_EX]), unsigned(fcb[FCB_CR]), static_cast<unsigned long>(offset));
 }
 
@@ -62,10 +62,10 @@ uint16_t read_record(Drives& drives, uint16_t de) {
     long got = host_file_read_at(file->host, file->position, record, RECORD_SIZE);
     if (got <= 0) return READ_END_OF_FILE;
     for (long i = got; i < RECORD_SIZE; ++i) record[i] = CPM_EOF;  // pads a short last record
-    if (dma_address <= 0x10000 - RECORD_SIZE) {
-        std::memcpy(&ram[dma_address], record, RECORD_SIZE);
+    if (machine.dma_address <= 0x10000 - RECORD_SIZE) {
+        std::memcpy(&ram[machine.dma_address], record, RECORD_SIZE);
     } else {
-        for (uint16_t i = 0; i < RECORD_SIZE; ++i) ram[uint16_t(dma_address + i)] = record[i];
+        for (uint16_t i = 0; i < RECORD_SIZE; ++i) ram[uint16_t(machine.dma_address + i)] = record[i];
     }
     return advance_after(fcb, file, got);
 }
@@ -79,7 +79,7 @@ uint16_t write_record(Drives& drives, uint16_t de) {
     OpenFile* file = position_file(drives, "write", de, fcb, fcb_offset(fcb));
     if (file == nullptr) return WRITE_NOTHING_WRITTEN;
     uint8_t record[RECORD_SIZE];
-    for (uint16_t i = 0; i < RECORD_SIZE; ++i) record[i] = ram[uint16_t(dma_address + i)];
+    for (uint16_t i = 0; i < RECORD_SIZE; ++i) record[i] = ram[uint16_t(machine.dma_address + i)];
     // The trace line names the record; its bytes are the file's, not the
     // console's, and stay out of the screen and of a log.
     switch (host_file_write_whole(file->host, file->position, record, RECORD_SIZE)) {

@@ -92,7 +92,7 @@ void write_directory_entry(const uint8_t* name, const DiskFile& file, uint32_t i
     std::memcpy(record + FCB_NAME, name, FCB_NAME_BYTES);
     for (int i = 0; i < 3; ++i) record[FCB_TYPE + i] |= attribute_bit(file.read_only, file.name, i);
     disk_directory_entry(file, index, record);
-    for (int i = 0; i < DIR_ENTRY_SIZE; ++i) ram[uint16_t(dma_address + i)] = record[i];
+    for (int i = 0; i < DIR_ENTRY_SIZE; ++i) ram[uint16_t(machine.dma_address + i)] = record[i];
 }
 
 // Which of the file's entries the FCB asks for. With '?' in the extent byte
@@ -210,7 +210,7 @@ bool next_host_entry(Drives& drives, Search& search, Fcb fcb, ListedDirectory** 
 }
 
 uint16_t search_next_step(Drives& drives, Search& search, uint16_t de) {
-    if (machine.bdos_trace) err_printf("BDOS: search next %04X -> %04X\n", unsigned(de), unsigned(dma_address));
+    if (machine.bdos_trace) err_printf("BDOS: search next %04X -> %04X\n", unsigned(de), unsigned(machine.dma_address));
     Fcb fcb{search.fcb};
     if (deliver_pending(drives, search)) return 0;
     search.pending.count = 0;

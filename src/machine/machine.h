@@ -10,8 +10,6 @@
 extern uint8_t ram[65536];
 extern CpuState cpu;
 
-extern uint16_t dma_address;                 // DMA address of record transfers
-
 // The clocks a run may be set to. A slice is one emulated millisecond, and the
 // break is looked for between slices: at the ceiling, some 30 times what the
 // CPU core reaches on a fast host, a slice still lasts only about 30 ms.
@@ -32,7 +30,7 @@ enum ExitStatus : int {
 
 // How the machine runs programs, and what the layers above the core share of
 // it: the clock, the trace, the figures of the last run, where the
-// process started and how it is to end.
+// process started, how it is to end, and the DMA address.
 struct Machine {
     int32_t freq_khz = 10000;    // T-states per emulated millisecond
     uint8_t trace_setting = 0;   // trace wish set by "bflg"
@@ -44,6 +42,7 @@ struct Machine {
     uint64_t run_us = 0;       // the same time in microseconds, for the clock reached
     std::string start_directory;  // the current directory at program start
     int exit_status = EXIT_ALL_DONE;
+    uint16_t dma_address = DEFAULT_DMA;  // DMA address of record transfers
 
     void reset() { *this = Machine{}; }
 };

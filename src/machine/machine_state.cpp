@@ -6,7 +6,6 @@
 uint8_t ram[65536];
 CpuState cpu;
 
-uint16_t dma_address = DEFAULT_DMA;
 Machine machine;
 
 void note_failure(ExitStatus status) {

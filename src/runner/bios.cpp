@@ -92,7 +92,7 @@ void bios_read(Bdos& bdos) {
         cpu.a = SECTOR_ERROR;
         return;
     }
-    for (uint16_t i = 0; i < CPM_RECORD; ++i) ram[uint16_t(dma_address + i)] = buffer[i];
+    for (uint16_t i = 0; i < CPM_RECORD; ++i) ram[uint16_t(machine.dma_address + i)] = buffer[i];
     cpu.a = SECTOR_DONE;
 }
 
@@ -102,7 +102,7 @@ void bios_write(Bdos& bdos) {
     uint32_t record = 0;
     bool through_skew = false;
     uint8_t buffer[CPM_RECORD];
-    for (uint16_t i = 0; i < CPM_RECORD; ++i) buffer[i] = ram[uint16_t(dma_address + i)];
+    for (uint16_t i = 0; i < CPM_RECORD; ++i) buffer[i] = ram[uint16_t(machine.dma_address + i)];
     if (!sector_record(bdos.drives, &record, &through_skew) ||
         !cpm_disk_write_track_record(disk, bios_track, record, through_skew, buffer)) {
         cpu.a = SECTOR_ERROR;

@@ -94,7 +94,7 @@ void prepare_command_processor_entry() {
     cpu.im = 1;
     cpu.pc = 0x0000;
     cpu.mem = ram;
-    dma_address = DEFAULT_DMA;
+    machine.dma_address = DEFAULT_DMA;
 }
 
 void prepare_warm_boot(Drives& drives) {

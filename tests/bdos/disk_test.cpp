@@ -49,7 +49,7 @@ protected:
         std::vector<Entry> found;
         for (uint16_t r = bdos_call(bdos, 17, FCB_AT); r == 0 && found.size() < 1000; r = bdos_call(bdos, 18, FCB_AT)) {
             Entry entry;
-            for (int i = 0; i < 32; ++i) entry[i] = ram[uint16_t(dma_address + i)];
+            for (int i = 0; i < 32; ++i) entry[i] = ram[uint16_t(machine.dma_address + i)];
             found.push_back(entry);
         }
         return found;

@@ -49,7 +49,7 @@ protected:
         ram[DRIVE_USER_ADDR] = 0;
         ASSERT_TRUE(host_set_current_directory(bdos.drives.drive[0].path.c_str()));
         drive_a_at_start_ = process_dir();
-        dma_address = DEFAULT_DMA;
+        machine.dma_address = DEFAULT_DMA;
         machine.reset();
     }
     void TearDown() override {
@@ -239,16 +239,16 @@ TEST_F(DrivesTest, ResetDiskSelectsAAndKeepsTheDma) {
     EXPECT_EQ(bdos_call(bdos, 13, 0), 0);
     EXPECT_EQ(bdos_call(bdos, 25, 0), 0);
     EXPECT_EQ(current_dir(bdos.drives), drive_dir(0));
-    EXPECT_EQ(dma_address, 0x1234);
+    EXPECT_EQ(machine.dma_address, 0x1234);
     EXPECT_EQ(bdos.drives.dma, 0x1234);
 }
 
 TEST_F(DrivesTest, SetDmaAloneLeavesTheBdosCopy) {
     set_dma(0x4000);
-    EXPECT_EQ(dma_address, 0x4000);
+    EXPECT_EQ(machine.dma_address, 0x4000);
     EXPECT_EQ(bdos.drives.dma, DEFAULT_DMA);
     bdos_call(bdos, 26, 0x2000);
-    EXPECT_EQ(dma_address, 0x2000);
+    EXPECT_EQ(machine.dma_address, 0x2000);
     EXPECT_EQ(bdos.drives.dma, 0x2000);
 }
 

@@ -96,7 +96,7 @@ protected:
         ASSERT_TRUE(host_set_current_directory(bdos.drives.drive[0].path.c_str()));
         host_objects_release_all();
         search_reset(bdos.search);
-        dma_address = DEFAULT_DMA;
+        machine.dma_address = DEFAULT_DMA;
         machine.reset();
     }
     void TearDown() override {

@@ -32,7 +32,7 @@ protected:
         set_fcb(OTHER_FCB, pattern);
         std::vector<std::string> names;
         for (uint16_t r = bdos_call(bdos, 17, OTHER_FCB); r == 0 && names.size() < 100; r = bdos_call(bdos, 18, OTHER_FCB))
-            names.push_back(fcb_name_bytes(dma_address));
+            names.push_back(fcb_name_bytes(machine.dma_address));
         return names;
     }
 };

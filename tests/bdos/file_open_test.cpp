@@ -11,7 +11,7 @@ TEST_F(OpenTest, OpenOfAMissingFileFailsAndLeavesTheCallersBufferAlone) {
     set_fcb(FCB_AT, "NONE.TXT");
     EXPECT_EQ(bdos_call(bdos, 15, FCB_AT), 0xFF);
     for (int i = 0; i < 128; ++i) ASSERT_EQ(ram[DEFAULT_DMA + i], 0x33);
-    EXPECT_EQ(dma_address, DEFAULT_DMA);
+    EXPECT_EQ(machine.dma_address, DEFAULT_DMA);
 }
 
 TEST_F(OpenTest, OpenSetsModuleRecordAndExtentCountAndKeepsTheRest) {
@@ -34,7 +34,7 @@ TEST_F(OpenTest, OpenSetsModuleRecordAndExtentCountAndKeepsTheRest) {
     // Open's lookup writes no directory entry at the DMA address and holds no
     // enumeration: only the file is held.
     EXPECT_EQ(ram[DEFAULT_DMA], 0x33);
-    EXPECT_EQ(dma_address, DEFAULT_DMA);
+    EXPECT_EQ(machine.dma_address, DEFAULT_DMA);
     EXPECT_EQ(host_objects_count(), 1u);
 }
 
@@ -168,9 +168,9 @@ TEST_F(OpenTest, MakeCreatesOrEmptiesAndLeavesThePositionFields) {
     set_fcb(FCB_AT, "Fresh.Dat");
     ram[FCB_AT + FCB_EX] = 0;
     ram[FCB_AT + FCB_RC] = 0x17;
-    dma_address = 0x4000;
+    machine.dma_address = 0x4000;
     EXPECT_EQ(bdos_call(bdos, 22, FCB_AT), 0);
-    EXPECT_EQ(dma_address, DEFAULT_DMA);  // set back to the BDOS's DMA address
+    EXPECT_EQ(machine.dma_address, DEFAULT_DMA);  // set back to the BDOS's DMA address
     EXPECT_TRUE(fs::exists(path("Fresh.Dat")));  // the name exactly as the FCB gives it
     EXPECT_EQ(ram[FCB_AT + FCB_S2], 0);
     EXPECT_EQ(ram[FCB_AT + FCB_RC], 0x17);
@@ -264,7 +264,7 @@ TEST_F(OpenTest, MakeOnAnotherDrive) {
 TEST_F(OpenTest, DeleteRemovesEveryMatchOrReportsNoMatch) {
     for (const char* name : {"a.bak", "B.BAK", "c.txt"}) write_host_file(path(name), "");
     set_fcb(FCB_AT, "*.BAK");
-    dma_address = 0x4000;
+    machine.dma_address = 0x4000;
     bdos.drives.dma = 0x4000;
     std::memset(&ram[0x4000], 0x33, 128);
     EXPECT_EQ(bdos_call(bdos, 19, FCB_AT), 0);
@@ -272,7 +272,7 @@ TEST_F(OpenTest, DeleteRemovesEveryMatchOrReportsNoMatch) {
     EXPECT_FALSE(fs::exists(path("B.BAK")));
     EXPECT_TRUE(fs::exists(path("c.txt")));
     EXPECT_EQ(ram[0x4000], 0x33);  // entries went to the directory buffer
-    EXPECT_EQ(dma_address, 0x4000);
+    EXPECT_EQ(machine.dma_address, 0x4000);
     EXPECT_EQ(bdos_call(bdos, 19, FCB_AT), 0xFF);
     EXPECT_EQ(host_objects_count(), 0u);
 }

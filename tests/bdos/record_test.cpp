@@ -28,8 +28,8 @@ protected:
         ram[at + FCB_R1] = uint8_t(record >> 8);
     }
     uint16_t random_record(uint16_t at = FCB_AT) { return uint16_t(ram[at + FCB_R0] | ram[at + FCB_R1] << 8); }
-    std::string dma_record() { return std::string(reinterpret_cast<char*>(&ram[dma_address]), 128); }
-    void fill_dma(char c) { std::memset(&ram[dma_address], c, 128); }
+    std::string dma_record() { return std::string(reinterpret_cast<char*>(&ram[machine.dma_address]), 128); }
+    void fill_dma(char c) { std::memset(&ram[machine.dma_address], c, 128); }
     Position position(uint16_t at = FCB_AT) { return {ram[at + FCB_S2], ram[at + FCB_EX], ram[at + FCB_CR]}; }
 };
 
@@ -372,7 +372,7 @@ TEST_F(RecordTest, AppendingAfterAShortLastRecordKeepsEveryByte) {
     set_random(7);
     ASSERT_EQ(bdos_call(bdos, 33, FCB_AT), 0);
     EXPECT_EQ(dma_record(), text.substr(896) + std::string(24, '\x1A'));
-    std::memcpy(&ram[dma_address + 104], "MORE", 4);
+    std::memcpy(&ram[machine.dma_address + 104], "MORE", 4);
     set_random(7);
     ASSERT_EQ(bdos_call(bdos, 34, FCB_AT), 0);
     EXPECT_EQ(bdos_call(bdos, 16, FCB_AT), 0);
@@ -483,7 +483,7 @@ TEST_F(RecordTest, DmaBufferRunningPastTheTopWraps) {
     write_host_file(path("W.DAT"), bytes);
     open_file("W.DAT");
     bdos_call(bdos, 26, 0xFFC0);
-    EXPECT_EQ(dma_address, 0xFFC0);
+    EXPECT_EQ(machine.dma_address, 0xFFC0);
     EXPECT_EQ(bdos_call(bdos, 20, FCB_AT), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(&ram[0xFFC0]), 64), bytes.substr(0, 64));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(&ram[0x0000]), 64), bytes.substr(64, 64));

@@ -12,7 +12,7 @@ protected:
     std::vector<std::string> search_all() {
         std::vector<std::string> names;
         for (uint16_t r = bdos_call(bdos, 17, FCB_AT); r == 0; r = bdos_call(bdos, 18, FCB_AT)) {
-            names.push_back(fcb_name_bytes(dma_address));
+            names.push_back(fcb_name_bytes(machine.dma_address));
             if (names.size() > 100) break;
         }
         return names;
@@ -213,7 +213,7 @@ TEST_F(SearchTest, RepeatedSearchFirstHoldsNoHostObjectsBack) {
 TEST_F(SearchTest, TraceLines) {
     write_host_file(path("A.TXT"), "");
     set_fcb(FCB_AT, "a.*");
-    dma_address = 0x0300;
+    machine.dma_address = 0x0300;
     machine.bdos_trace = 1;
     streams_capture_start();
     EXPECT_EQ(bdos_call(bdos, 17, FCB_AT), 0);

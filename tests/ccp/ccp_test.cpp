@@ -122,7 +122,7 @@ TEST_F(StartProgram, BuildsTheTailAndBothFcbs) {
         }
         // cr and r0-r2 of the first FCB: nothing left over from the load.
         for (uint16_t at = 0x007C; at < 0x0080; ++at) EXPECT_EQ(ram[at], 0) << "byte " << at;
-        EXPECT_EQ(dma_address, DEFAULT_DMA);
+        EXPECT_EQ(machine.dma_address, DEFAULT_DMA);
     }
 }
 

@@ -73,7 +73,7 @@ TEST_F(Boot, ColdBootImageIsExactByteByByte) {
     ram[IOBYTE_ADDR] = 0x55;
     ram[DRIVE_USER_ADDR] = 0x72;
     bdos.drives.drive[2].path = "/elsewhere";
-    dma_address = 0x1234;
+    machine.dma_address = 0x1234;
     cold_boot_without_command_processor(bdos.drives);
 
     std::vector<uint8_t> expected = expected_cold_image();
@@ -85,7 +85,7 @@ TEST_F(Boot, ColdBootImageIsExactByteByByte) {
     }
     EXPECT_EQ(mismatches, 0);
 
-    EXPECT_EQ(dma_address, 0x0080);
+    EXPECT_EQ(machine.dma_address, 0x0080);
     EXPECT_EQ(cpu.mem, ram);
     EXPECT_EQ(cpu.pc, 0x0000);
     EXPECT_EQ(cpu.im, 1);
@@ -123,7 +123,7 @@ TEST_F(Boot, WarmBootRewritesTheVectorsAndKeepsEverythingElse) {
     ram[CCP_IMAGE + 3] = 0x00;
     ram[DEFAULT_FCB + 1] = 'X';
     ram[ALV_ADDR] = 0x77;
-    dma_address = 0x4000;
+    machine.dma_address = 0x4000;
     cpu.a = 1, cpu.f = 2, cpu.b = 3, cpu.c = 4, cpu.d = 5, cpu.e = 6, cpu.h = 7, cpu.l = 8;
     cpu.a_alt = 9, cpu.f_alt = 10, cpu.ix = 0x1111, cpu.iy = 0x2222, cpu.i = 0x33, cpu.r = 0x44;
     cpu.sp = 0xEFEE, cpu.pc = 0xFFFB, cpu.im = 2, cpu.iff1 = 1, cpu.iff2 = 1;
@@ -137,7 +137,7 @@ TEST_F(Boot, WarmBootRewritesTheVectorsAndKeepsEverythingElse) {
     EXPECT_EQ(ram[DRIVE_USER_ADDR], 0x31);
     EXPECT_EQ(ram[DEFAULT_FCB + 1], 'X');
     EXPECT_EQ(ram[ALV_ADDR], 0x77);
-    EXPECT_EQ(dma_address, 0x0080);
+    EXPECT_EQ(machine.dma_address, 0x0080);
     EXPECT_EQ(cpu.pc, 0x0000);
     EXPECT_EQ(cpu.im, 1);
     EXPECT_EQ(cpu.iff1, 0);

@@ -116,7 +116,7 @@ TEST_F(BiosEntries, SetdmaSetsTheAddressButNotTheBdosCopy) {
     cpu.b = 0x20;
     cpu.c = 0x00;
     bios_call(bdos, BIOS_SETDMA);
-    EXPECT_EQ(dma_address, 0x2000);
+    EXPECT_EQ(machine.dma_address, 0x2000);
     EXPECT_EQ(bdos.drives.dma, bdos_copy);
 }
 
