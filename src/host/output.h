@@ -27,6 +27,9 @@ struct OutputBuffer {
     std::string captured;
     int write_count = 0;     // writes made while capturing
 };
+// One for the process: the fatal and stop signal handlers flush it
+// (output_flush_from_signal) and can be given no parameter, so it is reached by
+// name rather than passed like the other subsystems' records.
 extern OutputBuffer output;
 
 void output_flush();            // what waits leaves now
