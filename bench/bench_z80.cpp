@@ -42,6 +42,7 @@ struct Kernels {
     uint16_t alu, block, index, bits, calls;
 };
 
+// clang-format off
 Kernels assemble_kernels(Code& c) {
     Kernels k{};
 
@@ -152,6 +153,7 @@ Kernels assemble_kernels(Code& c) {
     c.emit({0xC9});            // RET
     return k;
 }
+// clang-format on
 
 struct Program {
     std::vector<uint8_t> memory = std::vector<uint8_t>(65536, 0);

@@ -15,12 +15,14 @@ constexpr size_t PARSED_BYTES = 16;  // drive, name, type, ex, s1, s2, rc
 
 // Only these end a name or a type: commas, brackets and tabs are name characters.
 bool is_terminator(char c) {
+    // clang-format off
     switch (c) {
     case '\0': case ' ': case '.': case ':': case ';': case '<': case '=': case '>':
         return true;
     default:
         return false;
     }
+    // clang-format on
 }
 
 }  // namespace

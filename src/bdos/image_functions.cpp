@@ -90,6 +90,7 @@ bool image_function_call(Drives& drives, uint8_t function, uint16_t de, uint16_t
     bool searching = function == 17;
     uint8_t drive = 0;
     CpmDisk* disk = nullptr;
+    // clang-format off
     switch (function) {
         case 15: case 16: case 17: case 19: case 20: case 21: case 22: case 23:
         case 30: case 33: case 34: case 35: case 36: case 40:
@@ -98,17 +99,20 @@ bool image_function_call(Drives& drives, uint8_t function, uint16_t de, uint16_t
         default:
             return false;
     }
+    // clang-format on
     if (disk == nullptr) {
         if (searching) image_search_end();
         return false;
     }
     // Users 16 to 31 have no area, on an image as on a directory drive.
     if (drives.user > CPM_MAX_USER && function != 36) {
+        // clang-format off
         switch (function) {
             case 20: case 33: *result = 1; break;
             case 21: case 34: case 40: *result = 5; break;
             default: *result = 0xFF; break;
         }
+        // clang-format on
         return true;
     }
     if (machine.bdos_trace) err_printf("BDOS: function %u on image drive %c: %04X\n", unsigned(function), 'A' + drive, unsigned(de));
@@ -117,6 +121,7 @@ bool image_function_call(Drives& drives, uint8_t function, uint16_t de, uint16_t
     uint8_t user = drives.user;
     uint8_t code = 0;
     bool fcb_changed = true, dma_filled = false;
+    // clang-format off
     switch (function) {
         case 15: code = image_open(*disk, t.fcb, user); break;
         case 16: code = image_close(*disk, t.fcb, user); break;
@@ -133,6 +138,7 @@ bool image_function_call(Drives& drives, uint8_t function, uint16_t de, uint16_t
         case 36: image_set_random_record(t.fcb); break;
         case 40: code = image_write_random(*disk, t.fcb, user, t.dma, true); break;
     }
+    // clang-format on
     if (fcb_changed) t.put_fcb();
     if (dma_filled) t.put_dma();
     *result = code;

@@ -32,7 +32,9 @@ void move_by(Screen& s, const ScreenAction& action) {
 
 void line_down(Screen& s, const ScreenAction&) {
     move_down_scrolling(s);
+    // clang-format off
     output_put("\x1b" "D");
+    // clang-format on
     output_cursor_move(s.x, s.y);
 }
 
@@ -42,7 +44,9 @@ void reverse_index(Screen& s, const ScreenAction&) {
     } else if (s.y > 0) {
         --s.y;
     }
+    // clang-format off
     output_put("\x1b" "M");
+    // clang-format on
     output_cursor_move(s.x, s.y);
 }
 

@@ -126,6 +126,7 @@ struct CountedSequence {
     int dx = 0;
     int dy = 0;
 };
+// clang-format off
 constexpr CountedSequence COUNTED_SEQUENCES[] = {
     {'A', ScreenOp::MoveBy, 0, -1},
     {'B', ScreenOp::MoveBy, 0, 1},
@@ -137,6 +138,7 @@ constexpr CountedSequence COUNTED_SEQUENCES[] = {
     {'@', ScreenOp::InsertChars},
     {'X', ScreenOp::EraseChars},
 };
+// clang-format on
 
 void counted(Screen& s, const CountedSequence& sequence, int count) {
     if (sequence.op == ScreenOp::MoveBy) {

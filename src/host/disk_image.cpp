@@ -37,6 +37,7 @@ DSK_GEOMETRY libdsk_geometry(const DiskImage& image) {
 // The first bytes of the containers LibDsk reads. Any other file is a raw
 // image: it is opened with the raw driver, since probing it with every
 // driver can take a raw image for a container (and leaks the probe's buffers).
+// clang-format off
 constexpr const char* CONTAINER_SIGNATURES[] = {
     "IMD ",              // ImageDisk
     "TD", "td",          // TeleDisk, normal and advanced compression
@@ -46,6 +47,7 @@ constexpr const char* CONTAINER_SIGNATURES[] = {
     "ACT Apricot disk",  // Apricot
     "LBS\x01" "DSK",      // LibDsk's own block store (LDBS)
 };
+// clang-format on
 
 bool is_container(int descriptor) {
     char start[16] = {};

@@ -9,6 +9,7 @@ namespace {
 
 using KeyCodes = const char* [SPECIAL_KEY_COUNT];
 
+// clang-format off
 const KeyCodes WORDSTAR_KEYS = {
     "\x05",   "\x18",   "\x04", "\x13",  // up ^E, down ^X, right ^D, left ^S
     "\x11S",  "\x11\x44",                 // Home ^Q S, End ^Q D
@@ -16,13 +17,16 @@ const KeyCodes WORDSTAR_KEYS = {
     "\x16",   "\x07",                    // Insert ^V, Delete ^G
     "", "", "", "", "", "", "", "", "", "",
 };
+// clang-format on
 
+// clang-format off
 const KeyCodes VT100_KEYS = {
     "\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D",
     "\x1b[1~", "\x1b[4~", "\x1b[5~", "\x1b[6~", "\x1b[2~", "\x1b[3~",
     "\x1bOP", "\x1bOQ", "\x1bOR", "\x1bOS",  // PF1-PF4
     "", "", "", "", "", "",
 };
+// clang-format on
 
 const KeyCodes NO_KEYS = {};
 

@@ -24,6 +24,7 @@ SpecialKey key_of_letter(char letter) {
 }
 
 SpecialKey key_of_number(long number) {
+    // clang-format off
     switch (number) {
     case 1: case 7: return KEY_HOME;
     case 2: return KEY_INSERT;
@@ -43,6 +44,7 @@ SpecialKey key_of_number(long number) {
     case 21: return KEY_F10;
     default: return KEY_UNKNOWN;
     }
+    // clang-format on
 }
 
 }  // namespace

@@ -40,7 +40,9 @@ volatile sig_atomic_t exit_row = 0;
 volatile sig_atomic_t exit_new_line = 0;
 // Normal attributes, cursor shown, insert mode off, the whole screen scrolling
 // (the cursor saved around it, since the region's reset homes it).
+// clang-format off
 const char DISPLAY_DEFAULTS[] = "\x1b[0m\x1b[?25h\x1b[4l\x1b" "7\x1b[r\x1b" "8";
+// clang-format on
 
 // Signals whose default action ends the process: the terminal is restored,
 // then the process dies by the same signal. SIGXFSZ is not among them: it is
@@ -133,7 +135,9 @@ bool fd_is_terminal(int fd) { return isatty(fd) == 1; }
 
 bool fds_same_terminal(int a, int b) {
     if (!fd_is_terminal(a) || !fd_is_terminal(b)) return false;
+    // clang-format off
     struct stat sa{}, sb{};
+    // clang-format on
     if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
     return sa.st_rdev == sb.st_rdev;
 }

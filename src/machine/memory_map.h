@@ -63,11 +63,13 @@ constexpr uint16_t bios_halt(int entry) { return uint16_t(0xFFFC - 2 * entry); }
 constexpr uint16_t bios_stop(int entry) { return uint16_t(0xFFFD - 2 * entry); }
 
 // BIOS entry numbers, in the order of the CP/M 2.2 jump table.
+// clang-format off
 enum BiosEntry {
     BIOS_BOOT, BIOS_WBOOT, BIOS_CONST, BIOS_CONIN, BIOS_CONOUT, BIOS_LIST, BIOS_PUNCH,
     BIOS_READER, BIOS_HOME, BIOS_SELDSK, BIOS_SETTRK, BIOS_SETSEC, BIOS_SETDMA,
     BIOS_READ, BIOS_WRITE, BIOS_LISTST, BIOS_SECTRAN
 };
+// clang-format on
 
 constexpr uint8_t OP_JP = 0xC3;
 constexpr uint8_t OP_HALT = 0x76;

@@ -129,6 +129,7 @@ Z80_INLINE void split_pair(unsigned pair, uint8_t& high, uint8_t& low) {
 #define XSET_5(v) xy = (xy & 0xFF00) | (v)
 #define XSET_7(v) SET_7(v)
 
+// clang-format off
 // ---- Dispatch ----
 #define OP(n) op_##n:
 // The 16 handlers of opcodes 0xh0 to 0xhF whose labels begin with `kind`.
@@ -870,6 +871,7 @@ budget_spent:
     if (clock >= 0) goto budget_spent;
     op = uint8_t(next8(mem, pc));
     goto *handlers[op];
+    // clang-format on
 
 slice_end:
     state = record;

@@ -78,6 +78,7 @@ Z80_INLINE unsigned sub8(unsigned& f, unsigned a, unsigned v, unsigned k) {
 
 // ALU operation y on A: 0 ADD, 1 ADC, 2 SUB, 3 SBC, 4 AND, 5 XOR, 6 OR, 7 CP.
 Z80_INLINE void alu(unsigned y, unsigned& a, unsigned& f, unsigned v) {
+    // clang-format off
     switch (y) {
         case 0: a = add8(f, a, v, 0); break;
         case 1: a = add8(f, a, v, f & FLAG_C); break;
@@ -88,6 +89,7 @@ Z80_INLINE void alu(unsigned y, unsigned& a, unsigned& f, unsigned v) {
         case 6: a |= v; f = sz53p(a); break;
         default: sub8(f, a, v, 0); break;
     }
+    // clang-format on
 }
 
 // INC and DEC keep C.
@@ -125,6 +127,7 @@ Z80_INLINE unsigned sbc16(unsigned& f, unsigned x, unsigned v) {
 // Rotate or shift y of the CB group: 0 RLC, 1 RRC, 2 RL, 3 RR, 4 SLA, 5 SRA, 6 SLL, 7 SRL.
 Z80_INLINE unsigned shift(unsigned y, unsigned& f, unsigned v) {
     unsigned r, c;
+    // clang-format off
     switch (y) {
         case 0: r = ((v << 1) | (v >> 7)) & 0xFF; c = v >> 7; break;
         case 1: r = ((v >> 1) | (v << 7)) & 0xFF; c = v & 1; break;
@@ -135,6 +138,7 @@ Z80_INLINE unsigned shift(unsigned y, unsigned& f, unsigned v) {
         case 6: r = ((v << 1) | 1) & 0xFF; c = v >> 7; break;
         default: r = v >> 1; c = v & 1; break;
     }
+    // clang-format on
     f = sz53p(r) | c;
     return r;
 }

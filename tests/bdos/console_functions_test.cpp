@@ -29,12 +29,14 @@ TEST_F(BdosConsole, ColumnCounting) {
         uint8_t c;
         uint8_t after;
     };
+    // clang-format off
     const Case cases[] = {
         {"printable", 3, 'a', 4},  {"CR keeps", 5, '\r', 5}, {"LF resets", 5, '\n', 0},
         {"BS back", 5, '\b', 4},   {"BS at 0", 0, '\b', 0},  {"DEL keeps", 5, 0x7F, 5},
         {"control keeps", 5, 0x01, 5}, {"high byte counts", 5, 0xC4, 6},
         {"wraps at 256", 255, 'z', 0}, {"ESC keeps", 5, 0x1B, 5},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         console.column = c.start;
@@ -104,6 +106,7 @@ TEST_F(BdosConsole, EveryReadTakesTheHeldKeyFirst) {
         uint16_t (*status)(Bdos& bdos);
         uint8_t (*read)(Bdos& bdos);
     };
+    // clang-format off
     const Case cases[] = {
         {"function 1", [](Bdos& b) { return bdos_call(b, 11, 0); }, [](Bdos& b) { return uint8_t(bdos_call(b, 1, 0)); }},
         {"function 6", [](Bdos& b) { return bdos_call(b, 6, 0xFE); }, [](Bdos& b) { return uint8_t(bdos_call(b, 6, 0xFF)); }},
@@ -118,6 +121,7 @@ TEST_F(BdosConsole, EveryReadTakesTheHeldKeyFirst) {
          [](Bdos& b) { return uint16_t(key_waiting(b) ? 0xFF : 0x00); },
          [](Bdos& b) { return take_key(b); }},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         host_script_keys("AB");
@@ -159,7 +163,9 @@ TEST_F(BdosConsole, KeyTypedDuringOutputIsHeldForTheNextInput) {
 }
 
 TEST_F(BdosConsole, KeyEndingACtrlSPauseIsLost) {
+    // clang-format off
     host_script_keys("\x13" "py");
+    // clang-format on
     output("ab");
     EXPECT_EQ(row(0), "ab");
     EXPECT_EQ(bdos.lookahead_key, 'y');  // the second character's check takes the next key

@@ -37,6 +37,7 @@ TEST_P(LineEditor, KeysGiveBufferAndScreen) {
     EXPECT_EQ(cursor_x(), 0);
 }
 
+// clang-format off
 const EditCase EDIT_CASES[] = {
     {"plain line", "dir\r", 20, "dir", ">dir", "", 4, false},
     {"full buffer ends without CR", "abcd", 3, "abc", ">abc", "", 4, false},
@@ -70,6 +71,7 @@ const EditCase EDIT_CASES[] = {
     {"Ctrl-X after a TAB erases to the start", "a\tb\x18Z\r", 20, "Z", ">Z", "", 2, false},
     {"ESC is stored and shown as ^[", "\x1b\r", 20, "\x1b", ">^[", "", 3, false},
 };
+// clang-format on
 
 std::string case_name(const ::testing::TestParamInfo<EditCase>& edit) {
     std::string name;
@@ -135,7 +137,9 @@ TEST_F(BdosConsole, CtrlCAfterCtrlUWarmBoots) {
 }
 
 TEST_F(BdosConsole, KeyHeldByTheBreakCheckStartsTheLine) {
+    // clang-format off
     host_script_keys("h" "i\r");
+    // clang-format on
     output("a");  // the break check takes 'h' and holds it
     ASSERT_EQ(bdos.lookahead_key, 'h');
     ram[BUFFER] = 20;
@@ -168,7 +172,9 @@ TEST_F(BdosConsole, LongestLineFillsTheBuffer) {
 }
 
 TEST_F(BdosConsole, StartColumnGuidesCtrlUAndCtrlR) {
+    // clang-format off
     host_script_keys("ab\x12\x15" "c\r");
+    // clang-format on
     output("A>");
     ram[BUFFER] = 20;
     bdos_call(bdos, 10, BUFFER);

@@ -71,6 +71,7 @@ TEST(DiskFormat, DefinitionsAreReadWithTheirCommentsAndSkewTables) {
 }
 
 TEST(DiskFormat, FormatsCpmCannotUseAreRefusedWithTheReason) {
+    // clang-format off
     const std::string good = "  seclen 128\n  tracks 77\n  sectrk 26\n  maxdir 64\n  boottrk 2\n";
     const struct {
         std::string body;
@@ -85,6 +86,7 @@ TEST(DiskFormat, FormatsCpmCannotUseAreRefusedWithTheReason) {
         {"  seclen 128\n  tracks 2\n  sectrk 26\n  blocksize 1024\n  maxdir 64\n  boottrk 2\n", "boot tracks"},
         {"  seclen 512\n  tracks 1024\n  sectrk 16\n  blocksize 1024\n  maxdir 64\n", "1K blocks"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         DiskFormat format;
         std::string error;

@@ -39,6 +39,7 @@ TEST_P(ParseFcbName, FillsDriveNameTypeAndCountsConsumed) {
     EXPECT_EQ(fcb_name_is_ambiguous(fcb), c.ambiguous ? 1 : 0);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Texts, ParseFcbName,
     ::testing::Values(
@@ -63,6 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"A,[\t]=B", 0, "A,[\t]...", "...", 5, false},
         ParseCase{"\x01\x1f" "FOO.BARBAZ X", 0, "FOO.....", "BAR", 12, false},
         ParseCase{"FOO.T*Z", 0, "FOO.....", "T??", 7, true}));
+// clang-format on
 
 TEST(ParseFcbField, StarFillsTheRestAndLaterCharactersAreDropped) {
     uint8_t field[8];

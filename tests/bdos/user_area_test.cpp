@@ -7,6 +7,7 @@ namespace files_test {
 namespace {
 
 TEST_F(FileTest, TheUserNumberChoosesTheAreaAFileCallWorksIn) {
+    // clang-format off
     const struct {
         uint16_t e;          // function 32's E
         uint8_t user;        // what function 32 with 0xFF then reports
@@ -19,6 +20,7 @@ TEST_F(FileTest, TheUserNumberChoosesTheAreaAFileCallWorksIn) {
         {0x10, 16, nullptr},
         {0x3F, 31, nullptr},       // 0x3F keeps 0x1F
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.e);
         EXPECT_EQ(bdos_call(bdos, 32, c.e), 0);

@@ -32,6 +32,7 @@ TEST(FindCommand, WholeWordsRegardlessOfCase) {
         const char* text;
         int position;
     };
+    // clang-format off
     const Case cases[] = {
         {"DIR", 0},      {"dir *.COM", 0}, {"Dir\tB:", 0},  {"DIR\x80", 0},  // a byte from 0x80 ends a word
         {"XDIR", 8},     {"DIRX", -1},     {"DI", -1},      {"", -1},
@@ -39,6 +40,7 @@ TEST(FindCommand, WholeWordsRegardlessOfCase) {
         {"EXIT", 13},    {"cd", 10},       {"CD..", -1},    {"tpa", 11},
         {"HELP", 6},     {"RESET", 7},     {"ERA;", -1},    {"USER\x01", 5},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(find_command(c.text), c.position) << c.text;
 }
 
@@ -60,6 +62,7 @@ TEST(PrintFcbName, FullAndCompactForms) {
         int flags;
         const char* shown;
     };
+    // clang-format off
     const Case cases[] = {
         {0, "FOO     COM", 0, "FOO      COM"},
         {0, "FOO     COM", FCB_COMPACT, "FOO.COM"},
@@ -73,6 +76,7 @@ TEST(PrintFcbName, FullAndCompactForms) {
         {0, "ABCDEFGHIJK", FCB_COMPACT, "ABCDEFGH.IJK"},
         {0, "FOO     \xC3\xCF\xCD", 0, "FOO      COM"},       // attribute bits are cleared
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(printed_fcb_name(c.drive, c.name, c.flags), c.shown) << c.shown;
     EXPECT_EQ(console.column, 12);  // written through the BDOS, which counts the column
 }

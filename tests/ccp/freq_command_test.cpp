@@ -45,6 +45,7 @@ TEST_F(FreqCommand, FreqReportsTheFiguresOfARunPast32Bits) {
         uint64_t us;
         const char* line;
     };
+    // clang-format off
     const Case cases[] = {
         // Just past 2^32 T-states at full speed, and just past 2^32 ms (50 days at 1 kHz).
         {4294967296u + 3000u, 1432000u, "Last simulated frequency: 2999280kHz (4294970296 cycles in 1432 ms)\n"},
@@ -53,6 +54,7 @@ TEST_F(FreqCommand, FreqReportsTheFiguresOfARunPast32Bits) {
         // A run of a millisecond and a half at 10 MHz reached 10 MHz, not 15.
         {15278u, 1528u, "Last simulated frequency: 9998kHz (15278 cycles in 1 ms)\n"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         machine.run_tstates = c.tstates;
         machine.run_us = c.us;

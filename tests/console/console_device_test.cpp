@@ -120,11 +120,13 @@ TEST_F(ConsoleDevice, CursorPositionForms) {
         const char* sequence;
         int x, y;
     };
+    // clang-format off
     const Case cases[] = {
         {"\x1b[H", 0, 0},     {"\x1b[12;40H", 39, 11}, {"\x1b[;5H", 4, 0},
         {"\x1b[5H", 0, 4},    {"\x1b[0;0H", 0, 0},     {"\x1b[25;80H", 79, 24},
         {"\x1b[ 3; 7H", 6, 2},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sequence + 1);
         put("\x1b[10;10H");
@@ -223,6 +225,7 @@ TEST_F(ConsoleDevice, UndefinedSequencesEndWithTheirGrammarAndAreDropped) {
         std::string sequence;
         std::string message;
     };
+    // clang-format off
     const Case cases[] = {
         {"\x1b[?7l", "[?7l"},  // a CSI sequence ends at its final byte
         {"\x1b[5n", "[5n"},
@@ -231,6 +234,7 @@ TEST_F(ConsoleDevice, UndefinedSequencesEndWithTheirGrammarAndAreDropped) {
         {"\x1bZ", "Z"},        // any other ESC x ends after x
         {"\x1b\x01", ""},      // a control character cannot be in one: it ends before it
     };
+    // clang-format on
     machine.bdos_trace = 1;  // the reports show only where diagnostics may be shown
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -309,6 +313,7 @@ TEST_F(ConsoleDevice, LineOpenFollowsTheLastDrawingByte) {
         std::string bytes;
         bool open;
     };
+    // clang-format off
     const Case cases[] = {
         {"abc", true},
         {"abc\r\n", false},
@@ -324,6 +329,7 @@ TEST_F(ConsoleDevice, LineOpenFollowsTheLastDrawingByte) {
         {"ab\x1b", true},
         {std::string("abc\r\n\0\x7f", 7), false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         console.line_open = false;
         put(c.bytes);
@@ -337,11 +343,13 @@ TEST_F(ConsoleDevice, PcTerminalShowsOtherBytesAsCodePage437Glyphs) {
         uint8_t byte;
         const char* utf8;
     };
+    // clang-format off
     const Case cases[] = {
         {0x01, "\u263A"}, {0x0C, "\u2640"}, {0x1A, "\u2192"}, {0x1B, "\u2190"}, {0x7F, "\u2302"},
         {0x80, "\u00C7"}, {0xB3, "\u2502"}, {0xDB, "\u2588"}, {0xFF, "\u00A0"},
         {0x00, " "},
     };
+    // clang-format on
     console_set_terminal(find_terminal("pc"));
     for (bool utf8 : {true, false}) {
         for (const Case& c : cases) {
@@ -400,12 +408,14 @@ TEST_F(ConsoleDevice, WithoutAScreenBytesPassAsTheTerminalReadsThem) {
         std::string out;
         std::string err;
     };
+    // clang-format off
     const Case cases[] = {
         {"pc", std::string(80, 'x') + "\r\n\x01\xff" "A\n", ""},
         {"ansi", std::string(80, 'x') + "\r\nA\n", ""},  // 0x01 means nothing, 0xFF loses bit 7: DEL
         // ESC [ is all of a sequence there, and an undefined one.
         {"adm3a", std::string(80, 'x') + "\r\n2JA\n", "\nUnsupported ESC sequence \"[\"!\n"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.terminal);
         console_set_terminal(find_terminal(c.terminal));
@@ -427,7 +437,9 @@ protected:
 };
 
 TEST_F(ConsoleKeys, CtrlQArrivesAsItself) {
+    // clang-format off
     host_script_keys("\x11" "a\x03");
+    // clang-format on
     EXPECT_EQ(console_in(), 0x11);
     EXPECT_EQ(console_in(), 'a');
     EXPECT_EQ(console_in(), 0x03);
@@ -470,7 +482,9 @@ TEST_F(ConsoleKeys, EscapeKeyAndEraseKey) {
     for (const char* choice : {"del", "BS"}) {
         SCOPED_TRACE(choice);
         console_set_backspace(find_backspace(choice));
+        // clang-format off
         host_script_terminal_keys("\x1b" "x\x7f\x08\x1b");
+        // clang-format on
         EXPECT_EQ(console_in(), 0x1B);
         EXPECT_EQ(console_in(), 'x');
         EXPECT_EQ(console_in(), choice[0] == 'd' ? 0x7F : 0x08);
@@ -485,13 +499,17 @@ TEST_F(ConsoleKeys, EscapeKeyAndEraseKey) {
 // The break restarts the system from the status poll and from a key wait
 // alike; the keys typed before it are dropped, those after it stay.
 TEST_F(ConsoleKeys, BreakKeyRestartsAtOnceFromStatusAndInput) {
+    // clang-format off
     host_script_terminal_keys("xy\x1d" "a");
+    // clang-format on
     EXPECT_THROW(console_status(), RestartPoint);
     EXPECT_EQ(console.break_requested, 1);
     EXPECT_EQ(console_in(), 'a');
 
     console.break_requested = 0;
+    // clang-format off
     host_script_terminal_keys("\x1d" "b");
+    // clang-format on
     EXPECT_THROW(console_in(), RestartPoint);
     EXPECT_EQ(console_in(), 'b');
 }
@@ -507,7 +525,9 @@ TEST_F(ConsoleKeys, CtrlCaretFlipsScrollLock) {
     unsetenv("CPMHOST_FULL_SPEED");
     host_full_speed_reset();
     EXPECT_FALSE(host_full_speed_on());
+    // clang-format off
     host_script_terminal_keys("\x1e" "c\x1e");
+    // clang-format on
     EXPECT_EQ(console_in(), 'c');  // the flip itself yields no character
     EXPECT_FALSE(host_full_speed_on());  // flipped twice
     host_script_terminal_keys("\x1e");
@@ -542,12 +562,14 @@ TEST(ParseDecimal, Cases) {
         int consumed;
         int32_t value;
     };
+    // clang-format off
     const Case cases[] = {
         {"12;40H", 2, 12},   {";5H", 0, 0},          {"  -7x", 4, -7},     {"-", 1, 0},
         {"\t\x01 9", 4, 9},  {"", 0, 0},             {"abc", 0, 0},        {"007", 3, 7},
         {"4294967297", 10, 1},  // wraps in 32 bits
         {"\x80" "5", 0, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         int32_t value = 99;

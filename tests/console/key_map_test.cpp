@@ -33,6 +33,7 @@ TEST_F(KeyMaps, SpecialKeysInEachMap) {
         const char* wordstar;
         const char* vt100;
     };
+    // clang-format off
     const Case cases[] = {
         {"\x1b[A", "\x05", "\x1b[A"},        {"\x1b[B", "\x18", "\x1b[B"},
         {"\x1b[C", "\x04", "\x1b[C"},        {"\x1b[D", "\x13", "\x1b[D"},
@@ -46,6 +47,7 @@ TEST_F(KeyMaps, SpecialKeysInEachMap) {
         {"\x1b[14~", "", "\x1bOS"},          {"\x1b[15~", "", ""},
         {"\x1b[99~", "", ""},                // a key no map knows
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sequence + 1);
         host_set_key_map(find_key_map("wordstar"));

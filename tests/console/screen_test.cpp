@@ -199,7 +199,9 @@ TEST_F(ScreenModel, NoProgramByteReachesTheTerminalAsAControlSequence) {
 // The sign-on's form feed, say: a terminal leaves it undrawn, the pc
 // terminal shows its glyph.
 TEST_F(ScreenModel, ControlCharactersAreDrawnOnlyAsPcGlyphs) {
+    // clang-format off
     text("a\x0c\x01" "b");
+    // clang-format on
     EXPECT_EQ(screen_row(screen, 0).substr(0, 3), "ab ");
     EXPECT_EQ(screen_terminal_bytes(), "ab");
     screen.control_glyphs = true;
@@ -235,6 +237,7 @@ TEST_F(ScreenModel, DrawingOperationsSendTheirSequencesAndTheCursor) {
         void (*operation)();
         const char* sent;
     };
+    // clang-format off
     const Case cases[] = {
         {[] { screen_act(screen, {ScreenOp::InsertLines, 2}); }, "\x1b[2L\x1b[3;1H"},
         {[] { screen_act(screen, {ScreenOp::DeleteLines, 9}); }, "\x1b[3M\x1b[3;1H"},  // no further than the bottom
@@ -248,6 +251,7 @@ TEST_F(ScreenModel, DrawingOperationsSendTheirSequencesAndTheCursor) {
         {[] { screen_act(screen, {ScreenOp::ShowCursor, 0}); }, "\x1b[?25l"},
         {[] { screen_act(screen, {ScreenOp::ResetModes}); }, ""},  // nothing was changed
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sent);
         screen_capture_start(screen, 5, true);

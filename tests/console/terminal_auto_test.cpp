@@ -45,6 +45,7 @@ struct Case {
     int y;
 };
 
+// clang-format off
 const Case CASES[] = {
     // Each family's own sequences choose it.
     {"ANSI cursor address", "\x1b[3;5Hx", "ansi", {"", "", "    x"}, 5, 2},
@@ -82,6 +83,7 @@ const Case CASES[] = {
     {"^Z on a VT52: nothing", "\x1bY  ab\x1a", "vt52", {"ab"}, 2, 0},
     {"ESC B on a VT52: down", "\x1bY  ab\x1b" "B1", "vt52", {"ab", "  1"}, 3, 1},
 };
+// clang-format on
 
 TEST_F(AutoTerminal, RecognitionRules) {
     for (const Case& c : CASES) {

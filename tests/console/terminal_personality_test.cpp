@@ -62,6 +62,7 @@ protected:
 };
 
 TEST_F(TerminalPersonality, AnsiCursorMoves) {
+    // clang-format off
     const Case cases[] = {
         {"ansi", "ab\x1b[2Dc", {"cb"}, 1, 0},
         {"ansi", "\x1b[5;5H\x1b[10Ax", {"    x"}, 5, 0},     // clamped at the top
@@ -84,11 +85,13 @@ TEST_F(TerminalPersonality, AnsiCursorMoves) {
         // An ADM-3A moves on at once.
         {"adm3a", std::string(80, 'x') + "\bZ", {std::string(80, 'x'), "Z"}, 1, 1},
     };
+    // clang-format on
     for (const Case& c : cases) check(c);
 }
 
 TEST_F(TerminalPersonality, AnsiLinesCharactersAndRegions) {
     const std::string rows = "1\r\n2\r\n3\r\n4";
+    // clang-format off
     const Case cases[] = {
         {"ansi", rows + "\x1b[2;3H\x1b[L", {"1", "", "2", "3", "4"}, 0, 1},
         {"ansi", rows + "\x1b[2;1H\x1b[2L", {"1", "", "", "2", "3"}, 0, 1},
@@ -108,10 +111,12 @@ TEST_F(TerminalPersonality, AnsiLinesCharactersAndRegions) {
         {"ansi", rows + "\x1b[2;3r\x1b[3;1H\x1b[9Bx\x1b[9Ay", {"1", "2y", "x", "4"}, 2, 1},
         {"ansi", rows + "\x1b[2;3r\x1b[5;1H\x1b[9Az", {"z", "2", "3", "4"}, 1, 0},
     };
+    // clang-format on
     for (const Case& c : cases) check(c);
 }
 
 TEST_F(TerminalPersonality, AnsiDrawsNoControlCharactersAndStripsBitSeven) {
+    // clang-format off
     const Case cases[] = {
         {"ansi", "a" + nul(10) + "b\x7f" "c", {"abc"}, 3, 0},  // NUL and DEL are padding
         {"ansi", "a\x01\x1a\x0c\x0e\x1e" "b", {"ab"}, 2, 0},
@@ -119,10 +124,12 @@ TEST_F(TerminalPersonality, AnsiDrawsNoControlCharactersAndStripsBitSeven) {
         {"ansi", "ab\x1b[?1049hcd\x1b(Bef\x1b[5nx", {"abcdefx"}, 7, 0},
         {"ansi", "a\x1b[1" + nul(3) + ";3Hb", {"a b"}, 3, 0},     // padding inside a sequence
     };
+    // clang-format on
     for (const Case& c : cases) check(c);
 }
 
 TEST_F(TerminalPersonality, Adm3aCodes) {
+    // clang-format off
     const Case cases[] = {
         {"adm3a", "\x1b=" + at(2, 5) + "x", {"", "", "     x"}, 6, 2},
         {"adm3a", "abc\r\ndef\x1a", {"", ""}, 0, 0},
@@ -133,11 +140,13 @@ TEST_F(TerminalPersonality, Adm3aCodes) {
         {"adm3a", "\x1b=" + at(30, 0) + "q", {"q"}, 1, 0},  // outside the screen: the cursor stays
         {"adm3a", "a" + nul(4) + "b\x01\x05" "c", {"abc"}, 3, 0},
     };
+    // clang-format on
     for (const Case& c : cases) check(c);
 }
 
 TEST_F(TerminalPersonality, KayproCodes) {
     const std::string rows = "1\r\n2\r\n3";
+    // clang-format off
     const Case cases[] = {
         {"kaypro", "\x1b=" + at(1, 1) + "k", {"", " k"}, 2, 1},
         {"kaypro", rows + "\x1b=" + at(0, 1) + "\x17", {"1", "", ""}, 1, 0},
@@ -151,10 +160,12 @@ TEST_F(TerminalPersonality, KayproCodes) {
         {"kaypro", "a\x1b" "B9b", {"ab"}, 2, 0},  // an undefined attribute
         {"kaypro", "\x1a\x1e" "x", {"x"}, 1, 0},
     };
+    // clang-format on
     for (const Case& c : cases) check(c);
 }
 
 TEST_F(TerminalPersonality, Vt52Codes) {
+    // clang-format off
     const Case cases[] = {
         {"vt52", "\x1bY" + at(3, 7) + "v", {"", "", "", "       v"}, 8, 3},
         {"vt52", "\x1bY" + at(2, 2) + "\x1b" "A\x1b" "Ax\x1b" "B\x1b" "D\x1b" "Dy\x1b" "Cz", {"  x", " y z"}, 4, 1},
@@ -165,16 +176,19 @@ TEST_F(TerminalPersonality, Vt52Codes) {
         {"vt52", "ab\nc", {"ab", "  c"}, 3, 1},
         {"vt52", "ab\x1b[Hcd", {"abHcd"}, 5, 0},
     };
+    // clang-format on
     for (const Case& c : cases) check(c);
 }
 
 TEST_F(TerminalPersonality, PcShowsGlyphsAndReadsTheAnsiSequences) {
+    // clang-format off
     const Case cases[] = {
         {"pc", "a\x01\x1a" "b\xb3", {"a\x01\x1a" "b\xb3"}, 5, 0},
         {"pc", "xyz\x1b[2J\x1b[2;2Hq", {"", " q"}, 2, 1},
         {"pc", "a" + nul(3) + "b", {"ab"}, 2, 0},
         {"pc", "a\x1b[2\xb3" "b", {"a\xb3" "b"}, 3, 0},  // a glyph cannot be in a sequence: it ends it
     };
+    // clang-format on
     for (const Case& c : cases) check(c);
 }
 
@@ -184,12 +198,14 @@ TEST_F(TerminalPersonality, AttributesAndModesReachTheTerminalAndAreReset) {
         std::string input;
         std::string sent;  // what the terminal receives, cursor moves aside
     };
+    // clang-format off
     const Bytes cases[] = {
         {"ansi", "\x1b[1;31mR\x1b[m", "\x1b[1;31mR\x1b[0m"},
         {"ansi", "\x1b[4;99;7;44m", "\x1b[4;7;44m"},  // 99 means nothing and is dropped
         {"ansi", "\x1b[?25l\x1b[?25h", "\x1b[?25l\x1b[?25h"},
         {"kaypro", "\x1b" "B0\x1b" "B3\x1b" "C0\x1b" "C4", "\x1b[7m\x1b[4m\x1b[27m\x1b[?25l"},
     };
+    // clang-format on
     for (const Bytes& c : cases) {
         SCOPED_TRACE(c.input);
         start(c.terminal);

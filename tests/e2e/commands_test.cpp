@@ -132,11 +132,13 @@ TEST(Commands, UserReportsAndSetsTheUserNumber) {
         const char* err;
         const char* prompt;
     };
+    // clang-format off
     const Case cases[] = {
         {"user 12", "User: 12\n", "A12>"}, {"user 16", "User: 16\n", "A>"},
         {"user -1", "User: -1\n", "A>"},   {"user", "User: 0\n", "A>"},
         {"user 7", "User: 7\n", "A7>"},    {"user x", "User: 0\n", "A>"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         ScratchDisk disk;
         RunResult run = run_script(disk, c.line);
@@ -154,6 +156,7 @@ TEST(Commands, CdShowsAndChangesTheHostDirectory) {
         const char* script;
         std::string out;
     };
+    // clang-format off
     const Case cases[] = {
         {"cd", "A>cd\r\n" + here + "\n\r\nA>"},
         {"cd nosuchdir", "A>cd nosuchdir\r\nPath not found!\n\nA>"},
@@ -163,6 +166,7 @@ TEST(Commands, CdShowsAndChangesTheHostDirectory) {
         {"b:\ncd lower\na:\ndir\nb:\ndir",
          "A>b:\r\nB>cd lower\r\nB>a:\r\nA>dir\r\nA>b:\r\nB>dir\r\nB: INSIDE   TXT \r\nB>"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         RunResult run = run_script(disk, c.script);
         ASSERT_EQ(run.status, 0);
@@ -271,11 +275,13 @@ TEST(Commands, FreqRefusesValuesTheExecutionLoopCannotUse) {
         bool accepted;
         const char* shown;
     };
+    // clang-format off
     const Case cases[] = {
         {"freq 0", false, "0"},           {"freq -5", false, "-5"},        {"freq abc", false, "0"},
         {"freq 100000001", false, "100000001"}, {"freq 4294967295", false, "-1"},
         {"freq 100000000", true, "100000000"},  {"freq 1", true, "1"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         RunResult run = run_script(disk, std::string(c.line) + "\nfreq");
         std::string err = script_err(run);
@@ -399,6 +405,7 @@ TEST(Commands, ReadOnlyFilesAreRefusedWithTheirReason) {
         const char* out;  // after the first prompt
         std::vector<std::string> names;  // left afterwards, besides the scripts
     };
+    // clang-format off
     const Case cases[] = {
         {"save 1 locked.com", "save 1 locked.com\r\nFILE R/O\r\nA>", {"B.BAK", "C.BAK", "LOCKED.COM"}},
         {"era locked.com", "era locked.com\r\nFILE R/O: LOCKED.COM\r\nA>", {"B.BAK", "C.BAK", "LOCKED.COM"}},
@@ -407,6 +414,7 @@ TEST(Commands, ReadOnlyFilesAreRefusedWithTheirReason) {
         {"era *.bak", "era *.bak\r\nA>", {"LOCKED.COM"}},
         {"era ?.*", "era ?.*\r\nA>", {"LOCKED.COM"}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         ScratchDisk disk;
         disk.write("LOCKED.COM", "keep");

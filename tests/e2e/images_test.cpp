@@ -161,6 +161,7 @@ TEST_F(Images, DriveOptionsAndTheirFailures) {
     std::filesystem::create_directory(disk_.file("e-dir"));
     write_file(disk_.file("e-dir/e.txt"), "e");
     const std::string own_mount = "Drive D: " + good + ": drive C: has it mounted\n";
+    // clang-format off
     const struct {
         std::vector<std::string> arguments;
         int status;
@@ -182,6 +183,7 @@ TEST_F(Images, DriveOptionsAndTheirFailures) {
          own_mount.c_str(), nullptr},
         {{"dir e:"}, 0, "Drive E: does not exist", nullptr},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.front());
         RunResult ran = run(c.arguments);

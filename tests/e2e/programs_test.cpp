@@ -130,6 +130,7 @@ TEST(ProgramRun, EndsByWarmBoot) {
         bool wboot_note;
         int status = 0;  // an illegal call is a program stopped
     };
+    // clang-format off
     const Case cases[] = {
         {"TRACE", "version registers ok", "", true},                         // final RET
         {"JPZERO", "leaving by JP 0", "", true},                             // JP 0000h
@@ -137,6 +138,7 @@ TEST(ProgramRun, EndsByWarmBoot) {
         {"HALTCALL", "before HALT\r\nafter HALT\r\n", "Illegal BIOS/BDOS call! (F101)\n", false, 4},
         {"HALTTOP", "", "Illegal BIOS/BDOS call! (F000)\n", false, 4},
     };
+    // clang-format on
     for (const Case& c : cases) {
         ScratchDisk disk;
         disk.add_program(c.program);
@@ -337,11 +339,13 @@ TEST(Script, LastLineWithAndWithoutLineEnd) {
         const char* out;
     };
     // A final line end is no empty command of its own; an empty line is.
+    // clang-format off
     const Case cases[] = {
         {"user 3\n", "A>user 3\r\nA3>"},   {"user 3", "A>user 3\r\nA3>"},
         {"user 3\r\n", "A>user 3\r\nA3>"}, {"user 3\n\x1A", "A>user 3\r\nA3>"},
         {"user 3\n\n", "A>user 3\r\nA3>\r\nA3>"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         ScratchDisk disk;
         RunResult run = run_script(disk, c.script);

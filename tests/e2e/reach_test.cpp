@@ -107,6 +107,7 @@ TEST(Reach, AProgramCannotMakeOrWriteTheCommandScript) {
         std::vector<std::string> arguments;
         bool linked = false;  // drive/autoexec.cpm is a link to it
     };
+    // clang-format off
     const Case cases[] = {
         // (A script that leaves user 0 current: the program must see the script's directory.)
         {"the user's autoexec.cpm", "dir\n", "drive/AutoExec.Cpm", {}},
@@ -119,6 +120,7 @@ TEST(Reach, AProgramCannotMakeOrWriteTheCommandScript) {
         {"autoexec.cpm, with -a none", "dir\n", "drive/autoexec.cpm", {"-a", "none"}},
         {"no script yet, with -a naming another", nullptr, "drive/autoexec.cpm", {"-a", "../scripts/run.cpm"}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         Layout layout;
         layout.add_program("PLANTAUT");

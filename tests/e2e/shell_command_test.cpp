@@ -40,6 +40,7 @@ TEST(ShellCommand, TheExitStatusTellsHowTheCommandEnded) {
         int status;
         const char* out_part;
     };
+    // clang-format off
     const Case cases[] = {
         {{"ccomp", "main.c", "util.c"}, "int util() { return 0; }\r\n", 0, "compiling UTIL\r\ndone"},
         {{"ccomp", "main.c", "util.c"}, "int util() { @ }\r\n", 1, "compiling UTIL\r\nerrors"},  // 108 with FF00
@@ -53,6 +54,7 @@ TEST(ShellCommand, TheExitStatusTellsHowTheCommandEnded) {
         {{"dir", "*.c"}, "", 0, "A: MAIN     C   : UTIL     C"},
         {{"-f", "--", "dir", "main.c"}, "", 0, "A: MAIN     C"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         std::string shown;
         for (const auto& a : c.arguments) shown += "[" + a + "]";
@@ -159,6 +161,7 @@ TEST(ShellCommand, ALogOfBothStreamsReadsLikeTheScreen) {
     ASSERT_FALSE(run.timed_out);
     EXPECT_EQ(run.status, 0);
     const std::string& log = run.out;
+    // clang-format off
     const char* in_order[] = {
         "A>user 0\r\nUser: 0\n",                            // a script line, then its report
         "A>ccomp main.c util.c\r\ncompiling MAIN\r\n",     // a script line starting a program
@@ -168,6 +171,7 @@ TEST(ShellCommand, ALogOfBothStreamsReadsLikeTheScreen) {
         "A>mksub\r\n",                                     // the command given to cpmhost
         "A>args one\r\n04 [ ONE]",                         // the batch it wrote
     };
+    // clang-format on
     size_t at = 0;
     for (const char* part : in_order) {
         size_t found = log.find(part, at);

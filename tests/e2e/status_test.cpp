@@ -41,10 +41,12 @@ uint64_t host_free_blocks(const std::string& dir) {
     return uint64_t(fs.f_bavail) * fs.f_frsize / 4096;
 }
 
+// clang-format off
 const std::vector<KnownFile> KNOWN = {
     {"EMPTY.DAT", 0}, {"ONE.TXT", 100}, {"BLOCK.DAT", 4096}, {"EXTENT.DAT", 16385}, {"TWO.DAT", 40000},
     {"BIG.DAT", 300000},
 };
+// clang-format on
 
 // Writes the known files with real bytes, so that they take host space.
 size_t write_known_files(const ScratchDisk& disk) {

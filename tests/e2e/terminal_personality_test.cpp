@@ -48,6 +48,7 @@ struct Picture {
 };
 
 std::vector<Picture> pictures() {
+    // clang-format off
     return {
         {"ansi",
          "\x1b[2J\x1b[HTERMINAL ANSI"
@@ -108,6 +109,7 @@ std::vector<Picture> pictures() {
                       "\u2514\u2500\u2500\u2518", "", "arrow\u2192", "", "", "", "", "", "", "", "", "", "", "",
                       "", "", "", "", "", "", "end"})},
     };
+    // clang-format on
 }
 
 // Reverse video and underline at `position` of a capture with attributes, as

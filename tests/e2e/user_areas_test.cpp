@@ -22,6 +22,7 @@ struct AreaCase {
 };
 
 TEST(UserAreas, CommandsAndProgramsSeeOnlyTheirArea) {
+    // clang-format off
     const AreaCase cases[] = {
         // dir
         {"dir\n", ": ZERO     TXT", "ONE", {}, {}},
@@ -51,6 +52,7 @@ TEST(UserAreas, CommandsAndProgramsSeeOnlyTheirArea) {
         // user 16 to 31 has no area: the command refuses it
         {"user 16\ndir\n", ": ZERO     TXT", nullptr, {}, {}},
     };
+    // clang-format on
     for (const AreaCase& c : cases) {
         SCOPED_TRACE(c.script);
         ScratchDisk disk;

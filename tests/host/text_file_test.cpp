@@ -48,7 +48,9 @@ TEST_F(TextFileTest, EndOfFileAfterALastLineWithoutLineEnd) {
 
 TEST_F(TextFileTest, EndOfFileByteEndsTheFile) {
     std::vector<std::string> expected = {"a\n", "b|end"};
+    // clang-format off
     EXPECT_EQ(lines_of("a\r\nb\x1A" "c\r\n", 126), expected);
+    // clang-format on
     std::vector<std::string> at_line_start = {"a\n|end"};
     EXPECT_EQ(lines_of("a\n\x1A", 126), at_line_start);
     std::vector<std::string> after_cr = {"a\r|end"};

@@ -53,6 +53,7 @@ TEST(Options, EachFormOfEachKind) {
         int words_at;       // the first word after the options; -1 for a wrong option
         const char* taken;  // what was stored, up to the end of the options
     };
+    // clang-format off
     const Case cases[] = {
         {{}, 1, ""},
         {{"-f"}, 2, "[f]"},
@@ -85,6 +86,7 @@ TEST(Options, EachFormOfEachKind) {
         {{"-f", "--"}, 3, "[f]"},
         {{"-x", "dir"}, -1, ""},
     };
+    // clang-format on
     for (const Case& c : cases) {
         std::string shown;
         for (const auto& a : c.arguments) shown += "[" + a + "]";

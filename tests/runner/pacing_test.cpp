@@ -102,6 +102,7 @@ TEST_F(Pacing, PrefixChainAcrossTheBudgetAtTheTopFrequencyIsNoTrap) {
     const uint64_t outer = (before_chain - 7 - 10) / OUTER_PASS;
     const uint64_t tail = (before_chain - 7 - 10 - outer * OUTER_PASS) / 24;
     ASSERT_TRUE(outer >= 1 && outer <= 255 && tail >= 1 && tail <= 65535);
+    // clang-format off
     const uint8_t loops[] = {
         0x1E, uint8_t(outer),                  // 0100 LD E,outer
         0x01, 0x00, 0x00,                      // 0102 LD BC,0
@@ -110,6 +111,7 @@ TEST_F(Pacing, PrefixChainAcrossTheBudgetAtTheTopFrequencyIsNoTrap) {
         0x01, uint8_t(tail), uint8_t(tail >> 8),  // 010F LD BC,tail
         0x0B, 0x78, 0xB1, 0xC2, 0x12, 0x01,    // 0112 DEC BC; LD A,B; OR C; JP NZ,0112
     };
+    // clang-format on
     std::memcpy(&ram[TPA_START], loops, sizeof loops);
     // DD prefixes up to the prefixed JP to the BDOS entry below the program's
     // stack, whose word at 0xEFEE leads a final RET to WBOOT. Then C = 0 (left

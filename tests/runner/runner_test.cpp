@@ -69,7 +69,9 @@ TEST_F(BiosEntries, ListAppendsToThePrinterFileAndEchoesCtrlP) {
     bios_call(bdos, BIOS_LIST);
     bdos_call(bdos, 5, '!');  // list output
     // Ctrl-P in a line turns the list echo on: what the console shows is printed too.
+    // clang-format off
     host_script_keys("\x10" "ab\r\x10\r");
+    // clang-format on
     ram[0x1000] = 20;
     bdos_call(bdos, 10, 0x1000);
     bdos_call(bdos, 10, 0x1000);  // and off again

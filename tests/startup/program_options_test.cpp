@@ -27,6 +27,7 @@ TEST(ProgramOptions, EachFormStoresItsSetting) {
         int words_at;            // -1: refused
         std::string stored;      // the settings after the parse
     };
+    // clang-format off
     const Case cases[] = {
         {{}, 1, "help=0 script=- fast=0 freq=0 auto wordstar"},
         {{"--help"}, 2, "help=1 script=- fast=0 freq=0 auto wordstar"},
@@ -61,6 +62,7 @@ TEST(ProgramOptions, EachFormStoresItsSetting) {
         {{"-k", "3"}, -1, "help=0 script=- fast=0 freq=0 auto wordstar"},  // a name, not an index
         {{"-t", "adm3a", "-x", "dir"}, -1, "help=0 script=- fast=0 freq=0 adm3a wordstar"},  // stored before the error
     };
+    // clang-format on
     for (const auto& c : cases) {
         std::string shown;
         for (const auto& a : c.arguments) shown += "[" + a + "]";
@@ -80,10 +82,12 @@ TEST(ProgramOptions, RowsTakeAHeightFrom1To200) {
         int words_at;
         int rows;
     };
+    // clang-format off
     const Case cases[] = {
         {{"--rows", "30"}, 3, 30}, {{"--rows=1"}, 2, 1},  {{"--rows", "200"}, 3, 200}, {{"--rows", "0"}, -1, 0},
         {{"--rows", "201"}, -1, 0}, {{"--rows", "2x"}, -1, 0}, {{"--rows"}, -1, 0},
     };
+    // clang-format on
     for (const auto& c : cases) {
         StartupSettings settings;
         EXPECT_EQ(parse(c.arguments, program_options(settings)), c.words_at) << c.arguments[0];

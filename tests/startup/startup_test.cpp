@@ -75,6 +75,7 @@ TEST(Startup, UsageTextForHelpAndForBadArguments) {
         EXPECT_EQ(run.out, USAGE) << arguments[0];
         EXPECT_EQ(run.err, "") << arguments[0];
     }
+    // clang-format off
     const std::vector<std::vector<std::string>> bad_cases = {
         {"-a"}, {"--autoexec"}, {"-x"}, {"--helpme"}, {"-t", "wyse"}, {"--keys"}, {"--freq", "-5"},
         {"--freq"}, {"-x", "dir"}, {"--rows"}, {"--rows", "0"}, {"--rows", "201"}, {"--rows=24x"}, {"--backspace", "ctrl-h"}};
@@ -84,6 +85,7 @@ TEST(Startup, UsageTextForHelpAndForBadArguments) {
         EXPECT_EQ(run.out, "") << arguments[0];
         EXPECT_EQ(run.err, USAGE) << arguments[0];
     }
+    // clang-format on
 }
 
 // The words after the options are one command line, run at the first prompt
@@ -158,6 +160,7 @@ TEST(Startup, TerminalAndKeysFromTheEnvironmentThenTheOptions) {
         int rows;
         bool reported;
     };
+    // clang-format off
     const Case cases[] = {
         {nullptr, nullptr, nullptr, {}, "auto", "wordstar", 24, false},
         {"kaypro", "VT100", "30", {}, "kaypro", "vt100", 30, false},
@@ -168,6 +171,7 @@ TEST(Startup, TerminalAndKeysFromTheEnvironmentThenTheOptions) {
         {"wyse", "arrows", "0", {}, "auto", "wordstar", 24, true},
         {nullptr, nullptr, "24x", {}, "auto", "wordstar", 24, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.terminal);
         auto set = [](const char* name, const char* value) {

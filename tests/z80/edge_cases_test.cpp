@@ -51,6 +51,7 @@ std::string case_name(const ::testing::TestParamInfo<EdgeCase>& info) {
 }
 
 // Unprefixed: DAA, CP, SCF/CCF, loads, jumps, calls, ports, wrapping words.
+// clang-format off
 const EdgeCase unprefixed_cases[] = {
     // A is above 0x99, so the high digit is adjusted and C set, after a subtraction too.
     {"DAA after a subtraction, 9A", {0x27}, {.a = 0x9A, .f = 0x02}, {.a = 0x34, .f = 0x23}, 4},
@@ -126,9 +127,11 @@ const EdgeCase unprefixed_cases[] = {
     {"EI sets both flip-flops", {0xFB}, {}, {.iff1 = 1, .iff2 = 1}, 4},
     {"DI clears both", {0xF3}, {.iff1 = 1, .iff2 = 1}, {}, 4},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Unprefixed, EdgeCases, ::testing::ValuesIn(unprefixed_cases), case_name);
 
 // CB group: BIT flags, SLL, memory operands.
+// clang-format off
 const EdgeCase cb_cases[] = {
     {"BIT 7,A keeps S clear", {0xCB, 0x7F}, {.a = 0x80, .f = 0x01}, {.a = 0x80, .f = 0x11}, 8},
     {"BIT 0,B takes 5 and 3 from B", {0xCB, 0x40}, {.b = 0x28}, {.f = 0x7C, .b = 0x28}, 8},
@@ -143,9 +146,11 @@ const EdgeCase cb_cases[] = {
      {{0x4000, 0xFF}}, {{0x4000, 0xFE}}},
     {"SET 7,E", {0xCB, 0xFB}, {.f = 0x42}, {.f = 0x42, .e = 0x80}, 8},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(CB, EdgeCases, ::testing::ValuesIn(cb_cases), case_name);
 
 // ED group: port input, 16-bit arithmetic, NEG, I/R, digit rotates, block instructions.
+// clang-format off
 const EdgeCase ed_cases[] = {
     {"IN B,(C) keeps C", {0xED, 0x40}, {.f = 0x01}, {.f = 0xAD, .b = 0xFF}, 12},
     {"IN (C) sets flags only", {0xED, 0x70}, {}, {.f = 0xAC}, 12},
@@ -213,9 +218,11 @@ const EdgeCase ed_cases[] = {
     {"ED FF does nothing", {0xED, 0xFF}, {.a = 0x34}, {.a = 0x34}, 8},
     {"ED 77 does nothing", {0xED, 0x77}, {}, {}, 8},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(ED, EdgeCases, ::testing::ValuesIn(ed_cases), case_name);
 
 // DD/FD: index arithmetic, halves, displacements, DDCB copies, prefixes that change nothing.
+// clang-format off
 const EdgeCase index_cases[] = {
     {"ADD IX,BC half carry", {0xDD, 0x09}, {.b = 0x00, .c = 0x01, .ix = 0x0FFF},
      {.f = 0x10, .b = 0x00, .c = 0x01, .ix = 0x1000}, 15},
@@ -268,6 +275,7 @@ const EdgeCase index_cases[] = {
     {"DD before NOP", {0xDD, 0x00}, {}, {}, 8},
     {"DD before LD B,C", {0xDD, 0x41}, {.c = 9}, {.b = 9, .c = 9}, 8},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Index, EdgeCases, ::testing::ValuesIn(index_cases), case_name);
 
 }  // namespace

@@ -88,6 +88,7 @@ Out ref_shift(unsigned y, unsigned v, unsigned f) {
     unsigned c = f & CF;
     unsigned bit7 = v / 128, bit0 = v % 2;
     unsigned r, out;
+    // clang-format off
     switch (y) {
         case 0: r = (v * 2 + bit7) % 256; out = bit7; break;
         case 1: r = v / 2 + bit0 * 128; out = bit0; break;
@@ -98,6 +99,7 @@ Out ref_shift(unsigned y, unsigned v, unsigned f) {
         case 6: r = (v * 2 + 1) % 256; out = bit7; break;
         default: r = v / 2; out = bit0; break;
     }
+    // clang-format on
     return {r, szxy(r) | (even_parity(r) ? PV : 0) | out};
 }
 
@@ -180,9 +182,11 @@ constexpr uint16_t HL_ADDR = 0x4000, IX_BASE = 0x2000, IY_BASE = 0x3000;
 constexpr uint8_t IX_D = 0x05, IY_D = 0xFE;  // +5 and -2
 
 Regs base_regs() {
+    // clang-format off
     return Regs{.a = 0x00, .f = 0x00, .b = 0x11, .c = 0x22, .d = 0x33, .e = 0x44,
                 .h = uint8_t(HL_ADDR >> 8), .l = uint8_t(HL_ADDR), .ix = IX_BASE, .iy = IY_BASE,
                 .sp = 0x8000, .pc = CODE, .a_alt = 0x55, .f_alt = 0x66, .b_alt = 0x77};
+    // clang-format on
 }
 
 uint16_t memory_address(Where w) {
@@ -211,6 +215,7 @@ void place(Regs& r, Where w, unsigned v) {
 
 // The register field number and prefix that address the operand.
 unsigned field(Where w) {
+    // clang-format off
     switch (w) {
         case Where::B: return 0;
         case Where::C: return 1;
@@ -221,6 +226,7 @@ unsigned field(Where w) {
         case Where::A: return 7;
         default: return 6;
     }
+    // clang-format on
 }
 int prefix(Where w) {
     if (w == Where::IXH || w == Where::IXL || w == Where::IX_MEM) return 0xDD;
@@ -467,6 +473,7 @@ TEST_F(Differential, SixteenBitArithmetic) {
 
     enum Kind { ADD, ADC, SBC };
     struct Form { const char* name; int prefix; unsigned op; Kind kind; int rr; };  // rr: 0 BC 1 DE 2 self 3 SP
+    // clang-format off
     const Form forms[] = {
         {"ADD HL,BC", -1, 0x09, ADD, 0}, {"ADD HL,DE", -1, 0x19, ADD, 1}, {"ADD HL,HL", -1, 0x29, ADD, 2},
         {"ADD HL,SP", -1, 0x39, ADD, 3}, {"ADD IX,BC", 0xDD, 0x09, ADD, 0}, {"ADD IX,DE", 0xDD, 0x19, ADD, 1},
@@ -476,6 +483,7 @@ TEST_F(Differential, SixteenBitArithmetic) {
         {"ADC HL,SP", 0xED, 0x7A, ADC, 3}, {"SBC HL,BC", 0xED, 0x42, SBC, 0}, {"SBC HL,DE", 0xED, 0x52, SBC, 1},
         {"SBC HL,HL", 0xED, 0x62, SBC, 2}, {"SBC HL,SP", 0xED, 0x72, SBC, 3},
     };
+    // clang-format on
     for (const Form& form : forms) {
         std::vector<std::pair<unsigned, unsigned>> self;
         if (form.rr == 2)
@@ -485,6 +493,7 @@ TEST_F(Differential, SixteenBitArithmetic) {
                 unsigned f = noise(x >> 8, v) | k;
                 Regs before = base_regs();
                 before.f = uint8_t(f);
+                // clang-format off
                 auto set_target = [&](Regs& r, unsigned value) {
                     if (form.prefix == 0xDD) r.ix = uint16_t(value);
                     else if (form.prefix == 0xFD) r.iy = uint16_t(value);
@@ -494,6 +503,7 @@ TEST_F(Differential, SixteenBitArithmetic) {
                 if (form.rr == 0) { before.b = uint8_t(v >> 8); before.c = uint8_t(v); }
                 if (form.rr == 1) { before.d = uint8_t(v >> 8); before.e = uint8_t(v); }
                 if (form.rr == 3) before.sp = uint16_t(v);
+                // clang-format on
                 Out o = form.kind == ADD ? ref_add16(x, v, f)
                         : form.kind == ADC ? ref_adc16(x, v, k) : ref_sbc16(x, v, k);
                 Regs want = before;

@@ -17,6 +17,7 @@ TEST(Slice, BudgetZeroRunsExactlyOneInstructionWithItsPrefixes) {
 
 TEST(Slice, BudgetIsTestedAfterEachInstructionAndNeverAfterAPrefix) {
     struct Case { uint32_t budget; std::initializer_list<uint8_t> code; uint32_t tstates; uint16_t pc; };
+    // clang-format off
     const Case cases[] = {
         {4, {0x00, 0x00, 0x00}, 8, 0x0102},                 // 4 <= 4 goes on, 8 > 4 stops
         {8, {0x00, 0x00, 0x00, 0x00}, 12, 0x0103},          // three NOPs in budget 8
@@ -24,6 +25,7 @@ TEST(Slice, BudgetIsTestedAfterEachInstructionAndNeverAfterAPrefix) {
         {5, {0x00, 0xDD, 0xDD, 0xDD, 0x00, 0x00}, 20, 0x0105},  // prefixes run on
         {6, {0x01, 0x00, 0x00, 0x00}, 10, 0x0103},          // overshoot by one instruction
     };
+    // clang-format on
     for (const Case& t : cases) {
         TestMachine m;
         m.put(0x0100, t.code);
@@ -86,10 +88,12 @@ TEST(Slice, HaltEndsTheSliceAsAHaltStopWithPcAfterIt) {
 
 TEST(Slice, RegistersComeBackUnchangedWhenOnlyTimePasses) {
     TestMachine m;
+    // clang-format off
     Regs start{.a = 1, .f = 2, .b = 3, .c = 4, .d = 5, .e = 6, .h = 7, .l = 8, .ix = 0x1111,
                .iy = 0x2222, .sp = 0x3333, .pc = 0x0100, .i = 9, .r = 0x8A, .iff1 = 1,
                .iff2 = 1, .im = 2, .a_alt = 10, .f_alt = 11, .b_alt = 12, .c_alt = 13,
                .d_alt = 14, .e_alt = 15, .h_alt = 16, .l_alt = 17};
+    // clang-format on
     set_regs(m.cpu, start);
     m.put(0x0100, {0x00, 0x00, 0x00, 0x76});
     m.run(100);
@@ -101,6 +105,7 @@ TEST(Slice, RegistersComeBackUnchangedWhenOnlyTimePasses) {
 // LD A,R sees the fetches counted since the slice began (or since LD R,A).
 TEST(RefreshRegister, CountsOpcodeFetchesPerGroup) {
     struct Case { const char* what; std::initializer_list<uint8_t> code; Regs before; uint8_t a; };
+    // clang-format off
     const Case cases[] = {
         {"first in the slice", {0xED, 0x5F}, {.r = 0x05}, 0x82},
         {"after ten NOPs", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xED, 0x5F}, {.r = 0x05}, 0x8C},
@@ -116,6 +121,7 @@ TEST(RefreshRegister, CountsOpcodeFetchesPerGroup) {
         {"LD R,A keeps bit 7", {0x3E, 0xF0, 0xED, 0x4F, 0xED, 0x5F}, {}, 0xF2},
         {"the count wraps in 7 bits", {0x3E, 0xFF, 0xED, 0x4F, 0x00, 0xED, 0x5F}, {}, 0x82},
     };
+    // clang-format on
     for (const Case& t : cases) {
         TestMachine m;
         set_regs(m.cpu, t.before);

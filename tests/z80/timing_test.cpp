@@ -15,6 +15,7 @@ constexpr uint32_t HALT_STOP = 0x80000000;
 
 // Unprefixed, with F = 0: NZ, NC, PO and P are taken, Z, C, PE and M not; B = 0, so DJNZ
 // jumps.
+// clang-format off
 constexpr int unprefixed_flags_clear[256] = {
 //   0   1   2   3   4   5   6   7   8   9   A   B   C   D   E   F
      4, 10,  7,  6,  4,  4,  7,  4,  4, 11,  7,  6,  4,  4,  7,  4,  // 0x
@@ -34,17 +35,21 @@ constexpr int unprefixed_flags_clear[256] = {
     11, 10, 10, 19, 17, 11,  7, 11,  5,  4, 10,  4, 10,  P,  7, 11,  // Ex
     11, 10, 10,  4, 17, 11,  7, 11,  5,  6, 10,  4, 10,  P,  7, 11,  // Fx
 };
+// clang-format on
 
 // The conditional instructions again with F = 0xFF, where every condition flips.
 struct Conditional { uint8_t op; int tstates; };
+// clang-format off
 constexpr Conditional flags_set[] = {
     {0x20, 7}, {0x28, 12}, {0x30, 7}, {0x38, 12},
     {0xC0, 5}, {0xC8, 11}, {0xD0, 5}, {0xD8, 11}, {0xE0, 5}, {0xE8, 11}, {0xF0, 5}, {0xF8, 11},
     {0xC2, 10}, {0xCA, 10}, {0xD2, 10}, {0xDA, 10}, {0xE2, 10}, {0xEA, 10}, {0xF2, 10}, {0xFA, 10},
     {0xC4, 10}, {0xCC, 17}, {0xD4, 10}, {0xDC, 17}, {0xE4, 10}, {0xEC, 17}, {0xF4, 10}, {0xFC, 17},
 };
+// clang-format on
 
 // ED, with BC = 0x0202, A = 1 and no match in memory, so the repeating forms repeat.
+// clang-format off
 constexpr int ed_repeating[256] = {
 //   0   1   2   3   4   5   6   7   8   9   A   B   C   D   E   F
      8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  // 0x
@@ -64,10 +69,12 @@ constexpr int ed_repeating[256] = {
      8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  // Ex
      8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  // Fx
 };
+// clang-format on
 
 // The instructions that a DD or FD prefix turns into index-register instructions, with
 // their full counts (prefix included). Every other opcode costs 4 + its own count.
 struct Indexed { uint8_t op; int tstates; };
+// clang-format off
 constexpr Indexed indexed[] = {
     {0x09, 15}, {0x19, 15}, {0x29, 15}, {0x39, 15}, {0x21, 14}, {0x22, 20}, {0x2A, 20},
     {0x23, 10}, {0x2B, 10}, {0x24, 8}, {0x25, 8}, {0x2C, 8}, {0x2D, 8}, {0x26, 11}, {0x2E, 11},
@@ -82,14 +89,17 @@ constexpr Indexed indexed[] = {
     {0x84, 8}, {0x8C, 8}, {0x94, 8}, {0x9C, 8}, {0xA4, 8}, {0xAC, 8}, {0xB4, 8}, {0xBC, 8},
     {0x85, 8}, {0x8D, 8}, {0x95, 8}, {0x9D, 8}, {0xA5, 8}, {0xAD, 8}, {0xB5, 8}, {0xBD, 8},
 };
+// clang-format on
 
 // Runs the bytes at 0x1000 once from a fixed register set and returns the T-states.
 uint32_t time_of(std::initializer_list<uint8_t> code, uint8_t f, uint16_t bc = 0x0000) {
     TestMachine m;
     m.put(0x1000, code);
+    // clang-format off
     set_regs(m.cpu, Regs{.a = 0x01, .f = f, .b = uint8_t(bc >> 8), .c = uint8_t(bc),
                          .d = 0x50, .h = 0x40, .ix = 0x2000, .iy = 0x3000, .sp = 0x8000,
                          .pc = 0x1000});
+    // clang-format on
     uint32_t tstates = m.run(0);
     return m.halted ? tstates + HALT_STOP : tstates;
 }

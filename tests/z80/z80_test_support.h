@@ -33,6 +33,7 @@ inline std::ostream& operator<<(std::ostream& os, const Regs& x) {
     return os << text;
 }
 
+// clang-format off
 inline Regs regs_of(const CpuState& s) {
     return Regs{s.a, s.f, s.b, s.c, s.d, s.e, s.h, s.l, s.ix, s.iy, s.sp, s.pc,
                 s.i, s.r, s.iff1, s.iff2, s.im, s.a_alt, s.f_alt, s.b_alt, s.c_alt,
@@ -46,6 +47,7 @@ inline void set_regs(CpuState& s, const Regs& x) {
     s.a_alt = x.a_alt; s.f_alt = x.f_alt; s.b_alt = x.b_alt; s.c_alt = x.c_alt;
     s.d_alt = x.d_alt; s.e_alt = x.e_alt; s.h_alt = x.h_alt; s.l_alt = x.l_alt;
 }
+// clang-format on
 
 struct TestMachine {
     std::vector<uint8_t> memory = std::vector<uint8_t>(65536, 0);
