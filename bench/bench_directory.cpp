@@ -86,8 +86,8 @@ void BM_ProgramSearchOverAll(benchmark::State& state) {
     }
     if (found != files) state.SkipWithError("the search did not deliver every file");
     state.counters["files"] = files;
-    state.counters["per_file"] = benchmark::Counter(double(files), benchmark::Counter::kIsIterationInvariantRate |
-                                                                       benchmark::Counter::kInvert);
+    state.counters["per_file"] = benchmark::Counter(
+        double(files), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ProgramSearchOverAll)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

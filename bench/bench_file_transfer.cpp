@@ -120,7 +120,8 @@ void BM_SequentialWriteAgainstDd(benchmark::State& state) {
             ours.push_back(bdos_write_file());
             theirs.push_back(timed_dd({"if=/dev/zero", "of=THEIRS.DAT", "bs=128", "count=32768"}));
             if (ours.back() < 0 || theirs.back() < 0 ||
-                std::filesystem::file_size(scratch_drive() + "/OURS.DAT") != uint64_t(RECORDS) * RECORD_SIZE) {
+                std::filesystem::file_size(scratch_drive() + "/OURS.DAT") !=
+                    uint64_t(RECORDS) * RECORD_SIZE) {
                 state.SkipWithError("a write failed");
                 return;
             }

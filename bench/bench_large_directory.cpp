@@ -31,7 +31,8 @@ constexpr int ROUNDS = 3;
 // Runs the command in `directory` with standard input from /dev/null and
 // standard output and error into files; the wall time in milliseconds, or -1
 // when it did not end with status 0.
-double timed_run(const std::string& directory, const std::vector<std::string>& command, const std::string& out_path) {
+double timed_run(const std::string& directory, const std::vector<std::string>& command,
+                 const std::string& out_path) {
     auto start = std::chrono::steady_clock::now();
     pid_t child = fork();
     if (child == 0) {
@@ -76,7 +77,8 @@ std::vector<std::string> cpmhost_running(const ScratchDisk& disk, const std::str
     return {other != nullptr ? other : CPMHOST_BINARY, "-a", "scripts/run.cpm"};
 }
 
-void report(benchmark::State& state, int files, const std::vector<double>& ours, const std::vector<double>& theirs) {
+void report(benchmark::State& state, int files, const std::vector<double>& ours,
+            const std::vector<double>& theirs) {
     state.counters["files"] = files;
     state.counters["cpmhost_ms"] = median(ours);
     state.counters["reference_ms"] = median(theirs);

@@ -57,7 +57,9 @@ Reached run_through_binary(const std::string& program, int rounds, bool full_spe
 
     Reached reached;
     std::smatch figures;
-    if (run.status != 0 || !std::regex_search(run.err, figures, std::regex(R"(Last simulated frequency: (\d+)kHz \((\d+) cycles)")))
+    if (run.status != 0 ||
+        !std::regex_search(run.err, figures,
+                           std::regex(R"(Last simulated frequency: (\d+)kHz \((\d+) cycles)")))
         return reached;
     reached.khz = std::stol(figures[1]);
     reached.wall_khz = std::stod(figures[2]) / wall / 1000.0;
@@ -162,7 +164,8 @@ void BM_KeyWaitIsNoLag(benchmark::State& state) {
         wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     std::smatch figures;
-    if (!std::regex_search(err, figures, std::regex(R"(Last simulated frequency: (\d+)kHz \((\d+) cycles in (\d+) ms)"))) {
+    if (!std::regex_search(err, figures,
+                           std::regex(R"(Last simulated frequency: (\d+)kHz \((\d+) cycles in (\d+) ms)"))) {
         state.SkipWithError("no frequency report");
         return;
     }
@@ -175,7 +178,8 @@ void BM_KeyWaitIsNoLag(benchmark::State& state) {
     state.counters["wall_s"] = wall;
     if (deviation >= 1.0) state.SkipWithError("the wait for the key counted as lag");
     // The first half runs while the key is on its way; the second after it.
-    if (wall < KEY_DELAY_SECONDS + busy_seconds / 2 * 0.99) state.SkipWithError("the run after the key was not paced");
+    if (wall < KEY_DELAY_SECONDS + busy_seconds / 2 * 0.99)
+        state.SkipWithError("the run after the key was not paced");
 }
 BENCHMARK(BM_KeyWaitIsNoLag)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -203,7 +207,8 @@ void BM_FullSpeed(benchmark::State& state) {
     state.counters["core_kHz"] = core;
     state.counters["share_of_core_pct"] = share;
     if (share < 90.0) {
-        std::fprintf(stderr, "full speed: %ld kHz, the core alone: %.0f kHz (%.1f%%)\n", best.khz, core, share);
+        std::fprintf(stderr, "full speed: %ld kHz, the core alone: %.0f kHz (%.1f%%)\n", best.khz, core,
+                     share);
         state.SkipWithError("full speed reached less than 90% of the core's own speed");
     }
 }

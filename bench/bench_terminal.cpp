@@ -98,7 +98,8 @@ std::string text_file() {
     std::string text;
     char line[96];
     for (int n = 0; text.size() < TEXT_BYTES; ++n) {
-        std::snprintf(line, sizeof line, "%07d the quick brown fox jumps over the lazy dog, 0123456789 !?\r\n", n);
+        std::snprintf(line, sizeof line,
+                      "%07d the quick brown fox jumps over the lazy dog, 0123456789 !?\r\n", n);
         text += line;
     }
     text.resize(TEXT_BYTES - 1);

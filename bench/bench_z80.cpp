@@ -198,8 +198,7 @@ void run_program(benchmark::State& state, Program program) {
     double elapsed_us =
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     // The code never halts and never leaves its own bytes or unbalances its stack.
-    if (halted || cpu.pc < ORG || cpu.pc >= program.end || cpu.sp > STACK ||
-        cpu.sp < STACK - 16)
+    if (halted || cpu.pc < ORG || cpu.pc >= program.end || cpu.sp > STACK || cpu.sp < STACK - 16)
         state.SkipWithError("the benchmark program went astray");
     // Emulated MHz: T-states per microsecond of host time (shown with an SI prefix, so
     // "3.1k" is 3,100 MHz).
@@ -207,11 +206,21 @@ void run_program(benchmark::State& state, Program program) {
 }
 
 void BM_Mix(benchmark::State& state) { run_program(state, make_program(true, true, true, true, true)); }
-void BM_AluLoop(benchmark::State& state) { run_program(state, make_program(true, false, false, false, false)); }
-void BM_BlockMoves(benchmark::State& state) { run_program(state, make_program(false, true, false, false, false)); }
-void BM_IndexRegisters(benchmark::State& state) { run_program(state, make_program(false, false, true, false, false)); }
-void BM_BitOperations(benchmark::State& state) { run_program(state, make_program(false, false, false, true, false)); }
-void BM_CallsAndReturns(benchmark::State& state) { run_program(state, make_program(false, false, false, false, true)); }
+void BM_AluLoop(benchmark::State& state) {
+    run_program(state, make_program(true, false, false, false, false));
+}
+void BM_BlockMoves(benchmark::State& state) {
+    run_program(state, make_program(false, true, false, false, false));
+}
+void BM_IndexRegisters(benchmark::State& state) {
+    run_program(state, make_program(false, false, true, false, false));
+}
+void BM_BitOperations(benchmark::State& state) {
+    run_program(state, make_program(false, false, false, true, false));
+}
+void BM_CallsAndReturns(benchmark::State& state) {
+    run_program(state, make_program(false, false, false, false, true));
+}
 
 BENCHMARK(BM_Mix);
 BENCHMARK(BM_AluLoop);

@@ -33,7 +33,8 @@ private:
 // file size limit: a 64k tmpfs, which `small` then holds, when `small_disk`; a
 // plain directory otherwise. False when the tmpfs cannot be mounted here: the
 // case, named `name`, is then left out, and says so.
-inline bool make_drive(std::optional<SmallDisk>& small, const std::string& path, bool small_disk, const char* name) {
+inline bool make_drive(std::optional<SmallDisk>& small, const std::string& path, bool small_disk,
+                       const char* name) {
     if (!small_disk) {
         std::filesystem::create_directory(path);
         return true;

@@ -41,7 +41,9 @@ bool write_at(CpmDisk& disk, SectorPlace place, const uint8_t* buffer) {
     return disk_image_write(&disk.image, place.sector, sector.data());
 }
 
-uint32_t records_on_disk(const CpmDisk& disk) { return cpm_disk_blocks(disk) * cpm_disk_records_per_block(disk); }
+uint32_t records_on_disk(const CpmDisk& disk) {
+    return cpm_disk_blocks(disk) * cpm_disk_records_per_block(disk);
+}
 
 }  // namespace
 
@@ -148,7 +150,8 @@ bool cpm_disk_write_record(CpmDisk& disk, uint32_t record, const uint8_t* buffer
     return write_at(disk, data_place(disk, record), buffer);
 }
 
-bool cpm_disk_read_track_record(CpmDisk& disk, uint32_t track, uint32_t record, bool through_skew, uint8_t* buffer) {
+bool cpm_disk_read_track_record(CpmDisk& disk, uint32_t track, uint32_t record, bool through_skew,
+                                uint8_t* buffer) {
     if (track >= disk.format.tracks || record >= disk.dpb.spt) return false;
     return read_at(disk, place_of(disk, track, record, through_skew), buffer);
 }

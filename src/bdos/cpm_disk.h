@@ -16,13 +16,13 @@
 
 constexpr uint32_t CPM_RECORD = 128;
 constexpr uint32_t CPM_ENTRY = 32;
-constexpr uint8_t CPM_DELETED = 0xE5;    // byte 0 of a free directory entry
+constexpr uint8_t CPM_DELETED = 0xE5;  // byte 0 of a free directory entry
 constexpr uint8_t CPM_MAX_USER = 15;
 
 // Directory entry bytes.
 constexpr int ENTRY_USER = 0, ENTRY_NAME = 1, ENTRY_TYPE = 9, ENTRY_EX = 12, ENTRY_S1 = 13, ENTRY_S2 = 14,
               ENTRY_RC = 15, ENTRY_BLOCKS = 16;
-constexpr int ENTRY_NAME_BYTES = 11;     // name and type
+constexpr int ENTRY_NAME_BYTES = 11;  // name and type
 // The bytes whose high bit is an attribute.
 constexpr int ATTRIBUTE_READ_ONLY = ENTRY_TYPE, ATTRIBUTE_SYSTEM = ENTRY_TYPE + 1,
               ATTRIBUTE_ARCHIVE = ENTRY_TYPE + 2;
@@ -75,7 +75,8 @@ bool cpm_disk_write_record(CpmDisk& disk, uint32_t record, const uint8_t* buffer
 // `track`, boot tracks included. Through the skew, `record` counts in the
 // disk's logical order; without it, in physical order (where a translation
 // table has done the skew).
-bool cpm_disk_read_track_record(CpmDisk& disk, uint32_t track, uint32_t record, bool through_skew, uint8_t* buffer);
+bool cpm_disk_read_track_record(CpmDisk& disk, uint32_t track, uint32_t record, bool through_skew,
+                                uint8_t* buffer);
 bool cpm_disk_write_track_record(CpmDisk& disk, uint32_t track, uint32_t record, bool through_skew,
                                  const uint8_t* buffer);
 // Reads the directory again (after the BIOS wrote into it) and draws the

@@ -11,7 +11,9 @@
 #include "host/files.h"
 #include "host/guarded_file.h"
 
-bool NameOrder::operator()(const std::string& a, const std::string& b) const { return host_compare_names(a, b) < 0; }
+bool NameOrder::operator()(const std::string& a, const std::string& b) const {
+    return host_compare_names(a, b) < 0;
+}
 
 namespace {
 
@@ -34,7 +36,8 @@ ListedName listed_name(const std::string& name, HostEntryKind kind) {
         size_t dot = name.find('.');
         size_t base = dot == std::string::npos ? name.size() : dot;
         for (size_t i = 0; i < base; ++i) listed.fcb_name[i] = upper_case(name[i]);
-        for (size_t i = base + 1; i < name.size(); ++i) listed.fcb_name[NAME_CHARS + i - base - 1] = upper_case(name[i]);
+        for (size_t i = base + 1; i < name.size(); ++i)
+            listed.fcb_name[NAME_CHARS + i - base - 1] = upper_case(name[i]);
     }
     return listed;
 }
@@ -62,7 +65,8 @@ bool read_names(DirectoryListing& listing, const HostDirectory& directory) {
     listing.names.clear();
     next_generation(listing);
     std::vector<HostNamedEntry> entries;
-    listing.built = host_directory_stamp(directory, &listing.stamp) && host_directory_entries(directory, &entries);
+    listing.built =
+        host_directory_stamp(directory, &listing.stamp) && host_directory_entries(directory, &entries);
     if (!listing.built) return false;
     listing.settled = !within_time_step(listing.stamp, now);
     // Sorted first, so that the map takes each name at its end. The first
@@ -76,7 +80,8 @@ bool read_names(DirectoryListing& listing, const HostDirectory& directory) {
     // The command script is not the programs' to see, by its own name.
     HostGuardView guard = host_guard_view(directory);
     for (HostNamedEntry& entry : entries) {
-        if (!host_guard_covers_name(guard, entry.name.c_str())) order.push_back({folded_prefix(entry.name), &entry});
+        if (!host_guard_covers_name(guard, entry.name.c_str()))
+            order.push_back({folded_prefix(entry.name), &entry});
     }
     std::sort(order.begin(), order.end(), [](const Sortable& a, const Sortable& b) {
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
@@ -118,11 +123,13 @@ void listing_forget(DirectoryListing& listing) {
 
 void listing_note_added(DirectoryListing& listing, const HostDirectory& directory, const std::string& name) {
     HostEntryKind kind = HostEntryKind::other;
-    if (host_entry_kind(directory, name.c_str(), &kind)) listing.names.insert_or_assign(name, listed_name(name, kind));
+    if (host_entry_kind(directory, name.c_str(), &kind))
+        listing.names.insert_or_assign(name, listed_name(name, kind));
     restamp(listing, directory);
 }
 
-void listing_note_removed(DirectoryListing& listing, const HostDirectory& directory, const std::string& name) {
+void listing_note_removed(DirectoryListing& listing, const HostDirectory& directory,
+                          const std::string& name) {
     listing.names.erase(name);
     restamp(listing, directory);
 }
@@ -135,7 +142,8 @@ ListedEntry listing_resolve(const DirectoryListing& listing, const std::string& 
     std::string upper = name;
     make_upper(upper.data());
     ListedEntry first = listing.names.lower_bound(upper);
-    if (first != listing.names.end() && host_names_equal_ignoring_case(first->first.c_str(), name.c_str())) return first;
+    if (first != listing.names.end() && host_names_equal_ignoring_case(first->first.c_str(), name.c_str()))
+        return first;
     return listing.names.end();
 }
 

@@ -19,7 +19,7 @@ struct NameOrder {
 
 struct ListedName {
     HostEntryKind kind = HostEntryKind::other;
-    bool cpm_form = false;    // an 8.3 name a CP/M program can name
+    bool cpm_form = false;      // an 8.3 name a CP/M program can name
     uint8_t fcb_name[11] = {};  // with cpm_form: the name in FCB form, upper case
 };
 

@@ -49,22 +49,28 @@ bool is_power_of_two(uint32_t n) { return n != 0 && (n & (n - 1)) == 0; }
 
 // Why CP/M 2.2 cannot use the format, or empty when it can.
 std::string format_problem(const DiskFormat& f) {
-    if (f.sector_size == 0 || f.sector_size % RECORD != 0 || f.sector_size > 4096) return "its sector size is not a multiple of 128 up to 4096";
+    if (f.sector_size == 0 || f.sector_size % RECORD != 0 || f.sector_size > 4096)
+        return "its sector size is not a multiple of 128 up to 4096";
     if (f.sectors_per_track == 0 || f.tracks == 0) return "it has no sectors";
     if (f.tracks <= f.boot_tracks) return "its boot tracks fill the disk";
-    if (!is_power_of_two(f.block_size) || f.block_size < 1024 || f.block_size > 16384) return "its block size is not 1K to 16K";
-    if (f.directory_entries == 0 || f.directory_entries * DIRECTORY_ENTRY > MAX_DIRECTORY_BLOCKS * f.block_size) return "its directory does not fit in 16 blocks";
+    if (!is_power_of_two(f.block_size) || f.block_size < 1024 || f.block_size > 16384)
+        return "its block size is not 1K to 16K";
+    if (f.directory_entries == 0 ||
+        f.directory_entries * DIRECTORY_ENTRY > MAX_DIRECTORY_BLOCKS * f.block_size)
+        return "its directory does not fit in 16 blocks";
     if (f.offset != 0) return "it starts at an offset in the image file";
     if (uint64_t(f.sectors_per_track) * f.sector_size / RECORD > 0xFFFF) return "its tracks are too long";
     if (f.skew.size() != f.sectors_per_track) return "its skew table does not have a sector per entry";
     std::vector<bool> seen(f.sectors_per_track, false);
     for (uint32_t s : f.skew) {
-        if (s >= f.sectors_per_track || seen[s]) return "its skew table is not a order of the track's sectors";
+        if (s >= f.sectors_per_track || seen[s])
+            return "its skew table is not a order of the track's sectors";
         seen[s] = true;
     }
     uint64_t data_bytes = uint64_t(f.tracks - f.boot_tracks) * f.sectors_per_track * f.sector_size;
     uint64_t blocks = data_bytes / f.block_size;
-    uint64_t directory_blocks = (uint64_t(f.directory_entries) * DIRECTORY_ENTRY + f.block_size - 1) / f.block_size;
+    uint64_t directory_blocks =
+        (uint64_t(f.directory_entries) * DIRECTORY_ENTRY + f.block_size - 1) / f.block_size;
     if (blocks <= directory_blocks) return "its directory fills the disk";
     if (blocks > 65536) return "it has more blocks than CP/M 2.2 counts";
     if (blocks > 256 && f.block_size == 1024) return "1K blocks on a disk of more than 256 blocks";

@@ -32,16 +32,16 @@ struct DiskFormat {
 
 // The disk parameter block of a format, as CP/M 2.2 lays it out.
 struct DiskParameters {
-    uint16_t spt = 0;   // 128-byte records per track
-    uint8_t bsh = 0;    // a block is 128 << bsh bytes
-    uint8_t blm = 0;    // records per block - 1
-    uint8_t exm = 0;    // extents per directory entry - 1
-    uint16_t dsm = 0;   // blocks - 1
-    uint16_t drm = 0;   // directory entries - 1
-    uint8_t al0 = 0;    // the directory's blocks, from the top bit of al0
+    uint16_t spt = 0;  // 128-byte records per track
+    uint8_t bsh = 0;   // a block is 128 << bsh bytes
+    uint8_t blm = 0;   // records per block - 1
+    uint8_t exm = 0;   // extents per directory entry - 1
+    uint16_t dsm = 0;  // blocks - 1
+    uint16_t drm = 0;  // directory entries - 1
+    uint8_t al0 = 0;   // the directory's blocks, from the top bit of al0
     uint8_t al1 = 0;
-    uint16_t cks = 0;   // 0: a fixed disk, nothing to check
-    uint16_t off = 0;   // reserved (boot) tracks
+    uint16_t cks = 0;  // 0: a fixed disk, nothing to check
+    uint16_t off = 0;  // reserved (boot) tracks
 };
 
 // Where cpmtools keeps its disk definitions.

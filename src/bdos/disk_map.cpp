@@ -68,9 +68,9 @@ void disk_map_build(const ListedDirectory& directory, DiskMap* map) {
 }
 
 const DiskFile* disk_map_find(const DiskMap& map, const std::string& name) {
-    auto found = std::lower_bound(map.files.begin(), map.files.end(), name, [](const DiskFile& file, const std::string& n) {
-        return host_compare_names(file.name, n) < 0;
-    });
+    auto found = std::lower_bound(
+        map.files.begin(), map.files.end(), name,
+        [](const DiskFile& file, const std::string& n) { return host_compare_names(file.name, n) < 0; });
     return found != map.files.end() && found->name == name ? &*found : nullptr;
 }
 
@@ -99,7 +99,9 @@ void disk_directory_entry(const DiskFile& file, uint32_t index, uint8_t* entry) 
     entry[ENTRY_RC] = uint8_t(records - last * DISK_RECORDS_PER_EXTENT);
     uint32_t blocks = disk_file_blocks(records);
     for (uint32_t slot = 0; slot < DISK_BLOCKS_PER_ENTRY; ++slot) {
-        uint16_t block = slot < blocks && file.blocks_named ? data_block(file.first + index * DISK_BLOCKS_PER_ENTRY + slot) : 0;
+        uint16_t block = slot < blocks && file.blocks_named
+                             ? data_block(file.first + index * DISK_BLOCKS_PER_ENTRY + slot)
+                             : 0;
         entry[ENTRY_ALLOCATION + 2 * slot] = uint8_t(block);
         entry[ENTRY_ALLOCATION + 2 * slot + 1] = uint8_t(block >> 8);
     }

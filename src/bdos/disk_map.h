@@ -13,11 +13,11 @@
 #include "machine/disk_parameters.h"
 
 struct DiskFile {
-    std::string name;        // the host name
-    uint64_t size = 0;       // in bytes
+    std::string name;   // the host name
+    uint64_t size = 0;  // in bytes
     bool read_only = false;
-    uint32_t records = 0;    // 128-byte records, a short last one included
-    uint32_t first = 0;      // blocks of the files before it
+    uint32_t records = 0;      // 128-byte records, a short last one included
+    uint32_t first = 0;        // blocks of the files before it
     bool blocks_named = true;  // false: its entries carry no block numbers
 };
 

@@ -8,12 +8,11 @@
 namespace {
 
 // Disk parameter header: XLT, three scratch words, DIRBUF, DPB, CSV, ALV.
-constexpr uint16_t DPH_IMAGE[8] = {0x0000, 0x0000, 0x0000, 0x0000,
-                               DIRBUF_ADDR, DPB_ADDR, CSV_ADDR, ALV_ADDR};
+constexpr uint16_t DPH_IMAGE[8] = {0x0000, 0x0000, 0x0000, 0x0000, DIRBUF_ADDR, DPB_ADDR, CSV_ADDR, ALV_ADDR};
 
 // Disk parameter block of the disk every drive shows (disk_parameters.h).
-constexpr uint16_t DPB_SPT = 0, DPB_BSH = 2, DPB_BLM = 3, DPB_EXM = 4, DPB_DSM = 5, DPB_DRM = 7,
-                   DPB_AL0 = 9, DPB_AL1 = 10, DPB_CKS = 11, DPB_OFF = 13;
+constexpr uint16_t DPB_SPT = 0, DPB_BSH = 2, DPB_BLM = 3, DPB_EXM = 4, DPB_DSM = 5, DPB_DRM = 7, DPB_AL0 = 9,
+                   DPB_AL1 = 10, DPB_CKS = 11, DPB_OFF = 13;
 
 void write_disk_parameter_block() {
     ram_set_word(uint16_t(DPB_ADDR + DPB_SPT), DISK_RECORDS_PER_TRACK);

@@ -115,7 +115,8 @@ bool directory_remove_file(ListedDirectory& directory, const std::string& name) 
     return true;
 }
 
-bool directory_rename_file(ListedDirectory& directory, const std::string& old_name, const std::string& new_name) {
+bool directory_rename_file(ListedDirectory& directory, const std::string& old_name,
+                           const std::string& new_name) {
     if (!host_rename_file(directory.handle, old_name.c_str(), new_name.c_str())) return false;
     if (old_name == new_name) return true;
     listing_note_removed(directory.listing, directory.handle, old_name);

@@ -46,4 +46,5 @@ bool directory_open_file(ListedDirectory& directory, const std::string& name, Ho
 // Makes the file `name` resolves to empty, or a new one of exactly that name.
 bool directory_create_file(ListedDirectory& directory, const std::string& name, HostFile* file);
 bool directory_remove_file(ListedDirectory& directory, const std::string& name);
-bool directory_rename_file(ListedDirectory& directory, const std::string& old_name, const std::string& new_name);
+bool directory_rename_file(ListedDirectory& directory, const std::string& old_name,
+                           const std::string& new_name);

@@ -10,7 +10,6 @@
 #include "console/streams.h"
 #include "machine/machine.h"
 
-
 namespace {
 
 constexpr uint16_t SELECT_ERROR = 0x00FF;
@@ -143,14 +142,16 @@ uint16_t bdos_get_readonly_vector(Bdos& bdos, uint16_t) {
         }
         if (!drive_exists(drives, drive)) continue;
         ListedDirectory* directory = drive_directory(drives, drive);
-        if (directory == nullptr || !host_directory_is_writable(directory->handle)) vector = uint16_t(vector | (1u << drive));
+        if (directory == nullptr || !host_directory_is_writable(directory->handle))
+            vector = uint16_t(vector | (1u << drive));
     }
     return vector;
 }
 
 // 31: the directory drives share one disk parameter block; an image drive has its own.
 uint16_t bdos_get_dpb_address(Bdos& bdos, uint16_t) {
-    return image_disk(bdos.drives, bdos.drives.current) != nullptr ? image_dpb_address(bdos.drives.current) : DPB_ADDR;
+    return image_disk(bdos.drives, bdos.drives.current) != nullptr ? image_dpb_address(bdos.drives.current)
+                                                                   : DPB_ADDR;
 }
 
 // 32: the user number is stored and reported; the file functions ignore it.

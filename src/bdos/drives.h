@@ -65,4 +65,3 @@ struct Drives {
         *this = fresh;
     }
 };
-

@@ -103,7 +103,6 @@ uint32_t fcb_record_offset(uint8_t s2, uint8_t ex, uint8_t cr) {
     return fcb_record_number(s2, ex, cr) * RECORD_SIZE;
 }
 
-
 ListedDirectory* fcb_directory(Drives& drives, Fcb fcb, bool any_is_current, bool make_area) {
     uint8_t dr = fcb[FCB_DR];
     bool current = dr == 0 || (any_is_current && dr == DRIVE_ANY);

@@ -9,27 +9,27 @@
 struct Drives;
 
 // Field offsets of the 36-byte FCB.
-constexpr uint16_t FCB_DR = 0;         // 0 current drive, 1 to 16 A: to P:
-constexpr uint16_t FCB_NAME = 1;       // f1 to f8, space-padded
-constexpr uint16_t FCB_TYPE = 9;       // t1 to t3; bit 7 of each is an attribute
-constexpr uint16_t FCB_EX = 12;        // extent, low 5 bits
+constexpr uint16_t FCB_DR = 0;    // 0 current drive, 1 to 16 A: to P:
+constexpr uint16_t FCB_NAME = 1;  // f1 to f8, space-padded
+constexpr uint16_t FCB_TYPE = 9;  // t1 to t3; bit 7 of each is an attribute
+constexpr uint16_t FCB_EX = 12;   // extent, low 5 bits
 constexpr uint16_t FCB_S1 = 13;
-constexpr uint16_t FCB_S2 = 14;        // module: bits 0 to 5 extend the record number
-constexpr uint16_t FCB_RC = 15;        // record count of the current extent
-constexpr uint16_t FCB_D0 = 16;        // d0 to d15: block numbers on a disk; the program's business here
-constexpr uint16_t FCB_CR = 32;        // current record within the extent
-constexpr uint16_t FCB_R0 = 33;        // random record, low byte
-constexpr uint16_t FCB_R1 = 34;        // random record, high byte
-constexpr uint16_t FCB_R2 = 35;        // random record overflow: records from 65536 on
-constexpr int FCB_NAME_BYTES = 11;     // f1 to t3
+constexpr uint16_t FCB_S2 = 14;     // module: bits 0 to 5 extend the record number
+constexpr uint16_t FCB_RC = 15;     // record count of the current extent
+constexpr uint16_t FCB_D0 = 16;     // d0 to d15: block numbers on a disk; the program's business here
+constexpr uint16_t FCB_CR = 32;     // current record within the extent
+constexpr uint16_t FCB_R0 = 33;     // random record, low byte
+constexpr uint16_t FCB_R1 = 34;     // random record, high byte
+constexpr uint16_t FCB_R2 = 35;     // random record overflow: records from 65536 on
+constexpr int FCB_NAME_BYTES = 11;  // f1 to t3
 constexpr int FCB_SIZE = 36;
 constexpr uint8_t ATTRIBUTE_BIT = 0x80;  // bit 7 of a name or type byte: an attribute, not a letter
 
-constexpr uint8_t S2_OPENED = 0x80;    // set by open
+constexpr uint8_t S2_OPENED = 0x80;  // set by open
 constexpr uint16_t RECORD_SIZE = 128;
 // A CP/M 2.2 file holds records 0 to 65535: 8 MB.
 constexpr uint32_t RECORD_LIMIT = 65536;
-constexpr uint8_t DRIVE_ANY = '?';     // the current drive, for search first
+constexpr uint8_t DRIVE_ANY = '?';  // the current drive, for search first
 
 // An FCB addressed by its first byte. The program owns the memory, so the FCB
 // may sit anywhere: every field access wraps at 0x10000.

@@ -122,7 +122,8 @@ uint16_t bdos_open_file(Bdos& bdos, uint16_t de) {
     char name[HOST_NAME_SIZE];
     if (machine.bdos_trace) {
         fcb_host_name(name, fcb);
-        err_printf("BDOS: open file %04X: %s [%02X %02X %02X]\n", unsigned(de), name, unsigned(fcb[FCB_S2]), unsigned(fcb[FCB_EX]), unsigned(fcb[FCB_CR]));
+        err_printf("BDOS: open file %04X: %s [%02X %02X %02X]\n", unsigned(de), name, unsigned(fcb[FCB_S2]),
+                   unsigned(fcb[FCB_EX]), unsigned(fcb[FCB_CR]));
     }
     uint64_t size = file->host.size;
     if (!has_extent_entry(fcb, size)) {

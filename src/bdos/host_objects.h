@@ -26,7 +26,7 @@ struct OpenFile {
 // between steps; the search then finds its place again after the name it
 // delivered last, so no file is delivered twice and none is skipped.
 struct Enumeration {
-    std::string directory;    // the path of the host directory searched
+    std::string directory;  // the path of the host directory searched
     // A search with '?' as the drive byte goes through every user area of
     // the drive in turn: `directory` is then the area's, `area` its number.
     bool every_area = false;

@@ -1,6 +1,5 @@
 #include "bdos/image_drives.h"
 
-
 #include "bdos/disk_format.h"
 #include "bdos/drives.h"
 #include "machine/machine.h"
@@ -9,8 +8,8 @@ namespace {
 
 // DPH words and DPB fields, as CP/M 2.2 lays them out.
 constexpr uint16_t DPH_XLT = 0, DPH_DIRBUF = 8, DPH_DPB = 10, DPH_CSV = 12, DPH_ALV = 14;
-constexpr uint16_t DPB_SPT = 0, DPB_BSH = 2, DPB_BLM = 3, DPB_EXM = 4, DPB_DSM = 5, DPB_DRM = 7,
-                   DPB_AL0 = 9, DPB_AL1 = 10, DPB_CKS = 11, DPB_OFF = 13;
+constexpr uint16_t DPB_SPT = 0, DPB_BSH = 2, DPB_BLM = 3, DPB_EXM = 4, DPB_DSM = 5, DPB_DRM = 7, DPB_AL0 = 9,
+                   DPB_AL1 = 10, DPB_CKS = 11, DPB_OFF = 13;
 
 bool skew_is_identity(const DiskFormat& format) {
     for (uint32_t i = 0; i < format.skew.size(); ++i) {
@@ -25,7 +24,8 @@ bool has_translation(const CpmDisk& disk) {
 }
 
 void write_parameters(Drives& drives, uint8_t drive, const CpmDisk& disk) {
-    uint16_t dph = image_dph_address(drive), dpb = image_dpb_address(drive), xlt = image_xlt_address(drives, drive);
+    uint16_t dph = image_dph_address(drive), dpb = image_dpb_address(drive),
+             xlt = image_xlt_address(drives, drive);
     for (uint16_t i = 0; i < IMAGE_DPH_STRIDE; ++i) ram[uint16_t(dph + i)] = 0;
     ram_set_word(uint16_t(dph + DPH_XLT), xlt);
     ram_set_word(uint16_t(dph + DPH_DIRBUF), DIRBUF_ADDR);
@@ -52,8 +52,8 @@ void write_parameters(Drives& drives, uint8_t drive, const CpmDisk& disk) {
 
 }  // namespace
 
-bool image_drive_mount(Drives& drives, uint8_t drive, const std::string& path, const std::string& format_name, bool read_only,
-                       std::string* error) {
+bool image_drive_mount(Drives& drives, uint8_t drive, const std::string& path, const std::string& format_name,
+                       bool read_only, std::string* error) {
     image_drive_unmount(drives, drive);
     DiskFormat format;
     if (!disk_format_find(format_name, DISKDEFS_PATH, &format, error)) return false;
@@ -78,7 +78,9 @@ void image_drive_unmount(Drives& drives, uint8_t drive) {
     if (drive < DRIVE_COUNT) drives.drive[drive].image.reset();
 }
 
-CpmDisk* image_disk(Drives& drives, uint8_t drive) { return drive < DRIVE_COUNT ? drives.drive[drive].image.get() : nullptr; }
+CpmDisk* image_disk(Drives& drives, uint8_t drive) {
+    return drive < DRIVE_COUNT ? drives.drive[drive].image.get() : nullptr;
+}
 
 bool drive_exists(Drives& drives, uint8_t drive) {
     return drive < DRIVE_COUNT && (drives.drive[drive].image != nullptr || !drives.drive[drive].path.empty());

@@ -11,8 +11,8 @@ struct Drives;
 
 // Mounts the image as the drive, with the format named (a diskdefs name).
 // False with *error saying why; the drive is then no image drive.
-bool image_drive_mount(Drives& drives, uint8_t drive, const std::string& path, const std::string& format_name, bool read_only,
-                       std::string* error);
+bool image_drive_mount(Drives& drives, uint8_t drive, const std::string& path, const std::string& format_name,
+                       bool read_only, std::string* error);
 void image_drive_unmount(Drives& drives, uint8_t drive);
 
 // The drive's file system, or null for a directory drive.

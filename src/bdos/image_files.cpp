@@ -10,9 +10,9 @@ namespace {
 constexpr uint8_t WILDCARD = '?';
 constexpr uint8_t EXTENT_BITS = 0x1F;
 constexpr uint8_t MODULE_BITS = 0x3F;
-constexpr uint8_t UNWRITTEN = 0x80;     // s2: not written since open or make
+constexpr uint8_t UNWRITTEN = 0x80;  // s2: not written since open or make
 constexpr uint8_t RECORDS_PER_EXTENT = 128;
-constexpr uint32_t MODULES = 16;        // 16 × 32 extents × 16 KB: the 8 MB of the largest file
+constexpr uint32_t MODULES = 16;  // 16 × 32 extents × 16 KB: the 8 MB of the largest file
 constexpr int NOT_FOUND = -1;
 constexpr uint8_t RESULT_NOT_FOUND = 0xFF;
 constexpr uint8_t READ_END = 1, WRITE_DIRECTORY_FULL = 1, DISK_FULL = 2, UNWRITTEN_EXTENT = 4,
@@ -20,7 +20,8 @@ constexpr uint8_t READ_END = 1, WRITE_DIRECTORY_FULL = 1, DISK_FULL = 2, UNWRITT
 
 enum class Compare { name, name_and_extent };
 
-bool entry_matches(const CpmDisk& disk, const uint8_t* entry, const uint8_t* pattern, uint8_t user, Compare compare) {
+bool entry_matches(const CpmDisk& disk, const uint8_t* entry, const uint8_t* pattern, uint8_t user,
+                   Compare compare) {
     if (entry[ENTRY_USER] != user) return false;
     for (int i = ENTRY_NAME; i < ENTRY_NAME + ENTRY_NAME_BYTES; ++i) {
         uint8_t p = pattern[i] & 0x7F;
@@ -140,7 +141,8 @@ bool sound_entry_name(const uint8_t* name) {
     static const char SEPARATORS[] = "<>.,;:=?*[]";
     for (int i = 0; i < ENTRY_NAME_BYTES; ++i) {
         uint8_t c = name[i] & 0x7F;
-        if (c < ' ' || c > '~' || (c >= 'a' && c <= 'z') || std::strchr(SEPARATORS, c) != nullptr) return false;
+        if (c < ' ' || c > '~' || (c >= 'a' && c <= 'z') || std::strchr(SEPARATORS, c) != nullptr)
+            return false;
     }
     return name[0] != ' ';
 }
@@ -226,7 +228,8 @@ bool shorten_entry(CpmDisk& disk, uint32_t index, uint32_t records) {
     entry[ENTRY_EX] = uint8_t((entry[ENTRY_EX] & ~disk.dpb.exm) | last);
     entry[ENTRY_RC] = uint8_t(records - last * RECORDS_PER_EXTENT);
     uint32_t per_block = cpm_disk_records_per_block(disk);
-    for (uint32_t slot = (records + per_block - 1) / per_block; slot < cpm_disk_blocks_per_entry(disk); ++slot) {
+    for (uint32_t slot = (records + per_block - 1) / per_block; slot < cpm_disk_blocks_per_entry(disk);
+         ++slot) {
         cpm_set_block(disk, entry + ENTRY_BLOCKS, slot, 0);
     }
     bool written = cpm_disk_write_entry(disk, index);
@@ -264,7 +267,8 @@ bool each_entry_of(CpmDisk& disk, const uint8_t* fcb, uint8_t user, Visit visit)
 
 }  // namespace
 
-uint8_t image_search_first(CpmDisk& disk, const uint8_t* fcb, uint8_t user, ImageSearch* search, uint8_t* dma) {
+uint8_t image_search_first(CpmDisk& disk, const uint8_t* fcb, uint8_t user, ImageSearch* search,
+                           uint8_t* dma) {
     *search = ImageSearch{};
     std::memcpy(search->pattern, fcb, IMAGE_SEARCH_PATTERN);
     search->every_entry = fcb[FCB_DR] == WILDCARD;
@@ -278,8 +282,8 @@ uint8_t image_search_first(CpmDisk& disk, const uint8_t* fcb, uint8_t user, Imag
 uint8_t image_search_next(CpmDisk& disk, ImageSearch* search, uint8_t* dma) {
     if (!search->active) return RESULT_NOT_FOUND;
     for (uint32_t i = search->next; i < cpm_disk_entries(disk); ++i) {
-        if (search->every_entry ||
-            entry_matches(disk, cpm_entry(disk, i), search->pattern, search->user, Compare::name_and_extent)) {
+        if (search->every_entry || entry_matches(disk, cpm_entry(disk, i), search->pattern, search->user,
+                                                 Compare::name_and_extent)) {
             search->next = i + 1;
             return deliver_entry(disk, i, dma);
         }
@@ -311,7 +315,8 @@ uint8_t image_close(CpmDisk& disk, uint8_t* fcb, uint8_t user) {
     int index = find_entry(disk, fcb, user, Compare::name_and_extent);
     if (index == NOT_FOUND) return RESULT_NOT_FOUND;
     const uint8_t* entry = cpm_entry(disk, uint32_t(index));
-    bool lowered = (fcb[FCB_S2] & UNWRITTEN) == 0 && (fcb[FCB_EX] & EXTENT_BITS) == (entry[ENTRY_EX] & EXTENT_BITS) &&
+    bool lowered = (fcb[FCB_S2] & UNWRITTEN) == 0 &&
+                   (fcb[FCB_EX] & EXTENT_BITS) == (entry[ENTRY_EX] & EXTENT_BITS) &&
                    fcb[FCB_RC] < entry[ENTRY_RC];
     // Only the file's last entry: a lowered count in an earlier one would
     // leave the file with a gap before its later extents.
@@ -498,7 +503,8 @@ uint8_t image_cut_last_record(CpmDisk& disk, const uint8_t* fcb, uint8_t user) {
     int last = NOT_FOUND;
     each_entry_of(disk, fcb, user, [&](uint32_t i, uint8_t* entry) {
         if (is_read_only_file(entry)) refused = true;
-        if (last == NOT_FOUND || entry_extent(entry) > entry_extent(cpm_entry(disk, uint32_t(last)))) last = int(i);
+        if (last == NOT_FOUND || entry_extent(entry) > entry_extent(cpm_entry(disk, uint32_t(last))))
+            last = int(i);
     });
     if (last == NOT_FOUND || refused) return RESULT_NOT_FOUND;
     uint8_t* entry = cpm_entry(disk, uint32_t(last));
@@ -511,7 +517,8 @@ uint8_t image_cut_last_record(CpmDisk& disk, const uint8_t* fcb, uint8_t user) {
 }
 
 void image_set_random_record(uint8_t* fcb) {
-    uint32_t record = uint32_t(fcb[FCB_S2] & MODULE_BITS) * 4096 + uint32_t(fcb[FCB_EX] & EXTENT_BITS) * 128 + fcb[FCB_CR];
+    uint32_t record =
+        uint32_t(fcb[FCB_S2] & MODULE_BITS) * 4096 + uint32_t(fcb[FCB_EX] & EXTENT_BITS) * 128 + fcb[FCB_CR];
     fcb[FCB_R0] = uint8_t(record);
     fcb[FCB_R1] = uint8_t(record >> 8);
     fcb[FCB_R2] = uint8_t(record >> 16);
@@ -523,7 +530,9 @@ std::vector<ImageFile> image_file_list(CpmDisk& disk) {
         const uint8_t* entry = cpm_entry(disk, i);
         uint8_t user = entry[ENTRY_USER];
         // A file's first entry stands for it; its size is the file size of all its entries.
-        if (user > CPM_MAX_USER || (entry[ENTRY_EX] & ~disk.dpb.exm & EXTENT_BITS) != 0 || entry[ENTRY_S2] != 0) continue;
+        if (user > CPM_MAX_USER || (entry[ENTRY_EX] & ~disk.dpb.exm & EXTENT_BITS) != 0 ||
+            entry[ENTRY_S2] != 0)
+            continue;
         ImageFile file;
         file.user = user;
         int at = 0;

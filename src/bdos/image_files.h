@@ -35,34 +35,35 @@ struct ImageSearch {
     bool active = false;
 };
 
-uint8_t image_search_first(CpmDisk& disk, const uint8_t* fcb, uint8_t user, ImageSearch* search, uint8_t* dma);
+uint8_t image_search_first(CpmDisk& disk, const uint8_t* fcb, uint8_t user, ImageSearch* search,
+                           uint8_t* dma);
 uint8_t image_search_next(CpmDisk& disk, ImageSearch* search, uint8_t* dma);
 
-uint8_t image_open(CpmDisk& disk, uint8_t* fcb, uint8_t user);                 // 15
-uint8_t image_close(CpmDisk& disk, uint8_t* fcb, uint8_t user);                // 16
-uint8_t image_delete(CpmDisk& disk, const uint8_t* fcb, uint8_t user);         // 19
+uint8_t image_open(CpmDisk& disk, uint8_t* fcb, uint8_t user);                                  // 15
+uint8_t image_close(CpmDisk& disk, uint8_t* fcb, uint8_t user);                                 // 16
+uint8_t image_delete(CpmDisk& disk, const uint8_t* fcb, uint8_t user);                          // 19
 uint8_t image_read_sequential(CpmDisk& disk, uint8_t* fcb, uint8_t user, uint8_t* dma);         // 20
 uint8_t image_write_sequential(CpmDisk& disk, uint8_t* fcb, uint8_t user, const uint8_t* dma);  // 21
-uint8_t image_make(CpmDisk& disk, uint8_t* fcb, uint8_t user);                 // 22
-uint8_t image_rename(CpmDisk& disk, const uint8_t* fcb, uint8_t user);         // 23
-uint8_t image_set_attributes(CpmDisk& disk, const uint8_t* fcb, uint8_t user); // 30
+uint8_t image_make(CpmDisk& disk, uint8_t* fcb, uint8_t user);                                  // 22
+uint8_t image_rename(CpmDisk& disk, const uint8_t* fcb, uint8_t user);                          // 23
+uint8_t image_set_attributes(CpmDisk& disk, const uint8_t* fcb, uint8_t user);                  // 30
 uint8_t image_read_random(CpmDisk& disk, uint8_t* fcb, uint8_t user, uint8_t* dma);             // 33
 // 34, and 40 with zero_fill: a block the write takes is cleared first.
 uint8_t image_write_random(CpmDisk& disk, uint8_t* fcb, uint8_t user, const uint8_t* dma, bool zero_fill);
 // A file of the image as a listing shows it: one for each user area it is in.
 struct ImageFile {
     uint8_t user = 0;
-    char name[13] = {};     // NAME.TYP
+    char name[13] = {};  // NAME.TYP
     uint32_t records = 0;
     bool read_only = false, system = false, archive = false;
 };
 std::vector<ImageFile> image_file_list(CpmDisk& disk);
 
-uint8_t image_file_size(CpmDisk& disk, uint8_t* fcb, uint8_t user);            // 35
+uint8_t image_file_size(CpmDisk& disk, uint8_t* fcb, uint8_t user);  // 35
 // Shortens the file by its last record, as the command processor takes a
 // batch line off $$$.SUB: the record count of its last extent goes down, a
 // block no record reaches any more is freed, and a later extent left with no
 // record loses its entry. 0, or 0xFF when the file is not there, has no
 // record, or may not be written.
 uint8_t image_cut_last_record(CpmDisk& disk, const uint8_t* fcb, uint8_t user);
-void image_set_random_record(uint8_t* fcb);                                    // 36
+void image_set_random_record(uint8_t* fcb);  // 36

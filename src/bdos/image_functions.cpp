@@ -115,7 +115,9 @@ bool image_function_call(Drives& drives, uint8_t function, uint16_t de, uint16_t
         // clang-format on
         return true;
     }
-    if (machine.bdos_trace) err_printf("BDOS: function %u on image drive %c: %04X\n", unsigned(function), 'A' + drive, unsigned(de));
+    if (machine.bdos_trace)
+        err_printf("BDOS: function %u on image drive %c: %04X\n", unsigned(function), 'A' + drive,
+                   unsigned(de));
     log_in_drive(drives, drive);
     Transfer t(de);
     uint8_t user = drives.user;

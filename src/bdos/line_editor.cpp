@@ -10,9 +10,8 @@
 
 namespace {
 
-
 struct LineBuffer {
-    uint16_t base = 0;          // DE
+    uint16_t base = 0;  // DE
     uint8_t start_column = 0;
     uint8_t count = 0;
 
@@ -65,9 +64,7 @@ uint16_t bdos_read_console_buffer(Bdos& bdos, uint16_t de) {
         case CTRL_E:  // a physical line end inside the logical line
             console_new_line(bdos, line.start_column);
             break;
-        case CTRL_P:
-            bdos.list_echo = !bdos.list_echo;
-            break;
+        case CTRL_P: bdos.list_echo = !bdos.list_echo; break;
         case CTRL_X:
             line.count = 0;
             console_erase_back_to(bdos, line.start_column);

@@ -17,15 +17,16 @@ namespace {
 
 constexpr uint16_t TRANSFER_DONE = 0;
 constexpr uint16_t READ_END_OF_FILE = 1;
-constexpr uint16_t WRITE_NO_SPACE = 2;          // no data block: the disk is full
+constexpr uint16_t WRITE_NO_SPACE = 2;  // no data block: the disk is full
 constexpr uint16_t WRITE_NOTHING_WRITTEN = 5;
 constexpr uint16_t RANDOM_PAST_LAST_RECORD = 6;  // r2 names a record from 65536 on
 
 void trace_transfer(const char* verb, uint16_t de, Fcb fcb, const OpenFile& file, uint32_t offset) {
     if (!machine.bdos_trace) return;
     err_printf("BDOS: %s file %04X (%lX) -> %04X [%02X %02X %02X]:%lX\n", verb, unsigned(de),
-               static_cast<unsigned long>(file.position), unsigned(machine.dma_address), unsigned(fcb[FCB_S2]),
-               unsigned(fcb[FCB_EX]), unsigned(fcb[FCB_CR]), static_cast<unsigned long>(offset));
+               static_cast<unsigned long>(file.position), unsigned(machine.dma_address),
+               unsigned(fcb[FCB_S2]), unsigned(fcb[FCB_EX]), unsigned(fcb[FCB_CR]),
+               static_cast<unsigned long>(offset));
 }
 
 // The FCB's open file, positioned at the record's offset, with the transfer's
@@ -91,10 +92,8 @@ uint16_t write_record(Drives& drives, uint16_t de) {
         file->written = true;
         return advance_after(fcb, file, RECORD_SIZE);
     }
-    case HostWrite::no_space:
-        return WRITE_NO_SPACE;
-    case HostWrite::refused:
-        break;
+    case HostWrite::no_space: return WRITE_NO_SPACE;
+    case HostWrite::refused: break;
     }
     return WRITE_NOTHING_WRITTEN;
 }

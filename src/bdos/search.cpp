@@ -79,7 +79,8 @@ bool disk_file_of(Search& search, const ListedDirectory& directory, const std::s
     }
     if (known != nullptr && current && search.map.settled) return true;
     HostFileFacts facts;
-    if (!host_file_facts(directory.handle, name.c_str(), &facts) || !facts.is_regular || facts.guarded) return false;
+    if (!host_file_facts(directory.handle, name.c_str(), &facts) || !facts.is_regular || facts.guarded)
+        return false;
     file->size = facts.size;
     file->read_only = facts.read_only;
     file->records = disk_file_records(facts.size);
@@ -121,7 +122,8 @@ bool deliver_pending(Drives& drives, Search& search) {
     if (search.pending.next >= search.pending.count || search.pending.ref != search.ref) return false;
     ListedDirectory* directory = enumeration_directory(drives, search.pending.ref);
     uint64_t size = 0;
-    if (directory == nullptr || !host_regular_file_size(directory->handle, search.pending.file.name.c_str(), &size)) {
+    if (directory == nullptr ||
+        !host_regular_file_size(directory->handle, search.pending.file.name.c_str(), &size)) {
         search.pending.count = 0;
         return false;
     }
@@ -173,19 +175,23 @@ void find_place(Enumeration& enumeration, const DirectoryListing& listing, Fcb f
 // The next entry of the program's search, or false when the search is over.
 // Of entries whose names differ only in case, the one delivered stands for
 // all: removing it during the search does not bring out the next.
-bool next_host_entry(Drives& drives, Search& search, Fcb fcb, ListedDirectory** found_in, ListedEntry* found, DiskFile* file, uint8_t* user) {
+bool next_host_entry(Drives& drives, Search& search, Fcb fcb, ListedDirectory** found_in, ListedEntry* found,
+                     DiskFile* file, uint8_t* user) {
     if (search.ref == HOST_REF_NONE) search.ref = start_enumeration(drives, fcb);
     Enumeration* enumeration = host_objects_enumeration(search.ref);
     for (;;) {
         ListedDirectory* directory = enumeration_directory(drives, search.ref);
-        bool more = enumeration != nullptr && directory != nullptr && !(enumeration->single && enumeration->started);
+        bool more =
+            enumeration != nullptr && directory != nullptr && !(enumeration->single && enumeration->started);
         if (more) {
             const DirectoryListing& listing = directory->listing;
             // A listing of another area (or one changed) finds its place afresh.
-            if (enumeration->generation != listing.generation || !enumeration->started) find_place(*enumeration, listing, fcb);
+            if (enumeration->generation != listing.generation || !enumeration->started)
+                find_place(*enumeration, listing, fcb);
             while (enumeration->position != listing.names.end()) {
                 ListedEntry entry = enumeration->position++;
-                if (enumeration->started && host_names_equal_ignoring_case(entry->first.c_str(), enumeration->last.c_str()))
+                if (enumeration->started &&
+                    host_names_equal_ignoring_case(entry->first.c_str(), enumeration->last.c_str()))
                     continue;
                 if (!entry_matches(listing, entry, fcb)) {
                     if (enumeration->single) break;
@@ -210,7 +216,8 @@ bool next_host_entry(Drives& drives, Search& search, Fcb fcb, ListedDirectory** 
 }
 
 uint16_t search_next_step(Drives& drives, Search& search, uint16_t de) {
-    if (machine.bdos_trace) err_printf("BDOS: search next %04X -> %04X\n", unsigned(de), unsigned(machine.dma_address));
+    if (machine.bdos_trace)
+        err_printf("BDOS: search next %04X -> %04X\n", unsigned(de), unsigned(machine.dma_address));
     Fcb fcb{search.fcb};
     if (deliver_pending(drives, search)) return 0;
     search.pending.count = 0;
@@ -297,7 +304,8 @@ uint16_t bdos_search_first(Bdos& bdos, uint16_t de) {
     bdos.search.started = true;
     Fcb fcb{de};
     char pattern[HOST_NAME_SIZE];
-    if (machine.bdos_trace) err_printf("BDOS: search first %04X %s\n", unsigned(de), fcb_host_name(pattern, fcb));
+    if (machine.bdos_trace)
+        err_printf("BDOS: search first %04X %s\n", unsigned(de), fcb_host_name(pattern, fcb));
     // A new search: every earlier enumeration is out of reach now.
     host_objects_end_enumerations();
     bdos.search.ref = HOST_REF_NONE;

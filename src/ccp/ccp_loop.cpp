@@ -17,12 +17,12 @@ namespace {
 
 // In the order "help" lists them. The host commands name host paths.
 constexpr Command COMMANDS[] = {
-    {"dir", command_dir},         {"era", command_era},           {"ren", command_ren},
-    {"type", command_type},       {"save", command_save},         {"user", command_user},
-    {"help", command_help},       {"reset", command_reset},       {"xdir", command_xdir, true},
-    {"xtype", command_xtype, true}, {"cd", command_cd, true},     {"tpa", command_tpa},
-    {"bflg", command_bflg},       {"exit", command_exit},         {"freq", command_freq},
-    {"term", command_term},       {"keys", command_keys},
+    {"dir", command_dir},           {"era", command_era},     {"ren", command_ren},
+    {"type", command_type},         {"save", command_save},   {"user", command_user},
+    {"help", command_help},         {"reset", command_reset}, {"xdir", command_xdir, true},
+    {"xtype", command_xtype, true}, {"cd", command_cd, true}, {"tpa", command_tpa},
+    {"bflg", command_bflg},         {"exit", command_exit},   {"freq", command_freq},
+    {"term", command_term},         {"keys", command_keys},
 };
 
 }  // namespace
@@ -32,17 +32,15 @@ const std::span<const Command> command_table{COMMANDS};
 namespace {
 
 const char HOST_COMMAND_IN_BATCH[] = "%s: no host command runs from $$$.SUB; batch stopped\n";
-constexpr size_t SCRIPT_LINE_MAX = 125;     // what one script read may take
+constexpr size_t SCRIPT_LINE_MAX = 125;  // what one script read may take
 const char SCRIPT_LINE_CUT[] = "Script line longer than %zu characters: %zu more left out\n";
 
 char* command_text() { return reinterpret_cast<char*>(&ram[CMD_BUFFER + 2]); }
-
 
 const char* skip_blanks(const char* text) {
     while (is_blank_or_control(*text)) ++text;
     return text;
 }
-
 
 void close_script(CommandProcessor& ccp) {
     text_file_close(ccp.script);
@@ -62,7 +60,8 @@ void open_script(Drives& drives, CommandProcessor& ccp) {
     if (ccp.script == nullptr) {
         // A missing script is no error: the keyboard gives the commands.
         if (error == TextFileError::directory) err_printf("%s: %s\n", ccp.autoexec_path, FILE_NOT_FOUND);
-        if (error == TextFileError::not_regular) err_printf("%s: %s\n", ccp.autoexec_path, NOT_A_REGULAR_FILE);
+        if (error == TextFileError::not_regular)
+            err_printf("%s: %s\n", ccp.autoexec_path, NOT_A_REGULAR_FILE);
         if (error == TextFileError::would_block) err_printf("%s: %s\n", ccp.autoexec_path, FILE_WOULD_WAIT);
         return;
     }
@@ -81,7 +80,8 @@ void take_shell_command(CommandProcessor& ccp, Bdos& bdos) {
 
 // A run with a command of its own ends when the next line would be typed.
 bool shell_run_over(Drives& drives, const CommandProcessor& ccp) {
-    return ccp.shell_command_given && ccp.shell_command_taken && ccp.script == nullptr && !submit_waiting(drives);
+    return ccp.shell_command_given && ccp.shell_command_taken && ccp.script == nullptr &&
+           !submit_waiting(drives);
 }
 
 // Returns the number of characters dropped from a line that was too long.
@@ -144,7 +144,9 @@ void ccp_set_shell_command(CommandProcessor& ccp, bool given, const std::string&
 
 LineSource command_line_source(const CommandProcessor& ccp) { return ccp.line_source; }
 
-bool ccp_restart_rewinds_script(const CommandProcessor& ccp) { return ccp.line_source == LineSource::keyboard; }
+bool ccp_restart_rewinds_script(const CommandProcessor& ccp) {
+    return ccp.line_source == LineSource::keyboard;
+}
 
 void ccp_echo_line(Bdos& bdos, const char* line, size_t count) {
     for (size_t i = 0; i < count; ++i) ccp_put(bdos, uint8_t(line[i]));

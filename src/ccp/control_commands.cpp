@@ -23,7 +23,9 @@ void command_reset(CommandProcessor&, Bdos&, const CommandArgument&) {
 }
 
 // Runs the program still in memory at 0x0100 again, with a new tail.
-void command_tpa(CommandProcessor&, Bdos& bdos, const CommandArgument& argument) { start_program(bdos, argument.tail); }
+void command_tpa(CommandProcessor&, Bdos& bdos, const CommandArgument& argument) {
+    start_program(bdos, argument.tail);
+}
 
 void command_bflg(CommandProcessor&, Bdos&, const CommandArgument& argument) {
     int32_t value = 0;
@@ -49,8 +51,9 @@ void command_freq(CommandProcessor&, Bdos&, const CommandArgument& argument) {
     if (machine.run_ms != 0) {
         using Figure = unsigned long long;
         // From the microseconds: a run of a millisecond and a half is not taken for one of one.
-        uint64_t khz = machine.run_us != 0 ? machine.run_tstates / machine.run_us * 1000 + machine.run_tstates % machine.run_us * 1000 / machine.run_us
-                                   : machine.run_tstates / machine.run_ms;
+        uint64_t khz = machine.run_us != 0 ? machine.run_tstates / machine.run_us * 1000 +
+                                                 machine.run_tstates % machine.run_us * 1000 / machine.run_us
+                                           : machine.run_tstates / machine.run_ms;
         err_printf("Last simulated frequency: %llukHz (%llu cycles in %llu ms)\n", Figure(khz),
                    Figure(machine.run_tstates), Figure(machine.run_ms));
     }

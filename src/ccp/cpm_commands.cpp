@@ -35,7 +35,6 @@ const uint8_t TEMPORARY_TYPE[] = {'$', '$', '$'};  // where "save" writes before
 
 uint8_t* default_fcb() { return &ram[DEFAULT_FCB]; }
 
-
 const char* skip_blanks(const char* text) {
     while (is_blank_or_control(*text)) ++text;
     return text;
@@ -247,7 +246,8 @@ void command_ren(CommandProcessor&, Bdos& bdos, const CommandArgument& argument)
     // Function 23 takes the old name in bytes 0 to 15 and the new one in 16 to 31.
     std::memcpy(fcb, old_fcb, sizeof old_fcb);
     std::memcpy(fcb + 16, new_fcb, sizeof new_fcb);
-    if ((bdos_call(bdos, 23, DEFAULT_FCB) & 0xFF) == SEARCH_FAILED) command_error(bdos, "ren");  // the host refused
+    if ((bdos_call(bdos, 23, DEFAULT_FCB) & 0xFF) == SEARCH_FAILED)
+        command_error(bdos, "ren");  // the host refused
 }
 
 // SAVE n ufn: writes n pages (256 bytes each) from 0x0100 into the file.

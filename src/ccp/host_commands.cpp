@@ -136,7 +136,8 @@ void command_xdir(CommandProcessor&, Bdos& bdos, const CommandArgument& argument
     console_line_end();
     std::vector<HostDirEntry> entries;
     HostDirectory directory;
-    bool opened = host_directory_open(current_drive_directory(drives), path.empty() ? "." : path.c_str(), &directory);
+    bool opened =
+        host_directory_open(current_drive_directory(drives), path.empty() ? "." : path.c_str(), &directory);
     bool listed = opened && host_list_directory(directory, "*", &entries);
     if (opened) host_directory_close(&directory);
     if (!listed) {
@@ -160,7 +161,7 @@ void command_xtype(CommandProcessor&, Bdos& bdos, const CommandArgument& argumen
     std::unique_ptr<TextFile, void (*)(TextFile*)> file(
         text_file_open_in(current_drive_directory(bdos.drives), path.c_str(), &error), text_file_close);
     if (file == nullptr) {
-        std::string message = error == TextFileError::not_regular ? NOT_A_REGULAR_FILE
+        std::string message = error == TextFileError::not_regular   ? NOT_A_REGULAR_FILE
                               : error == TextFileError::would_block ? FILE_WOULD_WAIT
                                                                     : FILE_NOT_FOUND;
         out_line((message + "\n").c_str());

@@ -14,14 +14,11 @@
 
 namespace {
 
-constexpr size_t TAIL_MAX = 126;          // 0x0081..0x00FE and the NUL at 0x00FF at most
-
+constexpr size_t TAIL_MAX = 126;  // 0x0081..0x00FE and the NUL at 0x00FF at most
 
 // Characters between the first argument and the second: blanks and the
 // separators of "NEW=OLD", "B:=A:X" and the like.
-bool separates_arguments(char c) {
-    return is_blank_or_control(c) || std::strchr("=.:;<>", c) != nullptr;
-}
+bool separates_arguments(char c) { return is_blank_or_control(c) || std::strchr("=.:;<>", c) != nullptr; }
 
 // Records go below LOAD_LIMIT, and below a resident extension that lowered
 // the top of the TPA at 0x0006: no record may overwrite it.
@@ -81,7 +78,7 @@ void start_program(Bdos& bdos, const char* rest) {
     std::memset(&ram[DEFAULT_FCB + FCB_CR], 0, FCB_SIZE - FCB_CR);
 
     bdos_call(bdos, 26, DEFAULT_DMA);  // a program always starts with the default buffer
-    bdos.program_return_code = 0;     // as CP/M 3's command processor clears it
+    bdos.program_return_code = 0;      // as CP/M 3's command processor clears it
     // Keys typed ahead of the program are all its own: none is dropped.
     run_program(bdos);
 }

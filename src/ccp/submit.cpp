@@ -69,7 +69,8 @@ Taken take_last_image_record(ImageSubmit& submit, uint8_t (&record)[RECORD_SIZE]
     submit.fcb[FCB_R2] = uint8_t(last >> 16);
     std::memset(record, 0, sizeof record);
     bool read = image_read_random(*submit.disk, submit.fcb, 0, record) == 0;
-    bool shortened = read && (records == 1 ? submit.remove() : image_cut_last_record(*submit.disk, submit.fcb, 0) == 0);
+    bool shortened =
+        read && (records == 1 ? submit.remove() : image_cut_last_record(*submit.disk, submit.fcb, 0) == 0);
     return shortened ? Taken::line : Taken::stuck;
 }
 

@@ -206,7 +206,8 @@ struct BackspaceChoice {
     const char* name;
     uint8_t code;
 };
-constexpr BackspaceChoice BACKSPACE_CHOICES[BACKSPACE_COUNT] = {{"del", ERASE_GIVES_DEL}, {"bs", ERASE_GIVES_BS}};
+constexpr BackspaceChoice BACKSPACE_CHOICES[BACKSPACE_COUNT] = {{"del", ERASE_GIVES_DEL},
+                                                                {"bs", ERASE_GIVES_BS}};
 
 }  // namespace
 
@@ -228,7 +229,8 @@ void console_set_backspace(int index) {
 int console_terminal() { return console.terminal; }
 
 int console_terminal_in_use() {
-    return console.terminal == TERMINAL_AUTO && console.recognised >= 0 ? console.recognised : console.terminal;
+    return console.terminal == TERMINAL_AUTO && console.recognised >= 0 ? console.recognised
+                                                                        : console.terminal;
 }
 
 int console_last_recognised() { return console.last_recognised; }

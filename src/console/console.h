@@ -30,7 +30,7 @@ struct Console {
     // Console output (or, as the BDOS notes it, a file call) since the
     // program last looked for a key: the program is working, not waiting.
     bool busy_since_poll = true;
-    int rows = 0;        // the screen's height --rows chose; 0 for the terminal's own
+    int rows = 0;  // the screen's height --rows chose; 0 for the terminal's own
     // The break key (Ctrl-]) was read. The flag is the console's because only
     // the console reads keys and sets it, as it restarts the system; the
     // runner (which clears it at a program's start and looks at it between
@@ -44,9 +44,9 @@ struct Console {
 
 extern Console console;
 
-uint8_t console_status();      // 0xFF when a key is waiting, else 0; never blocks
-uint8_t console_in();          // blocks until a key
-void console_out(uint8_t c);   // one byte, read as the chosen terminal reads it
+uint8_t console_status();     // 0xFF when a key is waiting, else 0; never blocks
+uint8_t console_in();         // blocks until a key
+void console_out(uint8_t c);  // one byte, read as the chosen terminal reads it
 
 const char* terminal_name(int index);
 int find_terminal(const char* name);  // the index, in any case; -1 for an unknown name

@@ -128,9 +128,7 @@ void put_visible(Screen& s, uint8_t c) {
 
 void put_byte(Screen& s, uint8_t c) {
     switch (c) {
-    case BEL:
-        output_put('\a');
-        break;
+    case BEL: output_put('\a'); break;
     case BS:
         end_wrap(s, WrapEffect::End);
         if (s.x > 0) {
@@ -183,7 +181,10 @@ std::string look_codes(uint16_t look) {
     static constexpr struct {
         uint16_t bit;
         const char* code;
-    } RENDITIONS[] = {{LOOK_BOLD, ";1"}, {LOOK_HALF, ";2"}, {LOOK_UNDERLINE, ";4"}, {LOOK_BLINK, ";5"},
+    } RENDITIONS[] = {{LOOK_BOLD, ";1"},
+                      {LOOK_HALF, ";2"},
+                      {LOOK_UNDERLINE, ";4"},
+                      {LOOK_BLINK, ";5"},
                       {LOOK_REVERSE, ";7"}};
     for (const auto& rendition : RENDITIONS) {
         if (look & rendition.bit) codes += rendition.code;
@@ -333,9 +334,9 @@ bool screen_present(Screen& s) {
 
 void screen_put(Screen& s, uint8_t c) {
     size_t before = output.length;
-    if (s.sink == ScreenSink::Terminal && c >= 0x20 && c < DEL && s.x < SCREEN_COLUMNS - 1 && !s.short_window &&
-        s.wrap == Wrap::None && !s.insert_mode && before < OUTPUT_CAPACITY && !output.closed &&
-        !host_signal_news() && !streams_capturing) {
+    if (s.sink == ScreenSink::Terminal && c >= 0x20 && c < DEL && s.x < SCREEN_COLUMNS - 1 &&
+        !s.short_window && s.wrap == Wrap::None && !s.insert_mode && before < OUTPUT_CAPACITY &&
+        !output.closed && !host_signal_news() && !streams_capturing) {
         // Printable ASCII inside the row, the common case: one cell, one byte.
         if (s.y > s.lowest) note_drawn_row(s);
         size_t at = cell_index(s.x++, s.y);

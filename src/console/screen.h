@@ -69,10 +69,10 @@ struct Screen {
     int saved_x = 0;  // the saved cursor position
     int saved_y = 0;
     // Chosen by the terminal personality, and kept across a reset.
-    bool control_glyphs = false;  // control characters show as code page 437 glyphs (pc)
-    bool held_wrap = true;        // column 79 holds the wrap (ansi, vt52)
+    bool control_glyphs = false;    // control characters show as code page 437 glyphs (pc)
+    bool held_wrap = true;          // column 79 holds the wrap (ansi, vt52)
     int wanted_rows = SCREEN_ROWS;  // the height the screen takes on a terminal
-    std::string captured_err;     // capture: the text written to the error stream
+    std::string captured_err;       // capture: the text written to the error stream
 
     // Back to the start: no sink known, nothing drawn.
     void reset();
@@ -92,28 +92,28 @@ void screen_put(Screen& s, uint8_t c);
 void screen_put_text(Screen& s, const char* data, size_t length);
 
 enum class ScreenOp : uint8_t {
-    MoveTo,              // to (a, b); refused outside the screen
-    MoveBy,              // by (a, b), stopping at the edges (the region's, inside it); no scroll
-    LineDown,            // a real terminal's LF: one row down, the column kept; scrolls at the region's bottom
-    ReverseIndex,        // one row up; scrolls down at the region's top
-    Clear,               // every cell, the cursor home
-    EraseToScreenEnd,    // from the cursor, its cell included
+    MoveTo,            // to (a, b); refused outside the screen
+    MoveBy,            // by (a, b), stopping at the edges (the region's, inside it); no scroll
+    LineDown,          // a real terminal's LF: one row down, the column kept; scrolls at the region's bottom
+    ReverseIndex,      // one row up; scrolls down at the region's top
+    Clear,             // every cell, the cursor home
+    EraseToScreenEnd,  // from the cursor, its cell included
     EraseFromScreenStart,  // up to the cursor, its cell excluded
     EraseToLineEnd,
     EraseFromLineStart,  // its cell excluded
     EraseLine,
-    EraseChars,          // a cells from the cursor, to the row's end at most
-    InsertLines,         // a rows at the cursor's, inside the region; the cursor to column 0
+    EraseChars,   // a cells from the cursor, to the row's end at most
+    InsertLines,  // a rows at the cursor's, inside the region; the cursor to column 0
     DeleteLines,
-    InsertChars,         // a empty cells at the cursor; the row's rest moves right
+    InsertChars,  // a empty cells at the cursor; the row's rest moves right
     DeleteChars,
-    SetRegion,           // rows a to b scroll, the cursor goes home; ignored unless 0 <= a < b < rows
-    InsertMode,          // a != 0: printable characters push the row's rest right
-    ShowCursor,          // a != 0: shown
-    Attributes,          // SGR codes: `codes`, a of them
+    SetRegion,   // rows a to b scroll, the cursor goes home; ignored unless 0 <= a < b < rows
+    InsertMode,  // a != 0: printable characters push the row's rest right
+    ShowCursor,  // a != 0: shown
+    Attributes,  // SGR codes: `codes`, a of them
     SaveCursor,
     RestoreCursor,
-    ResetModes,          // attributes, cursor, insert mode, region and saved cursor back to the defaults
+    ResetModes,  // attributes, cursor, insert mode, region and saved cursor back to the defaults
     Count,
 };
 

@@ -84,7 +84,9 @@ void clear(Screen& s, const ScreenAction&) {
     arm_exit(s);
 }
 
-void erase_to_screen_end(Screen& s, const ScreenAction&) { fill(s, s.x, s.y, int64_t(s.rows) * SCREEN_COLUMNS); }
+void erase_to_screen_end(Screen& s, const ScreenAction&) {
+    fill(s, s.x, s.y, int64_t(s.rows) * SCREEN_COLUMNS);
+}
 void erase_from_screen_start(Screen& s, const ScreenAction&) { fill(s, 0, 0, int64_t(cell_index(s.x, s.y))); }
 void erase_to_line_end(Screen& s, const ScreenAction&) { fill(s, s.x, s.y, SCREEN_COLUMNS - s.x); }
 void erase_from_line_start(Screen& s, const ScreenAction&) { fill(s, 0, s.y, s.x); }
@@ -214,9 +216,7 @@ void save_cursor(Screen& s, const ScreenAction&) {
     s.saved_y = s.y;
 }
 
-void restore_cursor(Screen& s, const ScreenAction&) {
-    move_to(s, {ScreenOp::MoveTo, s.saved_x, s.saved_y});
-}
+void restore_cursor(Screen& s, const ScreenAction&) { move_to(s, {ScreenOp::MoveTo, s.saved_x, s.saved_y}); }
 
 void reset_modes(Screen& s, const ScreenAction&) {
     s.saved_x = 0;
@@ -277,4 +277,3 @@ void screen_act(Screen& s, const ScreenAction& action) {
         entry.act(s, action);
     });
 }
-

@@ -114,7 +114,8 @@ std::string streams_captured_err() { return captured_err; }
 bool error_stream_is_console() {
     if (streams_capturing) return false;
     screen_present(screen);
-    return screen.sink == ScreenSink::Capture || (screen.sink == ScreenSink::Terminal && screen.err_on_screen);
+    return screen.sink == ScreenSink::Capture ||
+           (screen.sink == ScreenSink::Terminal && screen.err_on_screen);
 }
 
 bool diagnostics_visible() { return machine.bdos_trace != 0 || !error_stream_is_console(); }

@@ -37,10 +37,7 @@ bool terminal_common_control(Screen&, uint8_t c) {
     case LF:
     case BS:
     case TAB:
-    case BEL:
-        out_char(c);
-        return true;
-    default:
-        return false;
+    case BEL: out_char(c); return true;
+    default: return false;
     }
 }

@@ -28,24 +28,14 @@ bool adm3a_sequence(Screen& s, const uint8_t* bytes, int length) {
 
 bool adm3a_control(Screen& s, uint8_t c) {
     switch (c) {
-    case LF:
-        terminal_line_down(s);
-        return true;
-    case CTRL_K:
-        screen_act(s, {ScreenOp::MoveBy, 0, -1});
-        return true;
-    case CTRL_L:
-        screen_act(s, {ScreenOp::MoveBy, 1, 0});
-        return true;
-    case CTRL_Z:
-        screen_act(s, {ScreenOp::Clear});
-        return true;
-    case CTRL_CARET:
-        screen_act(s, {ScreenOp::MoveTo, 0, 0});
-        return true;
-    default:
-        return terminal_common_control(s, c);
+    case LF: terminal_line_down(s); return true;
+    case CTRL_K: screen_act(s, {ScreenOp::MoveBy, 0, -1}); return true;
+    case CTRL_L: screen_act(s, {ScreenOp::MoveBy, 1, 0}); return true;
+    case CTRL_Z: screen_act(s, {ScreenOp::Clear}); return true;
+    case CTRL_CARET: screen_act(s, {ScreenOp::MoveTo, 0, 0}); return true;
+    default: return terminal_common_control(s, c);
     }
 }
 
-const TerminalDialect ADM3A_TERMINAL = {"adm3a", adm3a_grammar, adm3a_sequence, adm3a_control, false, false, SCREEN_ROWS};
+const TerminalDialect ADM3A_TERMINAL = {"adm3a", adm3a_grammar, adm3a_sequence, adm3a_control,
+                                        false,   false,         SCREEN_ROWS};

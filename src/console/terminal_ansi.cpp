@@ -73,42 +73,28 @@ void cursor_position(Screen& s, const Parameters& parameters) {
 void erase_in_display(Screen& s, uint8_t mode) {
     switch (mode) {
     case '0':
-    case 'J':
-        screen_act(s, {ScreenOp::EraseToScreenEnd});
-        break;
-    case '1':
-        screen_act(s, {ScreenOp::EraseFromScreenStart});
-        break;
-    case '2':
-        screen_act(s, {ScreenOp::Clear});
-        break;
-    default:
-        break;
+    case 'J': screen_act(s, {ScreenOp::EraseToScreenEnd}); break;
+    case '1': screen_act(s, {ScreenOp::EraseFromScreenStart}); break;
+    case '2': screen_act(s, {ScreenOp::Clear}); break;
+    default: break;
     }
 }
 
 void erase_in_line(Screen& s, uint8_t mode) {
     switch (mode) {
     case '0':
-    case 'K':
-        screen_act(s, {ScreenOp::EraseToLineEnd});
-        break;
-    case '1':
-        screen_act(s, {ScreenOp::EraseFromLineStart});
-        break;
-    case '2':
-        screen_act(s, {ScreenOp::EraseLine});
-        break;
-    default:
-        break;
+    case 'K': screen_act(s, {ScreenOp::EraseToLineEnd}); break;
+    case '1': screen_act(s, {ScreenOp::EraseFromLineStart}); break;
+    case '2': screen_act(s, {ScreenOp::EraseLine}); break;
+    default: break;
     }
 }
 
 void scroll_region(Screen& s, const Parameters& parameters) {
     if (!screen_present(s)) return;
     int64_t top = parameters.values[0] != 0 ? int64_t(parameters.values[0]) - 1 : 0;
-    int64_t bottom = parameters.count > 1 && parameters.values[1] != 0 ? int64_t(parameters.values[1]) - 1
-                                                                       : s.rows - 1;
+    int64_t bottom =
+        parameters.count > 1 && parameters.values[1] != 0 ? int64_t(parameters.values[1]) - 1 : s.rows - 1;
     screen_act(s, {ScreenOp::SetRegion, top, bottom});  // an empty region is ignored
 }
 
@@ -152,7 +138,8 @@ bool control_sequence(Screen& s, const uint8_t* bytes, int length) {
     uint8_t final_byte = bytes[length - 1];
     if (bytes[2] == '?') {
         Parameters parameters = read_parameters(bytes, length, 3);
-        return parameters.valid && (final_byte == 'h' || final_byte == 'l') && private_mode(s, parameters, final_byte);
+        return parameters.valid && (final_byte == 'h' || final_byte == 'l') &&
+               private_mode(s, parameters, final_byte);
     }
     // J and K look at their first character only, whatever follows it.
     if (final_byte == 'J') {
@@ -173,18 +160,10 @@ bool control_sequence(Screen& s, const uint8_t* bytes, int length) {
     }
     switch (final_byte) {
     case 'H':
-    case 'f':
-        cursor_position(s, parameters);
-        return true;
-    case 'r':
-        scroll_region(s, parameters);
-        return true;
-    case 's':
-        screen_act(s, {ScreenOp::SaveCursor});
-        return true;
-    case 'u':
-        screen_act(s, {ScreenOp::RestoreCursor});
-        return true;
+    case 'f': cursor_position(s, parameters); return true;
+    case 'r': scroll_region(s, parameters); return true;
+    case 's': screen_act(s, {ScreenOp::SaveCursor}); return true;
+    case 'u': screen_act(s, {ScreenOp::RestoreCursor}); return true;
     case 'h':
     case 'l':
         if (parameters.count != 1 || parameters.values[0] != 4) return false;
@@ -193,8 +172,7 @@ bool control_sequence(Screen& s, const uint8_t* bytes, int length) {
     case 'm':
         screen_act(s, {ScreenOp::Attributes, parameters.count, 0, parameters.values});  // ESC[m is ESC[0m
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -207,27 +185,18 @@ bool ansi_sequence(Screen& s, const uint8_t* bytes, int length) {
     if (bytes[1] == '[') return control_sequence(s, bytes, length);
     if (length != 2) return false;
     switch (bytes[1]) {
-    case '7':
-        screen_act(s, {ScreenOp::SaveCursor});
-        return true;
-    case '8':
-        screen_act(s, {ScreenOp::RestoreCursor});
-        return true;
-    case 'D':
-        terminal_line_down(s);
-        return true;
-    case 'M':
-        screen_act(s, {ScreenOp::ReverseIndex});
-        return true;
-    case 'E':
-        next_line(s);
-        return true;
-    default:
-        return false;
+    case '7': screen_act(s, {ScreenOp::SaveCursor}); return true;
+    case '8': screen_act(s, {ScreenOp::RestoreCursor}); return true;
+    case 'D': terminal_line_down(s); return true;
+    case 'M': screen_act(s, {ScreenOp::ReverseIndex}); return true;
+    case 'E': next_line(s); return true;
+    default: return false;
     }
 }
 
 }  // namespace
 
-const TerminalDialect ANSI_TERMINAL = {"ansi", ansi_grammar, ansi_sequence, terminal_common_control, false, true, SCREEN_ROWS};
-const TerminalDialect PC_TERMINAL = {"pc", ansi_grammar, ansi_sequence, terminal_common_control, true, false, PC_SCREEN_ROWS};
+const TerminalDialect ANSI_TERMINAL = {"ansi", ansi_grammar, ansi_sequence, terminal_common_control,
+                                       false,  true,         SCREEN_ROWS};
+const TerminalDialect PC_TERMINAL = {"pc", ansi_grammar, ansi_sequence, terminal_common_control,
+                                     true, false,        PC_SCREEN_ROWS};

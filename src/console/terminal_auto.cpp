@@ -22,23 +22,18 @@ int family_of(const uint8_t* bytes, int length) {
     case '[':
     case '7':
     case '8':
-    case 'M':
-        return find_terminal("ansi");
+    case 'M': return find_terminal("ansi");
     case '=':
     case 'R':
     case '*':
     case ' ':
-    case 'L':
-        return find_terminal("kaypro");
+    case 'L': return find_terminal("kaypro");
     case 'B':
-    case 'C':
-        return length == 3 ? find_terminal("kaypro") : -1;
+    case 'C': return length == 3 ? find_terminal("kaypro") : -1;
     case 'Y':
     case 'A':
-    case 'I':
-        return find_terminal("vt52");
-    default:
-        return -1;
+    case 'I': return find_terminal("vt52");
+    default: return -1;
     }
 }
 
@@ -47,18 +42,15 @@ bool is_video_choice(uint8_t c) { return c >= '0' && c <= '7'; }
 SequenceEnd auto_grammar(const uint8_t* bytes, int length) {
     if (length < 2) return SequenceEnd::More;
     switch (bytes[1]) {
-    case '[':
-        return ANSI_TERMINAL.grammar(bytes, length);
+    case '[': return ANSI_TERMINAL.grammar(bytes, length);
     case 'B':
     case 'C':
         if (length == 2) return SequenceEnd::More;
         return is_video_choice(bytes[2]) ? SequenceEnd::Complete : SequenceEnd::CompleteBefore;
     case 'D':  // the VT52's cursor left, not the Kaypro's line of six bytes
         return SequenceEnd::Complete;
-    case 'Y':
-        return VT52_TERMINAL.grammar(bytes, length);
-    default:
-        return KAYPRO_TERMINAL.grammar(bytes, length);
+    case 'Y': return VT52_TERMINAL.grammar(bytes, length);
+    default: return KAYPRO_TERMINAL.grammar(bytes, length);
     }
 }
 
@@ -74,12 +66,9 @@ bool auto_sequence(Screen& s, const uint8_t* bytes, int length) {
     case 'D':
     case 'H':
     case 'J':
-    case 'K':
-        return VT52_TERMINAL.sequence(s, bytes, length);
-    case 'E':
-        return KAYPRO_TERMINAL.sequence(s, bytes, length);
-    default:
-        return false;
+    case 'K': return VT52_TERMINAL.sequence(s, bytes, length);
+    case 'E': return KAYPRO_TERMINAL.sequence(s, bytes, length);
+    default: return false;
     }
 }
 
@@ -91,4 +80,5 @@ bool auto_control(Screen& s, uint8_t c) {
 }  // namespace
 
 // Before the choice the wrap is held, as on the ANSI terminal and the VT52.
-const TerminalDialect AUTO_TERMINAL = {"auto", auto_grammar, auto_sequence, auto_control, false, true, SCREEN_ROWS};
+const TerminalDialect AUTO_TERMINAL = {"auto", auto_grammar, auto_sequence, auto_control,
+                                       false,  true,         SCREEN_ROWS};

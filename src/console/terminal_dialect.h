@@ -9,9 +9,9 @@
 
 // Where an escape sequence stands after its last byte.
 enum class SequenceEnd {
-    More,      // it needs more bytes
-    Complete,  // its grammar ends here
-    Broken,    // the last byte cannot belong to it: the sequence ends before that byte
+    More,            // it needs more bytes
+    Complete,        // its grammar ends here
+    Broken,          // the last byte cannot belong to it: the sequence ends before that byte
     CompleteBefore,  // the sequence is complete without the last byte, which is then taken for itself
 };
 

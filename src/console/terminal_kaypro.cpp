@@ -23,16 +23,12 @@ int kaypro_length(uint8_t x) {
     switch (x) {
     case '=':
     case '*':
-    case ' ':
-        return 4;
+    case ' ': return 4;
     case 'B':
-    case 'C':
-        return 3;
+    case 'C': return 3;
     case 'L':
-    case 'D':
-        return 6;
-    default:
-        return 0;
+    case 'D': return 6;
+    default: return 0;
     }
 }
 
@@ -63,33 +59,23 @@ bool video_choice(Screen& s, bool on, uint8_t choice) {
 
 bool kaypro_sequence(Screen& s, const uint8_t* bytes, int length) {
     switch (bytes[1]) {
-    case 'E':
-        screen_act(s, {ScreenOp::InsertLines, 1});
-        return true;
-    case 'R':
-        screen_act(s, {ScreenOp::DeleteLines, 1});
-        return true;
+    case 'E': screen_act(s, {ScreenOp::InsertLines, 1}); return true;
+    case 'R': screen_act(s, {ScreenOp::DeleteLines, 1}); return true;
     case 'B':
-    case 'C':
-        return video_choice(s, bytes[1] == 'B', bytes[2]);
-    default:
-        return adm3a_sequence(s, bytes, length);
+    case 'C': return video_choice(s, bytes[1] == 'B', bytes[2]);
+    default: return adm3a_sequence(s, bytes, length);
     }
 }
 
 bool kaypro_control(Screen& s, uint8_t c) {
     switch (c) {
-    case CTRL_W:
-        screen_act(s, {ScreenOp::EraseToScreenEnd});
-        return true;
-    case CTRL_X:
-        screen_act(s, {ScreenOp::EraseToLineEnd});
-        return true;
-    default:
-        return adm3a_control(s, c);
+    case CTRL_W: screen_act(s, {ScreenOp::EraseToScreenEnd}); return true;
+    case CTRL_X: screen_act(s, {ScreenOp::EraseToLineEnd}); return true;
+    default: return adm3a_control(s, c);
     }
 }
 
 }  // namespace
 
-const TerminalDialect KAYPRO_TERMINAL = {"kaypro", kaypro_grammar, kaypro_sequence, kaypro_control, false, false, SCREEN_ROWS};
+const TerminalDialect KAYPRO_TERMINAL = {"kaypro", kaypro_grammar, kaypro_sequence, kaypro_control,
+                                         false,    false,          SCREEN_ROWS};

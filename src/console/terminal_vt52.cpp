@@ -21,32 +21,15 @@ bool vt52_sequence(Screen& s, const uint8_t* bytes, int length) {
     }
     if (length != 2) return false;
     switch (bytes[1]) {
-    case 'A':
-        screen_act(s, {ScreenOp::MoveBy, 0, -1});
-        return true;
-    case 'B':
-        screen_act(s, {ScreenOp::MoveBy, 0, 1});
-        return true;
-    case 'C':
-        screen_act(s, {ScreenOp::MoveBy, 1, 0});
-        return true;
-    case 'D':
-        screen_act(s, {ScreenOp::MoveBy, -1, 0});
-        return true;
-    case 'H':
-        screen_act(s, {ScreenOp::MoveTo, 0, 0});
-        return true;
-    case 'J':
-        screen_act(s, {ScreenOp::EraseToScreenEnd});
-        return true;
-    case 'K':
-        screen_act(s, {ScreenOp::EraseToLineEnd});
-        return true;
-    case 'I':
-        screen_act(s, {ScreenOp::ReverseIndex});
-        return true;
-    default:
-        return false;
+    case 'A': screen_act(s, {ScreenOp::MoveBy, 0, -1}); return true;
+    case 'B': screen_act(s, {ScreenOp::MoveBy, 0, 1}); return true;
+    case 'C': screen_act(s, {ScreenOp::MoveBy, 1, 0}); return true;
+    case 'D': screen_act(s, {ScreenOp::MoveBy, -1, 0}); return true;
+    case 'H': screen_act(s, {ScreenOp::MoveTo, 0, 0}); return true;
+    case 'J': screen_act(s, {ScreenOp::EraseToScreenEnd}); return true;
+    case 'K': screen_act(s, {ScreenOp::EraseToLineEnd}); return true;
+    case 'I': screen_act(s, {ScreenOp::ReverseIndex}); return true;
+    default: return false;
     }
 }
 
@@ -60,4 +43,5 @@ bool vt52_control(Screen& s, uint8_t c) {
 
 }  // namespace
 
-const TerminalDialect VT52_TERMINAL = {"vt52", vt52_grammar, vt52_sequence, vt52_control, false, true, SCREEN_ROWS};
+const TerminalDialect VT52_TERMINAL = {"vt52", vt52_grammar, vt52_sequence, vt52_control,
+                                       false,  true,         SCREEN_ROWS};

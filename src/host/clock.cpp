@@ -32,11 +32,12 @@ void host_sleep_ticks(uint64_t ticks) {
     output_flush();  // what was written is seen during the sleep
     timespec wait{time_t(ticks / HOST_COUNTER_FREQUENCY),
                   long(ticks % HOST_COUNTER_FREQUENCY) * (1000000000L / HOST_COUNTER_FREQUENCY)};
-    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {}
 }
 
-void host_sleep_ms(uint32_t milliseconds) { host_sleep_ticks(uint64_t(milliseconds) * (HOST_COUNTER_FREQUENCY / 1000)); }
+void host_sleep_ms(uint32_t milliseconds) {
+    host_sleep_ticks(uint64_t(milliseconds) * (HOST_COUNTER_FREQUENCY / 1000));
+}
 
 uint64_t host_input_wait_ticks() { return input_wait_ticks; }
 

@@ -4,8 +4,8 @@
 
 constexpr uint32_t HOST_COUNTER_FREQUENCY = 10000000;  // 100 ns ticks
 
-uint32_t host_counter();            // low 32 bits of the monotonic counter
-uint64_t host_ticks();              // the whole monotonic counter, in the same ticks
+uint32_t host_counter();  // low 32 bits of the monotonic counter
+uint64_t host_ticks();    // the whole monotonic counter, in the same ticks
 uint32_t host_counter_frequency();
 void host_sleep_ms(uint32_t milliseconds);
 void host_sleep_ticks(uint64_t ticks);  // a sleep finer than a millisecond

@@ -66,11 +66,9 @@ struct Matcher {
         bool end = n == name.size();
         if (e == expr.size()) return end;
         switch (expr[e]) {
-        case ANY_RUN:
-            return at(e + 1, n) || (!end && at(e, n + 1));
+        case ANY_RUN: return at(e + 1, n) || (!end && at(e, n + 1));
         case DOS_STAR:
-            return at(e + 1, n) ||
-                   (!end && (last_dot == std::string::npos || n < last_dot) && at(e, n + 1));
+            return at(e + 1, n) || (!end && (last_dot == std::string::npos || n < last_dot) && at(e, n + 1));
         case DOS_QM:
             if (end || name[n] == '.') {
                 size_t skip = e;
@@ -81,8 +79,7 @@ struct Matcher {
         case DOS_DOT:
             if (end) return at(e + 1, n);
             return name[n] == '.' && at(e + 1, n + 1);
-        default:
-            return !end && uint8_t(fold(name[n])) == uint8_t(fold(char(expr[e]))) && at(e + 1, n + 1);
+        default: return !end && uint8_t(fold(name[n])) == uint8_t(fold(char(expr[e]))) && at(e + 1, n + 1);
         }
     }
 };
@@ -116,8 +113,7 @@ bool describe(int dir_fd, HostDirEntry* entry) {
     entry->is_directory = S_ISDIR(st.st_mode);
     entry->is_regular = S_ISREG(st.st_mode);
     // Root can write anything, so the owner's write bit decides as well.
-    entry->read_only = (st.st_mode & S_IWUSR) == 0 ||
-                       faccessat(dir_fd, entry->name.c_str(), W_OK, 0) != 0;
+    entry->read_only = (st.st_mode & S_IWUSR) == 0 || faccessat(dir_fd, entry->name.c_str(), W_OK, 0) != 0;
     // A name beginning with '.' is hidden; "." and ".." are the directories
     // themselves, not hidden files.
     entry->hidden = entry->name[0] == '.' && entry->name != "." && entry->name != "..";
@@ -135,7 +131,8 @@ bool host_pattern_matches(const char* pattern, const char* name) {
     return matcher.at(0, 0);
 }
 
-bool host_list_directory(const HostDirectory& directory, const char* pattern, std::vector<HostDirEntry>* entries) {
+bool host_list_directory(const HostDirectory& directory, const char* pattern,
+                         std::vector<HostDirEntry>* entries) {
     entries->clear();
     // A stream of its own, so that the handle stays open and unmoved.
     int descriptor = openat(directory.descriptor, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

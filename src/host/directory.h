@@ -9,16 +9,16 @@
 
 struct HostDirEntry {
     std::string name;
-    uint64_t size = 0;       // in bytes
+    uint64_t size = 0;  // in bytes
     bool is_directory = false;
     bool is_regular = false;
     bool read_only = false;
     bool hidden = false;
     bool system = false;
     bool archive = false;
-    uint16_t dos_date = 0;   // last-write time as DOS date and time (UTC)
+    uint16_t dos_date = 0;  // last-write time as DOS date and time (UTC)
     uint16_t dos_time = 0;
-    uint64_t device = 0;     // which file it is (a link: the file it leads to)
+    uint64_t device = 0;  // which file it is (a link: the file it leads to)
     uint64_t inode = 0;
 };
 
@@ -28,7 +28,8 @@ bool host_pattern_matches(const char* pattern, const char* name);
 // Lists the entries of the directory whose names match `pattern` ("." and
 // ".." included when the pattern matches them). False when the directory
 // cannot be read.
-bool host_list_directory(const HostDirectory& directory, const char* pattern, std::vector<HostDirEntry>* entries);
+bool host_list_directory(const HostDirectory& directory, const char* pattern,
+                         std::vector<HostDirEntry>* entries);
 
 // Describes the entry of the directory named entry->name as it is now (size,
 // kind, marks, time). False when it no longer exists.

@@ -113,20 +113,14 @@ bool host_directory_entries(const HostDirectory& directory, std::vector<HostName
         HostNamedEntry entry;
         entry.name = name;
         switch (found->d_type) {
-        case DT_REG:
-            entry.kind = HostEntryKind::regular;
-            break;
-        case DT_DIR:
-            entry.kind = HostEntryKind::directory;
-            break;
+        case DT_REG: entry.kind = HostEntryKind::regular; break;
+        case DT_DIR: entry.kind = HostEntryKind::directory; break;
         case DT_LNK:
         case DT_UNKNOWN:
             // Where the link leads, or a file system that does not say.
             host_entry_kind(directory, name, &entry.kind);
             break;
-        default:
-            entry.kind = HostEntryKind::other;
-            break;
+        default: entry.kind = HostEntryKind::other; break;
         }
         entries->push_back(std::move(entry));
     }

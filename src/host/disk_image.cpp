@@ -84,7 +84,8 @@ bool disk_image_open(const std::string& path, const DiskGeometry& geometry, bool
     struct stat status;
     if (stat(path.c_str(), &status) != 0) return fail(image, error, "no such file");
     if (!S_ISREG(status.st_mode)) return fail(image, error, "not a regular file");
-    if (!read_only && access(path.c_str(), W_OK) != 0) return fail(image, error, "the file cannot be written (mount it :ro)");
+    if (!read_only && access(path.c_str(), W_OK) != 0)
+        return fail(image, error, "the file cannot be written (mount it :ro)");
     image->lock_descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (image->lock_descriptor < 0) return fail(image, error, "the file cannot be read");
     if (flock(image->lock_descriptor, (read_only ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
@@ -107,7 +108,8 @@ bool disk_image_open(const std::string& path, const DiskGeometry& geometry, bool
     DSK_GEOMETRY found;
     std::memset(&found, 0, sizeof found);
     if (dsk_getgeom(driver, &found) != DSK_ERR_OK) return fail(image, error, "its geometry cannot be read");
-    if (found.dg_secsize != geometry.sector_size) return fail(image, error, "its sectors are not the format's size");
+    if (found.dg_secsize != geometry.sector_size)
+        return fail(image, error, "its sectors are not the format's size");
     image->heads = found.dg_heads == 0 ? 1 : found.dg_heads;
     // LibDsk takes the sides from the boot sector when it knows its layout,
     // and else guesses one: a second side with sectors on it counts.

@@ -19,22 +19,22 @@
 #include <string>
 
 struct DiskGeometry {
-    uint32_t tracks = 0;             // logical tracks, both sides counted
+    uint32_t tracks = 0;  // logical tracks, both sides counted
     uint32_t sectors_per_track = 0;
-    uint32_t sector_size = 0;        // bytes
+    uint32_t sector_size = 0;  // bytes
 };
 
 struct DiskImage {
-    void* driver = nullptr;          // LibDsk's handle
-    int lock_descriptor = -1;        // holds the lock while the image is open
+    void* driver = nullptr;    // LibDsk's handle
+    int lock_descriptor = -1;  // holds the lock while the image is open
     bool read_only = false;
-    bool raw = false;                // opened by the raw driver
-    uint64_t file_size = 0;          // a raw image may end before its last sector
+    bool raw = false;        // opened by the raw driver
+    uint64_t file_size = 0;  // a raw image may end before its last sector
     DiskGeometry geometry;
-    uint32_t first_sector = 1;       // the number the container gives a track's first sector
+    uint32_t first_sector = 1;  // the number the container gives a track's first sector
     uint32_t heads = 1;
-    uint32_t data_rate = 0;          // a container's data rate and recording mode, as LibDsk numbers them:
-    uint32_t recording_mode = 0;     // its driver finds a sector only where they match the track's
+    uint32_t data_rate = 0;       // a container's data rate and recording mode, as LibDsk numbers them:
+    uint32_t recording_mode = 0;  // its driver finds a sector only where they match the track's
 };
 
 // The reasons an image that another mount holds is refused.

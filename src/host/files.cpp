@@ -48,7 +48,8 @@ bool reachable(const HostDirectory& directory, const char* name) {
 
 // An existing regular file of the directory, looked at before it is opened.
 bool regular_file_status(const HostDirectory& directory, const char* name, struct stat* st) {
-    return reachable(directory, name) && fstatat(directory.descriptor, name, st, 0) == 0 && S_ISREG(st->st_mode);
+    return reachable(directory, name) && fstatat(directory.descriptor, name, st, 0) == 0 &&
+           S_ISREG(st->st_mode);
 }
 
 constexpr int OPEN_FLAGS = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;

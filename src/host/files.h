@@ -90,7 +90,7 @@ bool host_regular_file_size(const HostDirectory& directory, const char* name, ui
 // for root) with the owner's write bit is writable unless the file system is
 // mounted read-only; only other files need the host's access check.
 struct HostFactsSurvey {
-    unsigned owner = 0;          // the process's effective user
+    unsigned owner = 0;  // the process's effective user
     bool read_only_mount = false;
     HostGuardView guard;
 };

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 #include "host/current_directory.h"
 #include "host/files.h"
 
@@ -33,7 +32,9 @@ FileId id_of(const char* path) {
     return id;
 }
 
-bool same(const FileId& a, dev_t device, ino_t inode) { return a.known && a.device == device && a.inode == inode; }
+bool same(const FileId& a, dev_t device, ino_t inode) {
+    return a.known && a.device == device && a.inode == inode;
+}
 
 }  // namespace
 

@@ -34,8 +34,8 @@ namespace {
 enum class Source { Unknown, Terminal, Stream, Script };
 
 constexpr uint8_t ESC = 0x1B;
-constexpr uint8_t BREAK_KEY = 0x1D;        // Ctrl-]
-constexpr uint8_t FULL_SPEED_KEY = 0x1E;   // Ctrl-^
+constexpr uint8_t BREAK_KEY = 0x1D;       // Ctrl-]
+constexpr uint8_t FULL_SPEED_KEY = 0x1E;  // Ctrl-^
 constexpr uint8_t SCRIPT_ERASE_KEY = 0x7F;
 constexpr size_t MAX_SEQUENCE = 32;
 constexpr size_t READ_CHUNK = 256;
@@ -50,7 +50,7 @@ struct KeyInput {
     uint32_t last_read = 0;      // coarse milliseconds of the last read
     bool read_once = false;
     int calls_since_look = 0;
-    bool ended = false;          // no more bytes will come
+    bool ended = false;  // no more bytes will come
     int erase_key = -1;
 };
 
@@ -250,8 +250,7 @@ bool host_read_key_event(KeyEvent* event) {
 
 bool host_input_ended() {
     refresh();
-    return input.queue.empty() && input.partial.empty() &&
-           (input.source == Source::Script || input.ended);
+    return input.queue.empty() && input.partial.empty() && (input.source == Source::Script || input.ended);
 }
 
 bool host_input_is_terminal() {

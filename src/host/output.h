@@ -25,15 +25,15 @@ struct OutputBuffer {
     bool closed = false;     // standard output's reader or terminal has gone (EPIPE, EIO, ENXIO)
     bool capturing = false;  // for tests: what leaves is kept in `captured` instead
     std::string captured;
-    int write_count = 0;     // writes made while capturing
+    int write_count = 0;  // writes made while capturing
 };
 // One for the process: the fatal and stop signal handlers flush it
 // (output_flush_from_signal) and can be given no parameter, so it is reached by
 // name rather than passed like the other subsystems' records.
 extern OutputBuffer output;
 
-void output_flush();            // what waits leaves now
-void output_flush_if_old();     // the same, when the oldest byte has waited 20 ms or more
+void output_flush();              // what waits leaves now
+void output_flush_if_old();       // the same, when the oldest byte has waited 20 ms or more
 void output_flush_from_signal();  // from a signal handler, before the process stops or dies
 
 inline void output_put(char c) {
@@ -75,7 +75,7 @@ struct TerminalFacts {
     bool cursor_known = false;
 };
 TerminalFacts host_probe_terminal();
-int host_window_rows();   // the terminal's height now (25 when it does not tell)
+int host_window_rows();  // the terminal's height now (25 when it does not tell)
 bool host_locale_utf8();
 // The signal handlers' news for the model, each taken once: the window was
 // resized (SIGWINCH); the process was continued after a stop (SIGCONT), so

@@ -74,14 +74,16 @@ PrinterOpen host_printer_open(const char* path) {
     host_printer_close();
     struct stat st;
     bool exists = stat(path, &st) == 0;
-    if (exists && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode)) return PrinterOpen::not_a_file;
+    if (exists && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode))
+        return PrinterOpen::not_a_file;
     printer_fd = open_without_waiting(path);
     if (printer_fd < 0 && errno == ENXIO && exists && S_ISFIFO(st.st_mode)) {
         printer_path = path;
         return PrinterOpen::waiting;
     }
     if (printer_fd < 0) return PrinterOpen::failed;
-    if (fstat(printer_fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) {
+    if (fstat(printer_fd, &st) != 0 ||
+        !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) {
         host_printer_close();
         return PrinterOpen::not_a_file;
     }

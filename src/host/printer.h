@@ -6,10 +6,10 @@
 #include <cstdint>
 
 enum class PrinterOpen {
-    opened,       // a file, a device, or a FIFO with a reader
-    waiting,      // a FIFO with no reader yet: ready once one comes
-    not_a_file,   // a directory, a socket: no printer
-    failed,       // the file cannot be opened or made
+    opened,      // a file, a device, or a FIFO with a reader
+    waiting,     // a FIFO with no reader yet: ready once one comes
+    not_a_file,  // a directory, a socket: no printer
+    failed,      // the file cannot be opened or made
 };
 
 // Opens `path` for appending (a file is made when missing). The printer stays

@@ -19,16 +19,16 @@ volatile sig_atomic_t screen_resync_seen = 0;
 
 namespace {
 
-int modes_fd = -1;          // the terminal whose modes were saved
+int modes_fd = -1;  // the terminal whose modes were saved
 termios original_modes{};
 termios raw_modes{};
 bool modes_saved = false;
 bool handlers_installed = false;
 
 // Read by the signal handlers.
-volatile sig_atomic_t modes_changed = 0;   // the terminal is not in its original mode
-volatile sig_atomic_t raw_wanted = 0;      // raw mode belongs on while running
-volatile sig_atomic_t autowrap_off = 0;    // automatic wrap is switched off now
+volatile sig_atomic_t modes_changed = 0;  // the terminal is not in its original mode
+volatile sig_atomic_t raw_wanted = 0;     // raw mode belongs on while running
+volatile sig_atomic_t autowrap_off = 0;   // automatic wrap is switched off now
 volatile sig_atomic_t autowrap_wanted = 0;
 
 const char AUTOWRAP_OFF[] = "\x1b[?7l";
@@ -47,9 +47,9 @@ const char DISPLAY_DEFAULTS[] = "\x1b[0m\x1b[?25h\x1b[4l\x1b" "7\x1b[r\x1b" "8";
 // Signals whose default action ends the process: the terminal is restored,
 // then the process dies by the same signal. SIGXFSZ is not among them: it is
 // ignored, and a write past the file size limit reports a full disk.
-const int FATAL_SIGNALS[] = {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS,
-                             SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
-                             SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS};
+const int FATAL_SIGNALS[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT,
+                             SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE,
+                             SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS};
 
 void write_raw(const char* data, size_t length) { write_fd_all(STDOUT_FD, data, length); }
 
@@ -85,7 +85,7 @@ void on_stop_signal(int) {
     sigaddset(&stop_set, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &stop_set, nullptr);
     raise(SIGTSTP);  // the process stops here until SIGCONT
-    struct sigaction again{};
+    struct sigaction again {};
     again.sa_handler = on_stop_signal;
     sigemptyset(&again.sa_mask);
     again.sa_flags = SA_RESTART;
@@ -103,11 +103,11 @@ void on_continue_signal(int) {
 void on_resize_signal(int) { screen_resize_seen = 1; }
 
 void install(int signal_number, void (*handler)(int), bool keep_ignored) {
-    struct sigaction old{};
+    struct sigaction old {};
     sigaction(signal_number, nullptr, &old);
     // A signal the parent chose to ignore (nohup) stays ignored.
     if (keep_ignored && old.sa_handler == SIG_IGN) return;
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -189,8 +189,8 @@ void terminal_enter_raw_mode() {
     terminal_save_modes(STDIN_FD);
     if (!modes_saved || modes_fd != STDIN_FD) return;
     raw_modes = original_modes;
-    raw_modes.c_iflag &= tcflag_t(~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
-                                    IXON | IXOFF));
+    raw_modes.c_iflag &=
+        tcflag_t(~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF));
     raw_modes.c_lflag &= tcflag_t(~(ECHO | ECHONL | ICANON | ISIG | IEXTEN));
     raw_modes.c_cc[VMIN] = 0;
     raw_modes.c_cc[VTIME] = 0;
@@ -217,7 +217,8 @@ void terminal_restore() {
         size_t length = 2;
         char digits[8];
         size_t count = 0;
-        for (int row = exit_row; row > 0 && count < sizeof digits; row /= 10) digits[count++] = char('0' + row % 10);
+        for (int row = exit_row; row > 0 && count < sizeof digits; row /= 10)
+            digits[count++] = char('0' + row % 10);
         while (count > 0) move[length++] = digits[--count];
         for (char c : {';', '1', 'H'}) move[length++] = c;
         write_raw(move, length);

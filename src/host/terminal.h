@@ -44,4 +44,3 @@ void host_script_keys(const std::string& bytes);
 void host_script_terminal_keys(const std::string& bytes);
 // For tests: the full-speed switch back to its start state.
 void host_full_speed_reset();
-

@@ -33,8 +33,7 @@ size_t find_cursor_reply(const std::string& bytes, int* row, int* column, size_t
         bool ok = true;
         for (int part = 0; part < 2 && ok; ++part) {
             size_t digits = i;
-            while (i < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[i])) &&
-                   i - digits < 5) {
+            while (i < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[i])) && i - digits < 5) {
                 values[part] = values[part] * 10 + (bytes[i] - '0');
                 ++i;
             }

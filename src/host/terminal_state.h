@@ -36,8 +36,8 @@ void terminal_restore();  // async-signal-safe
 void terminal_set_exit_row(int row, bool new_line);
 
 // Set by handlers, taken by the screen model before its next operation.
-extern volatile sig_atomic_t screen_resize_seen;   // SIGWINCH
-extern volatile sig_atomic_t screen_resync_seen;   // SIGCONT: the cursor may have moved
+extern volatile sig_atomic_t screen_resize_seen;  // SIGWINCH
+extern volatile sig_atomic_t screen_resync_seen;  // SIGCONT: the cursor may have moved
 
 // The key input's terminal byte parser is fed by the cursor query too.
 void key_input_push_terminal_bytes(const char* data, size_t length);

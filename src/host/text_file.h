@@ -13,7 +13,7 @@ struct TextFile;
 // would wait, the text ends.
 enum class TextFileError {
     none,
-    missing,      // no such file, or it cannot be read
+    missing,  // no such file, or it cannot be read
     directory,
     not_regular,  // a FIFO, a device, a socket
     would_block,  // a regular file that has nothing to read yet (/proc/kmsg)

@@ -8,7 +8,7 @@ struct CpuState {
     uint32_t tstates;  // T-states spent in the last slice (written by the core)
     uint32_t budget;   // T-state budget of the slice (read by the core)
     uint8_t a, f, b, c, d, e, h, l;
-    uint8_t r;         // refresh register as last stored: LD R,A, LD A,R
+    uint8_t r;  // refresh register as last stored: LD R,A, LD A,R
     // The opcode fetches R's low 7 bits have counted, carried from slice to
     // slice, so that R goes on counting across the calls that end a slice.
     uint8_t refresh;

@@ -7,12 +7,12 @@
 #include <cstdint>
 
 constexpr uint32_t DISK_BLOCK_SIZE = 4096;
-constexpr uint8_t DISK_BLOCK_SHIFT = 5;   // BSH: a block is 128 << 5 bytes
-constexpr uint8_t DISK_BLOCK_MASK = 31;   // BLM: records per block - 1
-constexpr uint8_t DISK_EXTENT_MASK = 1;   // EXM: a directory entry holds two 16 KB extents
-constexpr uint16_t DISK_BLOCKS = 2048;    // DSM + 1
-constexpr uint16_t DISK_DIR_ENTRIES = 1024;  // DRM + 1
-constexpr uint16_t DISK_DIR_BLOCKS = 8;   // the directory: 1,024 entries of 32 bytes
+constexpr uint8_t DISK_BLOCK_SHIFT = 5;           // BSH: a block is 128 << 5 bytes
+constexpr uint8_t DISK_BLOCK_MASK = 31;           // BLM: records per block - 1
+constexpr uint8_t DISK_EXTENT_MASK = 1;           // EXM: a directory entry holds two 16 KB extents
+constexpr uint16_t DISK_BLOCKS = 2048;            // DSM + 1
+constexpr uint16_t DISK_DIR_ENTRIES = 1024;       // DRM + 1
+constexpr uint16_t DISK_DIR_BLOCKS = 8;           // the directory: 1,024 entries of 32 bytes
 constexpr uint16_t DISK_RECORDS_PER_TRACK = 128;  // SPT; no track is reserved
 
 constexpr uint32_t DISK_RECORDS_PER_BLOCK = DISK_BLOCK_MASK + 1;

@@ -32,14 +32,14 @@ enum ExitStatus : int {
 // it: the clock, the trace, the figures of the last run, where the
 // process started, how it is to end, and the DMA address.
 struct Machine {
-    int32_t freq_khz = 10000;    // T-states per emulated millisecond
-    uint8_t trace_setting = 0;   // trace wish set by "bflg"
-    uint8_t bdos_trace = 0;      // trace flag of the running program
+    int32_t freq_khz = 10000;      // T-states per emulated millisecond
+    uint8_t trace_setting = 0;     // trace wish set by "bflg"
+    uint8_t bdos_trace = 0;        // trace flag of the running program
     bool program_running = false;  // a program runs: the screen is its own
     // 64-bit, so that the figures of a long run ("freq" reports them) never wrap.
-    uint64_t run_tstates = 0;  // T-states since the last program start
-    uint64_t run_ms = 0;       // milliseconds since the last program start
-    uint64_t run_us = 0;       // the same time in microseconds, for the clock reached
+    uint64_t run_tstates = 0;     // T-states since the last program start
+    uint64_t run_ms = 0;          // milliseconds since the last program start
+    uint64_t run_us = 0;          // the same time in microseconds, for the clock reached
     std::string start_directory;  // the current directory at program start
     int exit_status = EXIT_ALL_DONE;
     uint16_t dma_address = DEFAULT_DMA;  // DMA address of record transfers
@@ -51,7 +51,6 @@ extern Machine machine;
 
 // Records a failure; the first one is the status.
 void note_failure(ExitStatus status);
-
 
 // Little-endian words in emulated memory; addresses wrap at 0x10000.
 inline uint16_t ram_word(uint16_t address) {
@@ -69,7 +68,7 @@ struct WarmRestartPoint {};  // warm boot: vectors rebuilt, command processor ag
 // that caught the warm boot): the command processor again, with memory,
 // vectors and 0x0006 as the program left them.
 struct CommandProcessorEntry {};
-struct ProcessExit {         // "exit", or the end of keyboard input: the process ends
+struct ProcessExit {            // "exit", or the end of keyboard input: the process ends
     bool exit_command = false;  // the "exit" command
 };
 

@@ -14,4 +14,3 @@ void note_failure(ExitStatus status) {
 
 void resume_restart_point() { throw RestartPoint{}; }
 void resume_warm_restart_point() { throw WarmRestartPoint{}; }
-

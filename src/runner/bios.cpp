@@ -130,23 +130,23 @@ void bios_sectran(Bdos& bdos) {
 using BiosRoutine = void (*)(Bdos& bdos);
 
 const BiosRoutine bios_routines[BIOS_ENTRY_COUNT] = {
-    bios_boot,           // 0  BOOT
-    bios_wboot,          // 1  WBOOT
-    bios_const,          // 2  CONST
-    bios_conin,          // 3  CONIN
-    bios_conout,         // 4  CONOUT
-    bios_list,           // 5  LIST
-    bios_punch,          // 6  PUNCH
-    bios_reader,         // 7  READER
-    bios_home,           // 8  HOME
-    bios_seldsk,         // 9  SELDSK
-    bios_settrk,         // 10 SETTRK
-    bios_setsec,         // 11 SETSEC
-    bios_setdma,         // 12 SETDMA
-    bios_read,           // 13 READ
-    bios_write,          // 14 WRITE
-    bios_listst,         // 15 LISTST
-    bios_sectran,        // 16 SECTRAN
+    bios_boot,     // 0  BOOT
+    bios_wboot,    // 1  WBOOT
+    bios_const,    // 2  CONST
+    bios_conin,    // 3  CONIN
+    bios_conout,   // 4  CONOUT
+    bios_list,     // 5  LIST
+    bios_punch,    // 6  PUNCH
+    bios_reader,   // 7  READER
+    bios_home,     // 8  HOME
+    bios_seldsk,   // 9  SELDSK
+    bios_settrk,   // 10 SETTRK
+    bios_setsec,   // 11 SETSEC
+    bios_setdma,   // 12 SETDMA
+    bios_read,     // 13 READ
+    bios_write,    // 14 WRITE
+    bios_listst,   // 15 LISTST
+    bios_sectran,  // 16 SECTRAN
 };
 
 }  // namespace

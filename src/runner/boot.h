@@ -4,7 +4,7 @@
 
 struct Drives;
 
-void reset_machine_image(Drives& drives);   // memory cleared, drives, drive/user and IOBYTE reset
+void reset_machine_image(Drives& drives);  // memory cleared, drives, drive/user and IOBYTE reset
 // Releases the files and searches a program left bound, then the register
 // record, the system vectors and the DMA address.
 void prepare_warm_boot(Drives& drives);

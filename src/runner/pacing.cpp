@@ -30,7 +30,9 @@ uint32_t pacer_step(Pacer& pacer, uint64_t tstates, uint64_t now, bool full_spee
     return 0;
 }
 
-uint64_t pacer_run_ms(const Pacer& pacer, uint64_t now) { return (now - pacer.start_ticks) / pacer.ticks_per_ms; }
+uint64_t pacer_run_ms(const Pacer& pacer, uint64_t now) {
+    return (now - pacer.start_ticks) / pacer.ticks_per_ms;
+}
 
 uint64_t pacer_run_us(const Pacer& pacer, uint64_t now) {
     return (now - pacer.start_ticks) * 1000 / pacer.ticks_per_ms;

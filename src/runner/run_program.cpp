@@ -25,8 +25,8 @@ void serve_bdos_call(Bdos& bdos) {
     uint8_t function = cpu.c;
     uint16_t result = bdos_call(bdos, function, uint16_t(cpu.d << 8 | cpu.e));
     if (machine.bdos_trace != 0) {
-        err_printf("BDOS(%02X, %02X%02X)=%04X from %02X%02X after %ld states\n", cpu.c, cpu.d,
-                   cpu.e, result, ram[uint16_t(cpu.sp + 1)], ram[cpu.sp], long(cpu.tstates));
+        err_printf("BDOS(%02X, %02X%02X)=%04X from %02X%02X after %ld states\n", cpu.c, cpu.d, cpu.e, result,
+                   ram[uint16_t(cpu.sp + 1)], ram[cpu.sp], long(cpu.tstates));
     }
     cpu.a = cpu.l = uint8_t(result);
     cpu.b = cpu.h = uint8_t(result >> 8);

@@ -40,7 +40,8 @@ bool set_up(Drives& drives, uint8_t drive, DriveMapping* mapping, std::string* e
         mapping->directory = absolute;
         return true;
     }
-    if (image_drive_mount(drives, drive, mapping->image, mapping->format, mapping->read_only, error)) return true;
+    if (image_drive_mount(drives, drive, mapping->image, mapping->format, mapping->read_only, error))
+        return true;
     *in_use = *error == DISK_IMAGE_IN_USE || *error == DISK_IMAGE_IN_USE_WRITABLE;
     // The mount that holds it may be one of this session's own drives.
     for (uint8_t other = 0; *in_use && other < drive; ++other) {
@@ -78,7 +79,8 @@ bool parse_drive_option(const std::string& text, uint8_t* drive, DriveMapping* m
     }
     size_t colon = path.rfind(':');
     if (colon == std::string::npos || colon == 0 || colon + 1 == path.size()) {
-        *error = mapping->read_only ? "an image needs FILE:FORMAT:ro" : "no such directory (an image needs FILE:FORMAT)";
+        *error = mapping->read_only ? "an image needs FILE:FORMAT:ro"
+                                    : "no such directory (an image needs FILE:FORMAT)";
         return false;
     }
     mapping->image = path.substr(0, colon);
@@ -94,7 +96,8 @@ bool lay_out_drives(Drives& drives, const std::vector<std::string>& options) {
         if (value == nullptr || value[0] == '\0') continue;
         uint8_t parsed_drive = 0;
         std::string error;
-        if (!parse_drive_option(std::string(1, char('A' + drive)) + "=" + value, &parsed_drive, &chosen[drive].mapping, &error)) {
+        if (!parse_drive_option(std::string(1, char('A' + drive)) + "=" + value, &parsed_drive,
+                                &chosen[drive].mapping, &error)) {
             err_printf("%s=%s: %s; it is left out\n", variable.c_str(), value, error.c_str());
             continue;
         }

@@ -100,7 +100,8 @@ void rows_from_environment(int* rows) {
     const char* value = std::getenv(ROWS_VARIABLE);
     if (value == nullptr || value[0] == '\0') return;
     if (!take_rows(value, rows)) {
-        err_printf("%s=%s is not a height from 1 to %d; it is left out\n", ROWS_VARIABLE, value, MAX_SCREEN_ROWS);
+        err_printf("%s=%s is not a height from 1 to %d; it is left out\n", ROWS_VARIABLE, value,
+                   MAX_SCREEN_ROWS);
     }
 }
 
@@ -170,13 +171,13 @@ std::vector<Option> program_options(StartupSettings& settings) {
                       std::string("the terminal the console acts as (") + terminal_name(settings.terminal) +
                           "; also CPMHOST_TERMINAL)"),
         choice_option("-k", "--keys", KEY_MAP_COUNT, key_map_name, find_key_map, settings.keys,
-                      std::string("what cursor, editing and function keys give (") + key_map_name(settings.keys) +
-                          "; also CPMHOST_KEYS)"),
-        choice_option(nullptr, "--backspace", BACKSPACE_COUNT, backspace_name, find_backspace, settings.backspace,
+                      std::string("what cursor, editing and function keys give (") +
+                          key_map_name(settings.keys) + "; also CPMHOST_KEYS)"),
+        choice_option(nullptr, "--backspace", BACKSPACE_COUNT, backspace_name, find_backspace,
+                      settings.backspace,
                       std::string("what the Backspace key gives (") + backspace_name(settings.backspace) +
                           "; also CPMHOST_BACKSPACE)"),
-        {nullptr, "--rows", "N",
-         "the screen's height, 1 to 200 (24, 25 for pc; also CPMHOST_ROWS)",
+        {nullptr, "--rows", "N", "the screen's height, 1 to 200 (24, 25 for pc; also CPMHOST_ROWS)",
          [&settings](const char* value) { return take_rows(value, &settings.rows); }},
     };
 }

@@ -13,11 +13,11 @@ struct StartupSettings {
     bool help = false;
     std::optional<std::string> script;  // -a FILE; without it autoexec.cpm, or none with a COMMAND
     bool full_speed = false;
-    int32_t freq_khz = 0;  // --freq; 0 when not given
-    int terminal = TERMINAL_AUTO;  // index of the terminal personality
-    int keys = 0;          // index of the key map
-    int rows = 0;          // --rows; 0 for each terminal's own height
-    int backspace = 0;     // index of what the Backspace key gives
+    int32_t freq_khz = 0;             // --freq; 0 when not given
+    int terminal = TERMINAL_AUTO;     // index of the terminal personality
+    int keys = 0;                     // index of the key map
+    int rows = 0;                     // --rows; 0 for each terminal's own height
+    int backspace = 0;                // index of what the Backspace key gives
     std::vector<std::string> drives;  // each -d X=PATH, in order
 };
 

@@ -73,8 +73,7 @@ constexpr int32_t LAST_TSTATE = -TSTATE;
 
 // Takes the next part of the budget (after the fetches moved out): the clock then stands
 // that many T-states further from the end.
-Z80_INLINE int32_t take_budget(int32_t clock, volatile uint64_t& left,
-                               volatile unsigned& refresh) {
+Z80_INLINE int32_t take_budget(int32_t clock, volatile uint64_t& left, volatile unsigned& refresh) {
     refresh = refresh + unsigned(clock & FETCHES);
     uint32_t part = left < CHUNK ? uint32_t(left) : CHUNK;
     left = left - part;

@@ -45,8 +45,7 @@ constexpr FlagTables make_flag_tables() {
         t.sz53[v] = sz53;
         t.sz53p[v] = sz53 | parity_table[v];
         t.inc[v] = uint8_t(sz53 | ((v & 0x0F) == 0x00 ? FLAG_H : 0) | (v == 0x80 ? FLAG_PV : 0));
-        t.dec[v] = uint8_t(sz53 | ((v & 0x0F) == 0x0F ? FLAG_H : 0) | (v == 0x7F ? FLAG_PV : 0) |
-                           FLAG_N);
+        t.dec[v] = uint8_t(sz53 | ((v & 0x0F) == 0x0F ? FLAG_H : 0) | (v == 0x7F ? FLAG_PV : 0) | FLAG_N);
     }
     for (unsigned k = 0; k < 32; ++k) {
         unsigned half = k & 1, into7 = (k >> 3) & 1, out = (k >> 4) & 1;
@@ -112,15 +111,14 @@ Z80_INLINE unsigned add16(unsigned& f, unsigned x, unsigned v) {
 }
 Z80_INLINE unsigned adc16(unsigned& f, unsigned x, unsigned v) {
     unsigned r = x + v + (f & FLAG_C);
-    f = ((r >> 8) & (FLAG_S | FLAGS_53)) | ((r & 0xFFFF) == 0 ? FLAG_Z : 0) |
-        (((x ^ v ^ r) >> 8) & FLAG_H) | (((x ^ ~v) & (x ^ r) & 0x8000) >> 13) | (r >> 16);
+    f = ((r >> 8) & (FLAG_S | FLAGS_53)) | ((r & 0xFFFF) == 0 ? FLAG_Z : 0) | (((x ^ v ^ r) >> 8) & FLAG_H) |
+        (((x ^ ~v) & (x ^ r) & 0x8000) >> 13) | (r >> 16);
     return r & 0xFFFF;
 }
 Z80_INLINE unsigned sbc16(unsigned& f, unsigned x, unsigned v) {
     unsigned r = x - v - (f & FLAG_C);
-    f = ((r >> 8) & (FLAG_S | FLAGS_53)) | ((r & 0xFFFF) == 0 ? FLAG_Z : 0) |
-        (((x ^ v ^ r) >> 8) & FLAG_H) | (((x ^ v) & (x ^ r) & 0x8000) >> 13) | FLAG_N |
-        ((r >> 16) & FLAG_C);
+    f = ((r >> 8) & (FLAG_S | FLAGS_53)) | ((r & 0xFFFF) == 0 ? FLAG_Z : 0) | (((x ^ v ^ r) >> 8) & FLAG_H) |
+        (((x ^ v) & (x ^ r) & 0x8000) >> 13) | FLAG_N | ((r >> 16) & FLAG_C);
     return r & 0xFFFF;
 }
 
@@ -168,14 +166,14 @@ Z80_INLINE void daa(unsigned& a, unsigned& f) {
 // Condition cc: 0 NZ, 1 Z, 2 NC, 3 C, 4 PO, 5 PE, 6 P, 7 M.
 Z80_INLINE bool condition(unsigned cc, unsigned f) {
     switch (cc) {
-        case 0: return !(f & FLAG_Z);
-        case 1: return f & FLAG_Z;
-        case 2: return !(f & FLAG_C);
-        case 3: return f & FLAG_C;
-        case 4: return !(f & FLAG_PV);
-        case 5: return f & FLAG_PV;
-        case 6: return !(f & FLAG_S);
-        default: return f & FLAG_S;
+    case 0: return !(f & FLAG_Z);
+    case 1: return f & FLAG_Z;
+    case 2: return !(f & FLAG_C);
+    case 3: return f & FLAG_C;
+    case 4: return !(f & FLAG_PV);
+    case 5: return f & FLAG_PV;
+    case 6: return !(f & FLAG_S);
+    default: return f & FLAG_S;
     }
 }
 
@@ -200,13 +198,9 @@ Z80_INLINE unsigned next16(const uint8_t* mem, unsigned& pc) {
     return v;
 }
 // The address of an (IX+d) operand: base plus the signed byte d.
-Z80_INLINE unsigned displace(unsigned base, unsigned d) {
-    return (base + d - ((d & 0x80) << 1)) & 0xFFFF;
-}
+Z80_INLINE unsigned displace(unsigned base, unsigned d) { return (base + d - ((d & 0x80) << 1)) & 0xFFFF; }
 // The target of a relative jump: PC (unwrapped like every PC) plus the signed byte e.
-Z80_INLINE unsigned jump_relative(unsigned pc, unsigned e) {
-    return pc + unsigned(int8_t(uint8_t(e)));
-}
+Z80_INLINE unsigned jump_relative(unsigned pc, unsigned e) { return pc + unsigned(int8_t(uint8_t(e))); }
 Z80_INLINE void push16(uint8_t* mem, unsigned& sp, unsigned v) {
     sp = (sp - 2) & 0xFFFF;
     write16(mem, sp, v);

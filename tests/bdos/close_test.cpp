@@ -74,9 +74,10 @@ TEST_F(FileTest, CloseRecordsALoweredRecordCount) {
         uint8_t rc;
         size_t records_left;
     };
-    for (const Case& c : {Case{"taken a record", false, false, 0x00, 2, 2}, Case{"taken all", false, false, 0x00, 0, 0},
-                          Case{"marked unchanged", false, false, 0x80, 1, 3},
-                          Case{"written", false, true, 0x00, 1, 3}, Case{"made", true, true, 0x00, 0, 1}}) {
+    for (const Case& c :
+         {Case{"taken a record", false, false, 0x00, 2, 2}, Case{"taken all", false, false, 0x00, 0, 0},
+          Case{"marked unchanged", false, false, 0x80, 1, 3}, Case{"written", false, true, 0x00, 1, 3},
+          Case{"made", true, true, 0x00, 0, 1}}) {
         write_host_file(path("$$$.SUB"), std::string(3 * RECORD_SIZE, 'l'));
         set_fcb(FCB_AT, "$$$.SUB");
         ASSERT_EQ(bdos_call(bdos, c.make ? 22 : 15, FCB_AT), 0) << c.what;

@@ -18,7 +18,8 @@ TEST_F(BdosConsole, TabExpandsToTheNextMultipleOfEight) {
         output(std::string(size_t(c.start_column), 'x'));
         output("\t|");
         EXPECT_EQ(console.column, c.start_column + c.spaces + 1);
-        EXPECT_EQ(row(0), std::string(size_t(c.start_column), 'x') + std::string(size_t(c.spaces), ' ') + "|");
+        EXPECT_EQ(row(0),
+                  std::string(size_t(c.start_column), 'x') + std::string(size_t(c.spaces), ' ') + "|");
     }
 }
 

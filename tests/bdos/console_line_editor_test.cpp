@@ -12,10 +12,10 @@ struct EditCase {
     const char* name;
     const char* keys;
     uint8_t maximum;
-    std::string stored;      // the characters at DE+2
-    std::string row0;        // the screen's first row afterwards (trailing blanks cut)
+    std::string stored;  // the characters at DE+2
+    std::string row0;    // the screen's first row afterwards (trailing blanks cut)
     std::string row1;
-    int column;              // console.column afterwards
+    int column;  // console.column afterwards
     bool list_echo_after;
 };
 
@@ -116,8 +116,7 @@ TEST_F(BdosConsole, LineEndsOfPipedInput) {
                 lines.append(reinterpret_cast<const char*>(&ram[BUFFER + 2]), ram[BUFFER + 1]);
                 lines += '|';
             }
-        } catch (const ProcessExit&) {
-        }
+        } catch (const ProcessExit&) {}
         EXPECT_EQ(lines, c.lines) << c.keys;
     }
 }

@@ -43,7 +43,7 @@ TEST(DiskFormat, SkewSixIsTheStandardEightInchTranslation) {
     DiskFormat format;
     std::string error;
     ASSERT_TRUE(disk_format_find("ibm-3740", nullptr, &format, &error)) << error;
-    const uint32_t standard[26] = {1, 7, 13, 19, 25, 5, 11, 17, 23, 3, 9, 15, 21,
+    const uint32_t standard[26] = {1, 7, 13, 19, 25, 5, 11, 17, 23, 3, 9,  15, 21,
                                    2, 8, 14, 20, 26, 6, 12, 18, 24, 4, 10, 16, 22};
     ASSERT_EQ(format.skew.size(), 26u);
     for (int i = 0; i < 26; ++i) EXPECT_EQ(format.skew[i] + 1, standard[i]) << i;

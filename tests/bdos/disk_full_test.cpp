@@ -22,7 +22,8 @@ protected:
     void SetUp() override {
         FileTest::SetUp();
         small_.emplace(drive_dir(0), std::to_string(DISK_BYTES));
-        if (!small_->mounted()) GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+        if (!small_->mounted())
+            GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
         ASSERT_TRUE(host_set_current_directory(bdos.drives.drive[0].path.c_str()));
     }
     void TearDown() override {

@@ -25,11 +25,13 @@ struct Dpb {
 
 Dpb read_dpb(uint16_t at) {
     auto word = [at](int offset) { return unsigned(ram[at + offset] | ram[at + offset + 1] << 8); };
-    return {word(0), ram[at + 2], ram[at + 3], ram[at + 4], word(5), word(7), ram[at + 9], ram[at + 10],
-            word(11), word(13)};
+    return {word(0), ram[at + 2], ram[at + 3],  ram[at + 4], word(5),
+            word(7), ram[at + 9], ram[at + 10], word(11),    word(13)};
 }
 
-bool block_in_use(uint16_t alv, unsigned block) { return (ram[alv + block / 8] & (0x80 >> (block % 8))) != 0; }
+bool block_in_use(uint16_t alv, unsigned block) {
+    return (ram[alv + block / 8] & (0x80 >> (block % 8))) != 0;
+}
 
 uint64_t host_free_bytes(const std::string& dir) {
     struct statvfs fs;
@@ -47,7 +49,8 @@ protected:
     // Every entry the search delivers for the FCB at FCB_AT.
     std::vector<Entry> entries() {
         std::vector<Entry> found;
-        for (uint16_t r = bdos_call(bdos, 17, FCB_AT); r == 0 && found.size() < 1000; r = bdos_call(bdos, 18, FCB_AT)) {
+        for (uint16_t r = bdos_call(bdos, 17, FCB_AT); r == 0 && found.size() < 1000;
+             r = bdos_call(bdos, 18, FCB_AT)) {
             Entry entry;
             for (int i = 0; i < 32; ++i) entry[i] = ram[uint16_t(machine.dma_address + i)];
             found.push_back(entry);
@@ -270,12 +273,12 @@ TEST_F(DiskTest, TheBdosOwnLookupLeavesAnEveryExtentSearchGoing) {
 }
 
 TEST_F(DiskTest, AllocationVectorMarksTheDirectoryAndEveryFilesBlocks) {
-    make_file("A.COM", 5000);    // 2 blocks
-    make_file("B.TXT", 40000);   // 10 blocks
-    make_file("C.DAT", 0);       // none
-    make_file("D.DAT", 128);     // 1
+    make_file("A.COM", 5000);                // 2 blocks
+    make_file("B.TXT", 40000);               // 10 blocks
+    make_file("C.DAT", 0);                   // none
+    make_file("D.DAT", 128);                 // 1
     make_file("NOT-CPM-NAME.TEXT", 100000);  // not on the CP/M disk
-    make_file("b.txt", 100000);  // nor is a case variant of B.TXT: that name is B.TXT's
+    make_file("b.txt", 100000);              // nor is a case variant of B.TXT: that name is B.TXT's
     fs::create_directory(path("SUB"));
     std::vector<Entry> found = every_extent("*.*");
     std::set<unsigned> named;

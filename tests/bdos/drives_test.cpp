@@ -198,7 +198,8 @@ TEST_F(DrivesTest, MissingDirectoryIsASelectError) {
     streams_capture_stop();
     EXPECT_EQ(bdos_call(bdos, 25, 0), 0);
     EXPECT_EQ(current_dir(bdos.drives), drive_dir(0));
-    std::string message = "Drive C: directory " + drive_dir(2) + " cannot be entered; the drive stays as it was\n";
+    std::string message =
+        "Drive C: directory " + drive_dir(2) + " cannot be entered; the drive stays as it was\n";
     EXPECT_EQ(streams_captured_err(), message + message);
     EXPECT_EQ(bdos_call(bdos, 14, 4), 0xFF);  // a drive above D: does not exist
     EXPECT_EQ(bdos_call(bdos, 25, 0), 0);
@@ -277,8 +278,7 @@ TEST_F(DrivesTest, TraceLines) {
     bdos_call(bdos, 37, 0x0003);
     bdos_call(bdos, 25, 0);
     streams_capture_stop();
-    EXPECT_EQ(streams_captured_err(),
-              "BDOS: reset disks\nBDOS: select disk 102\nBDOS: reset drive 0003\n");
+    EXPECT_EQ(streams_captured_err(), "BDOS: reset disks\nBDOS: select disk 102\nBDOS: reset drive 0003\n");
     machine.bdos_trace = 0;
     streams_capture_start();
     bdos_call(bdos, 13, 0);

@@ -108,7 +108,8 @@ TEST_F(BadFcbTest, NamesThatCouldLeaveTheDirectoryAreRefused) {
                 set_fcb(FCB_AT, "");
                 ram[FCB_AT] = dr;
                 std::memcpy(&ram[FCB_AT + 1], c.bytes, 11);
-                EXPECT_EQ(bdos_call(bdos, function, FCB_AT), 0xFF) << c.what << ", function " << int(function);
+                EXPECT_EQ(bdos_call(bdos, function, FCB_AT), 0xFF)
+                    << c.what << ", function " << int(function);
                 EXPECT_EQ(bdos_call(bdos, 25, 0), 0);
             }
         }
@@ -156,7 +157,8 @@ TEST_F(BadFcbTest, FcbRunningPastTheTopOfMemoryWraps) {
 // Random FCBs and DMA addresses through every file function.
 TEST_F(BadFcbTest, RandomFcbsThroughEveryFileFunction) {
     std::mt19937 random(20240517);
-    const uint8_t alphabet[] = {'A', 'B', 'a', '?', '*', '.', '/', ' ', 0, 0x01, 0xC1, 0xAE, 0xAF, 0x7F, 'D', '1'};
+    const uint8_t alphabet[] = {'A', 'B',  'a',  '?',  '*',  '.',  '/', ' ',
+                                0,   0x01, 0xC1, 0xAE, 0xAF, 0x7F, 'D', '1'};
     const uint8_t functions[] = {15, 16, 17, 18, 19, 20, 21, 22, 33, 34, 35, 36};
     for (int round = 0; round < 4000; ++round) {
         uint16_t at = uint16_t(random());
@@ -190,7 +192,8 @@ TEST_F(BadFcbTest, RandomFcbsThroughEveryFileFunction) {
         bool fcb_over_drive_byte = uint16_t(DRIVE_USER_ADDR - used) < FCB_SIZE;
         if (fcb_over_drive_byte) {
             std::string dir = here;
-            ASSERT_TRUE(dir == drive_dir(0) || dir == drive_dir(1) || dir == drive_dir(2) || dir == drive_dir(3))
+            ASSERT_TRUE(dir == drive_dir(0) || dir == drive_dir(1) || dir == drive_dir(2) ||
+                        dir == drive_dir(3))
                 << dir;
         } else {
             ASSERT_EQ(bdos_call(bdos, 25, 0), 0) << "round " << round;

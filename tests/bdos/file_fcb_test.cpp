@@ -15,10 +15,10 @@ TEST(FcbHostName, BuiltFromTheNameBytes) {
         char bytes[12];
         const char* name;
     };
-    for (const Case& c : {Case{"FOO     BAR", "FOO.BAR"}, Case{"FOO        ", "FOO"},
-                          Case{"????????COM", "????????.COM"}, Case{"A B     C  ", "A.C"},
-                          Case{"        TXT", ".TXT"}, Case{"lower   txt", "lower.txt"},
-                          Case{"ABCDEFGHIJK", "ABCDEFGH.IJK"}, Case{"A       B C", "A.B"}}) {
+    for (const Case& c :
+         {Case{"FOO     BAR", "FOO.BAR"}, Case{"FOO        ", "FOO"}, Case{"????????COM", "????????.COM"},
+          Case{"A B     C  ", "A.C"}, Case{"        TXT", ".TXT"}, Case{"lower   txt", "lower.txt"},
+          Case{"ABCDEFGHIJK", "ABCDEFGH.IJK"}, Case{"A       B C", "A.B"}}) {
         put_name(0x0300, c.bytes);
         char buffer[HOST_NAME_SIZE];
         EXPECT_EQ(fcb_host_name(buffer, Fcb{0x0300}), buffer);
@@ -55,13 +55,15 @@ TEST(CpmHostName, EightDotThreeFormOfCpmCharacters) {
         const char* name;
         bool valid;
     };
-    for (const Case& c : {Case{"FOO.COM", true}, Case{"readme.txt", true}, Case{"ABCDEFGH.IJK", true},
-                          Case{"X", true}, Case{".TXT", true}, Case{"OK_1.A+B", true}, Case{"A-B!#.$%&", true},
-                          Case{"ABCDEFGHI", false}, Case{"A.BCDE", false}, Case{"A.B.C", false}, Case{"A.", false},
-                          Case{".", false}, Case{"..", false}, Case{"", false}, Case{"A B", false},
-                          Case{"A,B", false}, Case{"[A]", false}, Case{"A;B", false}, Case{"A=B", false},
-                          Case{"A<B", false}, Case{"A:B", false}, Case{"A/B", false}, Case{"A?", false},
-                          Case{"A*", false}, Case{"A\x01", false}, Case{"A\x7F", false}, Case{"\xC1", false}}) {
+    for (const Case& c : {Case{"FOO.COM", true},   Case{"readme.txt", true}, Case{"ABCDEFGH.IJK", true},
+                          Case{"X", true},         Case{".TXT", true},       Case{"OK_1.A+B", true},
+                          Case{"A-B!#.$%&", true}, Case{"ABCDEFGHI", false}, Case{"A.BCDE", false},
+                          Case{"A.B.C", false},    Case{"A.", false},        Case{".", false},
+                          Case{"..", false},       Case{"", false},          Case{"A B", false},
+                          Case{"A,B", false},      Case{"[A]", false},       Case{"A;B", false},
+                          Case{"A=B", false},      Case{"A<B", false},       Case{"A:B", false},
+                          Case{"A/B", false},      Case{"A?", false},        Case{"A*", false},
+                          Case{"A\x01", false},    Case{"A\x7F", false},     Case{"\xC1", false}}) {
         EXPECT_EQ(is_cpm_host_name(c.name), c.valid) << c.name;
     }
 }

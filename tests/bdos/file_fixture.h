@@ -68,7 +68,9 @@ inline void set_fcb_d0_to_d3(uint16_t at, uint32_t value) {
 }
 
 // The first `count` bytes at the default DMA address, where a read puts its record.
-inline std::string dma_bytes(size_t count) { return std::string(reinterpret_cast<char*>(&ram[DEFAULT_DMA]), count); }
+inline std::string dma_bytes(size_t count) {
+    return std::string(reinterpret_cast<char*>(&ram[DEFAULT_DMA]), count);
+}
 
 inline std::string fcb_name_bytes(uint16_t at) {
     std::string bytes;

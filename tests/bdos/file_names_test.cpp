@@ -23,7 +23,8 @@ protected:
         std::vector<std::string> entries;
         for (const auto& entry : fs::directory_iterator(drive_dir(drive))) {
             std::string name = entry.path().filename().string();
-            entries.push_back(name + "=" + (entry.is_directory() ? "<dir>" : read_host_file(entry.path().string())));
+            entries.push_back(name + "=" +
+                              (entry.is_directory() ? "<dir>" : read_host_file(entry.path().string())));
         }
         std::sort(entries.begin(), entries.end());
         return entries;
@@ -31,7 +32,8 @@ protected:
     std::vector<std::string> search_all(const char* pattern) {
         set_fcb(OTHER_FCB, pattern);
         std::vector<std::string> names;
-        for (uint16_t r = bdos_call(bdos, 17, OTHER_FCB); r == 0 && names.size() < 100; r = bdos_call(bdos, 18, OTHER_FCB))
+        for (uint16_t r = bdos_call(bdos, 17, OTHER_FCB); r == 0 && names.size() < 100;
+             r = bdos_call(bdos, 18, OTHER_FCB))
             names.push_back(fcb_name_bytes(machine.dma_address));
         return names;
     }
@@ -62,18 +64,17 @@ TEST_F(NamesTest, RenameRefusalsChangeNothing) {
         const char* new_name;
         const char* why;
     };
-    for (const Case& c : {Case{"NONE.TXT", "X.TXT", "no file matches"},
-                          Case{"A.TXT", "B.TXT", "the new name exists"},
-                          Case{"A.TXT", "OTHER.DAT", "the new name exists in another case"},
-                          Case{"A.TXT", "A.TXT", "the new name is the file's own"},
-                          Case{"A.TXT", "SUB.DIR", "a directory has the new name"},
-                          Case{"A.TXT", "X?.TXT", "a '?' in the new name"},
-                          Case{"A.TXT", "*.TXT", "a '*' in the new name"},
-                          Case{"?.TXT", "C.TXT", "two files would get one name"},
-                          Case{"RO.TXT", "RW.TXT", "the file is read-only"},
-                          Case{"A.TXT", "C D     TXT", "a blank inside the new name"},
-                          Case{"A.TXT", "C<      TXT", "a character no CP/M name holds"},
-                          Case{"A.TXT", "C       T\x01T", "a control character in the new type"}}) {
+    for (const Case& c :
+         {Case{"NONE.TXT", "X.TXT", "no file matches"}, Case{"A.TXT", "B.TXT", "the new name exists"},
+          Case{"A.TXT", "OTHER.DAT", "the new name exists in another case"},
+          Case{"A.TXT", "A.TXT", "the new name is the file's own"},
+          Case{"A.TXT", "SUB.DIR", "a directory has the new name"},
+          Case{"A.TXT", "X?.TXT", "a '?' in the new name"}, Case{"A.TXT", "*.TXT", "a '*' in the new name"},
+          Case{"?.TXT", "C.TXT", "two files would get one name"},
+          Case{"RO.TXT", "RW.TXT", "the file is read-only"},
+          Case{"A.TXT", "C D     TXT", "a blank inside the new name"},
+          Case{"A.TXT", "C<      TXT", "a character no CP/M name holds"},
+          Case{"A.TXT", "C       T\x01T", "a control character in the new type"}}) {
         set_rename(FCB_AT, c.old_name, c.new_name);
         EXPECT_EQ(bdos_call(bdos, 23, FCB_AT), 0xFF) << c.why;
         EXPECT_EQ(listing(), (std::vector<std::string>{"A.TXT=a", "B.TXT=b", "RO.TXT=r", "SUB.DIR=<dir>",
@@ -175,7 +176,8 @@ TEST_F(NamesTest, NamesWithABlankInsideAreRefused) {
             set_rename(FCB_AT, "X", "NEW.TXT");
             std::memcpy(&ram[FCB_AT + 1], c.name, 11);
             EXPECT_EQ(bdos_call(bdos, function, FCB_AT), 0xFF) << c.name << " function " << int(function);
-            EXPECT_EQ(listing(), (std::vector<std::string>{"A.TXT=keep me"})) << c.name << " " << int(function);
+            EXPECT_EQ(listing(), (std::vector<std::string>{"A.TXT=keep me"}))
+                << c.name << " " << int(function);
             EXPECT_NE(fs::status(path("A.TXT")).permissions() & fs::perms::owner_write, fs::perms::none);
         }
     }
@@ -211,7 +213,8 @@ TEST_F(NamesTest, OfCaseVariantsOnlyTheFirstInSortedOrderIsSeen) {
     EXPECT_EQ(bdos_call(bdos, 23, FCB_AT), 0xFF);
     set_rename(FCB_AT, "KEEP.DOC", "NOTES.TXT");
     EXPECT_EQ(bdos_call(bdos, 23, FCB_AT), 0xFF);
-    EXPECT_EQ(listing(), (std::vector<std::string>{"KEEP.DOC=K", "Notes.Txt=mixed", "keep.doc=k", "notes.txt=lower"}));
+    EXPECT_EQ(listing(),
+              (std::vector<std::string>{"KEEP.DOC=K", "Notes.Txt=mixed", "keep.doc=k", "notes.txt=lower"}));
 }
 
 // CP/M has no open-file state: the delete goes through, the FCB keeps its file.

@@ -171,7 +171,7 @@ TEST_F(OpenTest, MakeCreatesOrEmptiesAndLeavesThePositionFields) {
     machine.dma_address = 0x4000;
     EXPECT_EQ(bdos_call(bdos, 22, FCB_AT), 0);
     EXPECT_EQ(machine.dma_address, DEFAULT_DMA);  // set back to the BDOS's DMA address
-    EXPECT_TRUE(fs::exists(path("Fresh.Dat")));  // the name exactly as the FCB gives it
+    EXPECT_TRUE(fs::exists(path("Fresh.Dat")));   // the name exactly as the FCB gives it
     EXPECT_EQ(ram[FCB_AT + FCB_S2], 0);
     EXPECT_EQ(ram[FCB_AT + FCB_RC], 0x17);
     EXPECT_NE(fcb_open_file(bdos.drives, FCB_AT), nullptr);
@@ -231,8 +231,8 @@ TEST_F(OpenTest, CloseFailsWhenTheDirectoryHasNoSuchFile) {
         const char* name;
         uint16_t result;
     };
-    for (const Case& c : {Case{"HERE.TXT", 0}, Case{"here.txt", 0}, Case{"H?RE.TXT", 0}, Case{"GONE.TXT", 0xFF},
-                          Case{"B:HERE.TXT", 0xFF}, Case{"E:HERE.TXT", 0xFF}}) {
+    for (const Case& c : {Case{"HERE.TXT", 0}, Case{"here.txt", 0}, Case{"H?RE.TXT", 0},
+                          Case{"GONE.TXT", 0xFF}, Case{"B:HERE.TXT", 0xFF}, Case{"E:HERE.TXT", 0xFF}}) {
         set_fcb(FCB_AT, c.name);
         ram[FCB_AT + FCB_S2] = S2_OPENED;
         EXPECT_EQ(bdos_call(bdos, 16, FCB_AT), c.result) << c.name;

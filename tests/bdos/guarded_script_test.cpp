@@ -47,8 +47,8 @@ const std::vector<uint16_t> ALL_REFUSED(7, 0xFF);
 TEST_F(GuardedScriptTest, TheScriptByAnyNameOrLinkIsOutOfReach) {
     struct Case {
         const char* name;
-        std::string guard;      // the script's path, from drive A:
-        std::string on_drive;   // the entry on drive A: that leads to it
+        std::string guard;     // the script's path, from drive A:
+        std::string on_drive;  // the entry on drive A: that leads to it
         bool hard_link;
     };
     fs::create_directory(root_ + "/scripts");
@@ -75,7 +75,8 @@ TEST_F(GuardedScriptTest, TheScriptByAnyNameOrLinkIsOutOfReach) {
         EXPECT_EQ(read_host_file(script), SCRIPT) << c.name;
         EXPECT_TRUE(fs::exists(path("OTHER.TXT"))) << c.name;
         EXPECT_FALSE(fs::exists(path("NEWNAME.TXT"))) << c.name;
-        EXPECT_EQ(fs::status(script).permissions() & fs::perms::owner_write, fs::perms::owner_write) << c.name;
+        EXPECT_EQ(fs::status(script).permissions() & fs::perms::owner_write, fs::perms::owner_write)
+            << c.name;
         fs::remove(path(c.on_drive));
         fs::remove(script);
         fs::remove(path("OTHER.TXT"));

@@ -7,8 +7,8 @@ namespace {
 
 struct FormatCase {
     const char* format;
-    uint32_t records;      // a file of several extents (and modules on the big disk)
-    uint32_t far_record;   // a random record well past the first extents
+    uint32_t records;     // a file of several extents (and modules on the big disk)
+    uint32_t far_record;  // a random record well past the first extents
 };
 
 const FormatCase FORMATS[] = {
@@ -18,8 +18,9 @@ const FormatCase FORMATS[] = {
 
 class ImageFormatTest : public ImageTest, public ::testing::WithParamInterface<FormatCase> {};
 
-INSTANTIATE_TEST_SUITE_P(Formats, ImageFormatTest, ::testing::ValuesIn(FORMATS),
-                         [](const auto& param_info) { return std::string(param_info.param.format).substr(0, 3) == "ibm" ? "ibm3740" : "hd8mb"; });
+INSTANTIATE_TEST_SUITE_P(Formats, ImageFormatTest, ::testing::ValuesIn(FORMATS), [](const auto& param_info) {
+    return std::string(param_info.param.format).substr(0, 3) == "ibm" ? "ibm3740" : "hd8mb";
+});
 
 TEST_P(ImageFormatTest, FilesCpmtoolsPutAreReadRecordByRecordInTheirUserArea) {
     const char* format = GetParam().format;
@@ -79,7 +80,8 @@ TEST_P(ImageFormatTest, EveryWrittenRecordIsOnTheImageBeforeAnyClose) {
     ASSERT_LE(image_make(disk_, fcb, 0), 3);
     std::string bytes = pattern_bytes(GetParam().records * CPM_RECORD, 5);
     for (size_t at = 0; at < bytes.size(); at += CPM_RECORD) {
-        ASSERT_EQ(image_write_sequential(disk_, fcb, 0, reinterpret_cast<const uint8_t*>(bytes.data() + at)), 0);
+        ASSERT_EQ(image_write_sequential(disk_, fcb, 0, reinterpret_cast<const uint8_t*>(bytes.data() + at)),
+                  0);
     }
     EXPECT_SAME_BYTES(get(format, image, "0:open.dat"), bytes);
     expect_clean(format, image);
@@ -154,7 +156,8 @@ TEST_P(ImageFormatTest, RandomWritesFarApartClearTheGapsInTheirEntries) {
     std::string out = get(format, image, "0:holes.dat");
     ASSERT_EQ(out.size(), size_t(far + 1) * CPM_RECORD);
     for (uint32_t record : written) {
-        EXPECT_EQ(out.substr(record * CPM_RECORD, CPM_RECORD), std::string(CPM_RECORD, char('A' + record % 26)));
+        EXPECT_EQ(out.substr(record * CPM_RECORD, CPM_RECORD),
+                  std::string(CPM_RECORD, char('A' + record % 26)));
     }
     expect_clean(format, image);
     uint8_t record[CPM_RECORD];
@@ -210,7 +213,8 @@ TEST_P(ImageFormatTest, RenameDeleteAndAttributesAreWhatCpmtoolsLists) {
     EXPECT_NE(listed.output.find("RENAMED  TXT"), std::string::npos) << listed.output;
     EXPECT_EQ(listed.output.find("FIRST"), std::string::npos) << listed.output;
     size_t line = listed.output.find("RENAMED  TXT");
-    EXPECT_NE(listed.output.substr(line, listed.output.find('\n', line) - line).find("RSA"), std::string::npos)
+    EXPECT_NE(listed.output.substr(line, listed.output.find('\n', line) - line).find("RSA"),
+              std::string::npos)
         << listed.output;
 
     TestFcb erase("RENAMED.TXT");
@@ -295,7 +299,8 @@ TEST_P(ImageFormatTest, CloseRecordsALoweredRecordCountOnly) {
         EXPECT_EQ(read_all("SHORT.SUB").size(), c.size * CPM_RECORD);
         uint32_t per_block = cpm_disk_records_per_block(disk_);
         EXPECT_EQ(cpm_free_block_count(disk_), free_empty - (c.size + per_block - 1) / per_block);
-        EXPECT_SAME_BYTES(get(format, image, "0:short.sub"), pattern_bytes(c.records * CPM_RECORD).substr(0, c.size * CPM_RECORD));
+        EXPECT_SAME_BYTES(get(format, image, "0:short.sub"),
+                          pattern_bytes(c.records * CPM_RECORD).substr(0, c.size * CPM_RECORD));
         expect_clean(format, image);
         cpm_disk_unmount(&disk_);
     }
@@ -321,7 +326,8 @@ TEST_P(ImageFormatTest, SearchDeliversDirectoryRecordsAndEveryEntryForAQuestionM
     every[FCB_DR] = '?';
     int delivered = 0;
     bool saw_user_two = false;
-    for (code = image_search_first(disk_, every, 0, &search, dma); code != 0xFF; code = image_search_next(disk_, &search, dma)) {
+    for (code = image_search_first(disk_, every, 0, &search, dma); code != 0xFF;
+         code = image_search_next(disk_, &search, dma)) {
         ++delivered;
         saw_user_two = saw_user_two || dma[code * 32] == 2;
     }
@@ -408,11 +414,15 @@ TEST_F(ImageTest, TrackRecordsFollowTheFormatsSkew) {
     // ibm-3740: two boot tracks; logical sector n of a data track is
     // physical sector (6n mod 26, stepping past used ones), so the
     // directory's records 0, 1 and 4 are physical sectors 0, 6 and 24.
-    const struct { uint32_t sector; uint32_t directory_record; } cases[] = {{0, 0}, {6, 1}, {24, 4}};
+    const struct {
+        uint32_t sector;
+        uint32_t directory_record;
+    } cases[] = {{0, 0}, {6, 1}, {24, 4}};
     for (const auto& c : cases) {
         uint8_t record[CPM_RECORD];
         ASSERT_TRUE(cpm_disk_read_track_record(disk_, 2, c.sector, false, record));
-        EXPECT_EQ(std::memcmp(record, disk_.directory.data() + c.directory_record * CPM_RECORD, CPM_RECORD), 0)
+        EXPECT_EQ(std::memcmp(record, disk_.directory.data() + c.directory_record * CPM_RECORD, CPM_RECORD),
+                  0)
             << "sector " << c.sector;
     }
     uint8_t boot[CPM_RECORD];

@@ -31,8 +31,8 @@ inline std::string first_difference(const std::string& a, const std::string& b) 
     if (a == b) return "equal";
     size_t i = 0;
     while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
-    return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + ", first difference at byte " +
-           std::to_string(i) + " (record " + std::to_string(i / 128) + ")";
+    return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) +
+           ", first difference at byte " + std::to_string(i) + " (record " + std::to_string(i / 128) + ")";
 }
 #define EXPECT_SAME_BYTES(a, b) EXPECT_EQ(first_difference((a), (b)), "equal")
 

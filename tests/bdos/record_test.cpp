@@ -27,25 +27,27 @@ protected:
         ram[at + FCB_R0] = uint8_t(record);
         ram[at + FCB_R1] = uint8_t(record >> 8);
     }
-    uint16_t random_record(uint16_t at = FCB_AT) { return uint16_t(ram[at + FCB_R0] | ram[at + FCB_R1] << 8); }
+    uint16_t random_record(uint16_t at = FCB_AT) {
+        return uint16_t(ram[at + FCB_R0] | ram[at + FCB_R1] << 8);
+    }
     std::string dma_record() { return std::string(reinterpret_cast<char*>(&ram[machine.dma_address]), 128); }
     void fill_dma(char c) { std::memset(&ram[machine.dma_address], c, 128); }
     Position position(uint16_t at = FCB_AT) { return {ram[at + FCB_S2], ram[at + FCB_EX], ram[at + FCB_CR]}; }
 };
 
-#define EXPECT_POSITION(at, s2_, ex_, cr_)             \
-    do {                                               \
-        Position p_ = position(at);                    \
-        EXPECT_EQ(p_.s2, s2_) << "s2";                 \
-        EXPECT_EQ(p_.ex, ex_) << "ex";                 \
-        EXPECT_EQ(p_.cr, cr_) << "cr";                 \
+#define EXPECT_POSITION(at, s2_, ex_, cr_) \
+    do {                                   \
+        Position p_ = position(at);        \
+        EXPECT_EQ(p_.s2, s2_) << "s2";     \
+        EXPECT_EQ(p_.ex, ex_) << "ex";     \
+        EXPECT_EQ(p_.cr, cr_) << "cr";     \
     } while (0)
 
 TEST(RecordArithmetic, OffsetsAdvanceAndRandomPositioning) {
     EXPECT_EQ(fcb_record_offset(0x80, 0, 0), 0u);
     EXPECT_EQ(fcb_record_offset(0x81, 2, 5), 557696u);  // record 4357
     EXPECT_EQ(fcb_record_offset(0x8F, 31, 127), 65535u * 128);
-    EXPECT_EQ(fcb_record_offset(0xC0, 0xE0, 0x80), 0u);  // only the counting bits count
+    EXPECT_EQ(fcb_record_offset(0xC0, 0xE0, 0x80), 0u);      // only the counting bits count
     EXPECT_EQ(fcb_record_number(0x90, 0, 0), RECORD_LIMIT);  // past the largest file
 
     Fcb fcb{0x0400};
@@ -89,8 +91,8 @@ TEST(RecordArithmetic, RecordCountsIncludeAShortLastRecord) {
     };
     for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{127, 1}, Case{128, 1}, Case{129, 2}, Case{1000, 8},
                           Case{uint64_t(RECORD_LIMIT) * 128 - 1, RECORD_LIMIT},
-                          Case{uint64_t(RECORD_LIMIT) * 128, RECORD_LIMIT},
-                          Case{100u << 20, RECORD_LIMIT}, Case{(uint64_t(1) << 32) + 128, RECORD_LIMIT}}) {
+                          Case{uint64_t(RECORD_LIMIT) * 128, RECORD_LIMIT}, Case{100u << 20, RECORD_LIMIT},
+                          Case{(uint64_t(1) << 32) + 128, RECORD_LIMIT}}) {
         EXPECT_EQ(disk_file_records(c.size), c.records) << c.size;
     }
 }
@@ -201,7 +203,8 @@ TEST_F(RecordTest, RandomReadThenSequentialWriteRewritesTheRecord) {
     streams_capture_start();
     EXPECT_EQ(bdos_call(bdos, 16, FCB_AT), 0);
     streams_capture_stop();
-    EXPECT_EQ(read_host_file(path("TEXT.TXT")), bytes.substr(0, 256) + std::string(128, 'n') + std::string(128, 'm'));
+    EXPECT_EQ(read_host_file(path("TEXT.TXT")),
+              bytes.substr(0, 256) + std::string(128, 'n') + std::string(128, 'm'));
 }
 
 TEST_F(RecordTest, RandomWriteWithRecordTwoSetWritesNothing) {
@@ -236,7 +239,7 @@ TEST_F(RecordTest, RandomWritesAcrossModulesAndTheLastRecord) {
     EXPECT_POSITION(FCB_AT, 0x80, 31, 127);  // at the record written
     fill_dma('2');
     EXPECT_EQ(bdos_call(bdos, 21, FCB_AT), 0);  // rewrites it
-    EXPECT_POSITION(FCB_AT, 0x81, 0, 0);  // record 4096 opens module 1
+    EXPECT_POSITION(FCB_AT, 0x81, 0, 0);        // record 4096 opens module 1
     fill_dma('3');
     EXPECT_EQ(bdos_call(bdos, 21, FCB_AT), 0);
     EXPECT_POSITION(FCB_AT, 0x81, 0, 1);
@@ -325,11 +328,11 @@ TEST_F(RecordTest, ComputeFileSize) {
         uint32_t records;
     };
     // A short last record counts; 8 MB and more is the largest CP/M file.
-    for (const Sparse& c : {Sparse{"S200.DAT", 200, 2}, Sparse{"S16K.DAT", 16384, 128},
-                            Sparse{"EMPTY.DAT", 0, 0}, Sparse{"S127.DAT", 127, 1}, Sparse{"S1000.DAT", 1000, 8},
-                            Sparse{"M8.DAT", 8u << 20, 0x10000}, Sparse{"M8LESS.DAT", (8u << 20) - 128, 0xFFFF},
-                            Sparse{"M100.DAT", 100u << 20, 0x10000},
-                            Sparse{"G4.DAT", (uint64_t(1) << 32) + 128, 0x10000}}) {
+    for (const Sparse& c :
+         {Sparse{"S200.DAT", 200, 2}, Sparse{"S16K.DAT", 16384, 128}, Sparse{"EMPTY.DAT", 0, 0},
+          Sparse{"S127.DAT", 127, 1}, Sparse{"S1000.DAT", 1000, 8}, Sparse{"M8.DAT", 8u << 20, 0x10000},
+          Sparse{"M8LESS.DAT", (8u << 20) - 128, 0xFFFF}, Sparse{"M100.DAT", 100u << 20, 0x10000},
+          Sparse{"G4.DAT", (uint64_t(1) << 32) + 128, 0x10000}}) {
         write_host_file(path(c.name), "");
         fs::resize_file(path(c.name), c.size);
         set_fcb(FCB_AT, c.name);
@@ -396,7 +399,8 @@ TEST_F(RecordTest, SetRandomRecordFollowsCrExAndS2) {
         uint8_t s2, ex, cr;
         int record;
     };
-    for (const Case& c : {Case{0x80, 0, 90, 90}, Case{0x80, 1, 10, 138}, Case{0x81, 0, 0, 4096}, Case{0x8F, 31, 127, 65535}}) {
+    for (const Case& c : {Case{0x80, 0, 90, 90}, Case{0x80, 1, 10, 138}, Case{0x81, 0, 0, 4096},
+                          Case{0x8F, 31, 127, 65535}}) {
         ram[FCB_AT + FCB_S2] = c.s2;
         ram[FCB_AT + FCB_EX] = c.ex;
         ram[FCB_AT + FCB_CR] = c.cr;
@@ -413,7 +417,7 @@ TEST_F(RecordTest, SetRandomRecordAfterTheLastRecordSetsRecordTwo) {
     ASSERT_EQ(bdos_call(bdos, 34, FCB_AT), 0);
     EXPECT_EQ(bdos_call(bdos, 36, FCB_AT), 0);
     EXPECT_EQ(fcb_random_record(Fcb{FCB_AT}), 65535u);  // the random write stays at its record
-    ASSERT_EQ(bdos_call(bdos, 21, FCB_AT), 0);               // a sequential write passes it
+    ASSERT_EQ(bdos_call(bdos, 21, FCB_AT), 0);          // a sequential write passes it
     ram[FCB_AT + FCB_R2] = 0x55;
     EXPECT_EQ(bdos_call(bdos, 36, FCB_AT), 0);
     EXPECT_EQ(fcb_random_record(Fcb{FCB_AT}), 0x10000u);
@@ -437,7 +441,8 @@ TEST_F(RecordTest, ClosingACopyOfAnOpenFcbLeavesTheOriginalWorking) {
     ASSERT_EQ(bdos_call(bdos, 20, FCB_AT), 0);
     EXPECT_EQ(dma_record(), std::string(128, '2'));
     EXPECT_EQ(bdos_call(bdos, 16, FCB_AT), 0);
-    EXPECT_EQ(read_host_file(path("COPY.DAT")), std::string(128, '1') + std::string(128, '2') + std::string(128, '3'));
+    EXPECT_EQ(read_host_file(path("COPY.DAT")),
+              std::string(128, '1') + std::string(128, '2') + std::string(128, '3'));
     EXPECT_EQ(host_objects_count(), 0u);
 }
 

@@ -117,8 +117,7 @@ TEST_F(SearchTest, SearchWritesNothingIntoTheFcb) {
         set_fcb(FCB_AT, pattern);
         const uint8_t second_fcb[4] = {2, 'F', 'O', 'O'};
         std::memcpy(&ram[FCB_AT + 16], second_fcb, 4);
-        for (uint16_t r = bdos_call(bdos, 17, FCB_AT); r == 0; r = bdos_call(bdos, 18, FCB_AT)) {
-        }
+        for (uint16_t r = bdos_call(bdos, 17, FCB_AT); r == 0; r = bdos_call(bdos, 18, FCB_AT)) {}
         EXPECT_EQ(std::memcmp(&ram[FCB_AT + 16], second_fcb, 4), 0) << pattern;
         EXPECT_EQ(ram[FCB_AT + FCB_CR], 0) << pattern;
     }

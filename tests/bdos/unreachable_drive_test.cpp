@@ -21,7 +21,7 @@ void expect_every_file_call_refused(Bdos& bdos, char drive, const std::string& d
         const char* new_name;  // for rename
     };
     const Case cases[] = {
-        {15, "X.TXT", nullptr}, {17, "*.*", nullptr},  {19, "X.TXT", nullptr}, {22, "NEW.TXT", nullptr},
+        {15, "X.TXT", nullptr}, {17, "*.*", nullptr},   {19, "X.TXT", nullptr}, {22, "NEW.TXT", nullptr},
         {23, "X.TXT", "Y.TXT"}, {30, "X.TXT", nullptr}, {35, "X.TXT", nullptr},
     };
     streams_capture_start();

@@ -16,8 +16,9 @@
 namespace {
 
 TEST(CommandTable, WordsInHelpOrderAndTheHostCommands) {
-    const std::vector<std::string> names = {"dir",  "era",   "ren", "type", "save", "user", "help", "reset", "xdir",
-                                            "xtype", "cd",   "tpa", "bflg", "exit", "freq", "term", "keys"};
+    const std::vector<std::string> names = {"dir",  "era",   "ren",  "type",  "save", "user",
+                                            "help", "reset", "xdir", "xtype", "cd",   "tpa",
+                                            "bflg", "exit",  "freq", "term",  "keys"};
     ASSERT_EQ(command_table.size(), names.size());
     for (size_t i = 0; i < names.size(); ++i) {
         EXPECT_EQ(command_table[i].name, names[i]);
@@ -84,7 +85,9 @@ TEST(PrintFcbName, FullAndCompactForms) {
 // The tail and FCBs of a program, from its start at 0x0100 to the warm boot that ends it.
 class StartProgram : public ProgramRunTest {
 protected:
-    void load(std::initializer_list<uint8_t> bytes) { std::copy(bytes.begin(), bytes.end(), &ram[TPA_START]); }
+    void load(std::initializer_list<uint8_t> bytes) {
+        std::copy(bytes.begin(), bytes.end(), &ram[TPA_START]);
+    }
 };
 
 // The command tail and the two default FCBs that a program finds at its start
@@ -93,7 +96,7 @@ TEST_F(StartProgram, BuildsTheTailAndBothFcbs) {
     struct Case {
         const char* rest;
         const char* tail;
-        const char* first;   // drive letter or '-', then name and type
+        const char* first;  // drive letter or '-', then name and type
         const char* second;
     };
     const Case cases[] = {
@@ -115,14 +118,16 @@ TEST_F(StartProgram, BuildsTheTailAndBothFcbs) {
         // The length, the text, then a NUL.
         size_t length = std::strlen(c.tail);
         EXPECT_EQ(ram[DEFAULT_DMA], length) << c.rest;
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&ram[DEFAULT_DMA + 1]), length), c.tail) << c.rest;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&ram[DEFAULT_DMA + 1]), length), c.tail)
+            << c.rest;
         EXPECT_EQ(ram[DEFAULT_DMA + 1 + length], 0) << c.rest;
         for (uint16_t fcb : {DEFAULT_FCB, SECOND_FCB}) {
             const char* expected = fcb == DEFAULT_FCB ? c.first : c.second;
             std::string shown(1, ram[fcb] == 0 ? '-' : char('@' + ram[fcb]));
             shown.append(reinterpret_cast<const char*>(&ram[fcb + 1]), 11);
             EXPECT_EQ(shown, expected) << c.rest;
-            for (uint16_t at = fcb + 12; at < fcb + 16; ++at) EXPECT_EQ(ram[at], 0) << "byte " << at;  // ex s1 s2 rc
+            for (uint16_t at = fcb + 12; at < fcb + 16; ++at)
+                EXPECT_EQ(ram[at], 0) << "byte " << at;  // ex s1 s2 rc
         }
         // cr and r0-r2 of the first FCB: nothing left over from the load.
         for (uint16_t at = 0x007C; at < 0x0080; ++at) EXPECT_EQ(ram[at], 0) << "byte " << at;

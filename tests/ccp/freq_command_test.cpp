@@ -37,8 +37,9 @@ TEST_F(FreqCommand, FreqReportsTheFiguresOfARunPast32Bits) {
     machine.run_ms = run.run_ms();
     machine.run_us = run.run_us();
     machine.freq_khz = 10000;
-    EXPECT_EQ(freq_report(), "Requested frequency: 10000kHz\n"
-                             "Last simulated frequency: 10000kHz (9400000000 cycles in 940000 ms)\n");
+    EXPECT_EQ(freq_report(),
+              "Requested frequency: 10000kHz\n"
+              "Last simulated frequency: 10000kHz (9400000000 cycles in 940000 ms)\n");
 
     struct Case {
         uint64_t tstates;

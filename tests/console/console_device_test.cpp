@@ -136,8 +136,8 @@ TEST_F(ConsoleDevice, CursorPositionForms) {
 }
 
 TEST_F(ConsoleDevice, PositionOutsideTheBufferLeavesTheCursor) {
-    for (const char* sequence : {"\x1b[26;1H", "\x1b[1;81H", "\x1b[-3;1H", "\x1b[99999999999;1H",
-                                 "\x1b[2147483648;1H"}) {
+    for (const char* sequence :
+         {"\x1b[26;1H", "\x1b[1;81H", "\x1b[-3;1H", "\x1b[99999999999;1H", "\x1b[2147483648;1H"}) {
         SCOPED_TRACE(sequence + 1);
         put("\x1b[3;4H");
         put(sequence);
@@ -265,8 +265,7 @@ TEST_F(ConsoleDevice, EscapeInsideASequenceRestartsIt) {
 TEST_F(ConsoleDevice, OverlongSequenceIsDroppedAndWhatFollowsIsText) {
     machine.bdos_trace = 1;
     put("\x1b[" + std::string(30, '1'));  // 32 bytes, no letter
-    EXPECT_EQ(screen.captured_err,
-              "\nUnsupported ESC sequence \"[" + std::string(30, '1') + "\"!\n");
+    EXPECT_EQ(screen.captured_err, "\nUnsupported ESC sequence \"[" + std::string(30, '1') + "\"!\n");
     screen_capture_start(screen, 25, true);
     put("2;3H");
     EXPECT_EQ(screen_row(screen, 0).substr(0, 5), "2;3H ");
@@ -528,7 +527,7 @@ TEST_F(ConsoleKeys, CtrlCaretFlipsScrollLock) {
     // clang-format off
     host_script_terminal_keys("\x1e" "c\x1e");
     // clang-format on
-    EXPECT_EQ(console_in(), 'c');  // the flip itself yields no character
+    EXPECT_EQ(console_in(), 'c');        // the flip itself yields no character
     EXPECT_FALSE(host_full_speed_on());  // flipped twice
     host_script_terminal_keys("\x1e");
     EXPECT_TRUE(host_full_speed_on());
@@ -587,7 +586,8 @@ namespace {
 TEST(ConsoleRows, EachTerminalsHeightUnlessChosen) {
     for (int terminal = 0; terminal < TERMINAL_COUNT; ++terminal) {
         console_set_terminal(terminal);
-        EXPECT_EQ(screen.wanted_rows, std::string(terminal_name(terminal)) == "pc" ? 25 : 24) << terminal_name(terminal);
+        EXPECT_EQ(screen.wanted_rows, std::string(terminal_name(terminal)) == "pc" ? 25 : 24)
+            << terminal_name(terminal);
     }
     EXPECT_TRUE(console_set_rows(30));
     EXPECT_EQ(screen.wanted_rows, 30);

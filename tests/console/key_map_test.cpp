@@ -17,8 +17,7 @@ std::string keys_read() {
     std::string keys;
     try {
         for (;;) keys += char(console_in());
-    } catch (const ProcessExit&) {
-    }
+    } catch (const ProcessExit&) {}
     return keys;
 }
 

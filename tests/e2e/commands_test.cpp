@@ -32,7 +32,6 @@ std::string script_err(const RunResult& run) {
     return err.substr(executing.size());
 }
 
-
 TEST(Commands, HelpListsTheCommandWordsInTableOrder) {
     ScratchDisk disk;
     RunResult run = run_script(disk, "help");
@@ -202,7 +201,7 @@ TEST(Commands, XdirListsEveryHostEntry) {
     std::string out = after_sign_on(run.out);
     const std::pair<const char*, const char*> entries[] = {
         {"---H-", "\\.hidden"}, {"-----", "FOO\\.COM"}, {"-----", "big\\.dat"}, {"-----", "long name\\.text"},
-        {"----R", "ro\\.txt"}, {"-D---", "Sub"}, {"-D---", "scripts"}};
+        {"----R", "ro\\.txt"},  {"-D---", "Sub"},       {"-D---", "scripts"}};
     for (const auto& [attributes, name] : entries) {
         std::regex line(std::string(attributes) + " +\\d+ " + name + "\r\n");
         EXPECT_TRUE(std::regex_search(out, line)) << name << out;
@@ -212,8 +211,10 @@ TEST(Commands, XdirListsEveryHostEntry) {
     EXPECT_TRUE(std::regex_search(out, std::regex(R"( -D-[H-]- +\d+ \.\.\r\n)"))) << out;
     EXPECT_EQ(script_err(run), "");
     EXPECT_EQ(out.rfind("A>xdir\r\nList of directory " + here + "\r\n", 0), 0u) << out;
-    const std::regex entry(R"(\n(\d| )\d\.(\d| )\d\.\d{4} \d\d:\d\d:\d\d [-A][-D][-S][-H][-R] +\d+ [^\r]+\r)");
-    EXPECT_EQ(std::distance(std::sregex_iterator(out.begin(), out.end(), entry), std::sregex_iterator()), 9) << out;
+    const std::regex entry(
+        R"(\n(\d| )\d\.(\d| )\d\.\d{4} \d\d:\d\d:\d\d [-A][-D][-S][-H][-R] +\d+ [^\r]+\r)");
+    EXPECT_EQ(std::distance(std::sregex_iterator(out.begin(), out.end(), entry), std::sregex_iterator()), 9)
+        << out;
     EXPECT_NE(out.find("-----       1234 FOO.COM\r\n"), std::string::npos) << out;
     EXPECT_NE(out.find(" 5368709120 big.dat\r\n"), std::string::npos) << out;
 }
@@ -221,7 +222,8 @@ TEST(Commands, XdirListsEveryHostEntry) {
 TEST(Commands, XdirOfAMissingDirectory) {
     ScratchDisk disk;
     RunResult run = run_script(disk, "xdir nowhere");
-    EXPECT_EQ(after_sign_on(run.out), "A>xdir nowhere\r\nList of directory nowhere\r\nError opening selected directory!\n\nA>");
+    EXPECT_EQ(after_sign_on(run.out),
+              "A>xdir nowhere\r\nList of directory nowhere\r\nError opening selected directory!\n\nA>");
     EXPECT_EQ(script_err(run), "");
 }
 
@@ -234,7 +236,7 @@ TEST(Commands, XtypeWritesAHostTextFile) {
     };
     const Case cases[] = {
         {"xtype notes.txt", "one\r\ntwo\rthree\r\n"},  // each line ends with CR LF
-        {"xtype NOTES.TXT", "File not found!\n\n"},  // host paths are exact
+        {"xtype NOTES.TXT", "File not found!\n\n"},    // host paths are exact
         {"xtype", "Wrong command syntax!\n\n"},
     };
     for (const Case& c : cases) {
@@ -286,7 +288,9 @@ TEST(Commands, FreqRefusesValuesTheExecutionLoopCannotUse) {
         RunResult run = run_script(disk, std::string(c.line) + "\nfreq");
         std::string err = script_err(run);
         std::string kept = c.accepted ? c.shown : "10000";
-        std::string refusal = c.accepted ? "" : std::string("Frequency ") + c.shown + "kHz refused: it must be from 1 to 100000000kHz\n";
+        std::string refusal = c.accepted ? ""
+                                         : std::string("Frequency ") + c.shown +
+                                               "kHz refused: it must be from 1 to 100000000kHz\n";
         EXPECT_EQ(err, refusal + "Requested frequency: " + (c.accepted ? c.shown : "10000") +
                            "kHz\nRequested frequency: " + kept + "kHz\n")
             << c.line;
@@ -306,7 +310,8 @@ TEST(Commands, EraErasesWithWildcards) {
     for (const char* name : {"A.BAK", "b.bak", "C.TXT"}) disk.write(name, "x");
     RunResult run = run_script(disk, "era *.bak\nera c.txt\nera c.txt\nera");
     ASSERT_EQ(run.status, 0);
-    EXPECT_EQ(after_sign_on(run.out), "A>era *.bak\r\nA>era c.txt\r\nA>era c.txt\r\nNO FILE\r\nA>era\r\nNO FILE\r\nA>");
+    EXPECT_EQ(after_sign_on(run.out),
+              "A>era *.bak\r\nA>era c.txt\r\nA>era c.txt\r\nNO FILE\r\nA>era\r\nNO FILE\r\nA>");
     EXPECT_EQ(disk.names(), std::vector<std::string>{"scripts"});
 }
 
@@ -324,7 +329,8 @@ TEST(Commands, EraOfAllFilesAsksFirst) {
         RunResult run = run_script(disk, std::string("era *.*\n") + c.answer + "\n");
         EXPECT_EQ(disk.exists("ONE.TXT"), !c.erased) << c.answer;
         EXPECT_EQ(disk.exists("TWO.COM"), !c.erased) << c.answer;
-        EXPECT_EQ(after_sign_on(run.out).rfind(std::string("A>era *.*\r\nALL (Y/N)?") + c.answer + "\r\nA>", 0), 0u)
+        EXPECT_EQ(
+            after_sign_on(run.out).rfind(std::string("A>era *.*\r\nALL (Y/N)?") + c.answer + "\r\nA>", 0), 0u)
             << run.out;
         EXPECT_EQ(script_err(run), "") << run.err;
     }
@@ -379,7 +385,8 @@ TEST(Commands, SaveWritesPagesFromTheProgramArea) {
     ASSERT_LT(program.size(), 256u);
     size_t loaded = (program.size() + 127) / 128 * 128;
     EXPECT_EQ(saved.substr(0, program.size()), program);
-    EXPECT_EQ(saved.substr(program.size(), loaded - program.size()), std::string(loaded - program.size(), '\x1A'));
+    EXPECT_EQ(saved.substr(program.size(), loaded - program.size()),
+              std::string(loaded - program.size(), '\x1A'));
     EXPECT_EQ(saved.substr(loaded), std::string(256 - loaded, '\0'));
     EXPECT_TRUE(disk.exists("EMPTY.COM"));
     EXPECT_EQ(disk.read("EMPTY.COM").size(), 0u);
@@ -389,8 +396,8 @@ TEST(Commands, SaveWritesPagesFromTheProgramArea) {
 
 TEST(Commands, SaveRefusesWhatItCannotParse) {
     ScratchDisk disk;
-    for (const char* line : {"save x.com", "save 2 *.com", "save 256 big.com", "save -1 neg.com", "save 3",
-                             "save 2x y.com"}) {
+    for (const char* line :
+         {"save x.com", "save 2 *.com", "save 256 big.com", "save -1 neg.com", "save 3", "save 2x y.com"}) {
         RunResult run = run_script(disk, line);
         EXPECT_EQ(after_sign_on(run.out), std::string("A>") + line + "\r\nSAVE?\r\nA>") << line;
     }
@@ -402,7 +409,7 @@ TEST(Commands, SaveRefusesWhatItCannotParse) {
 TEST(Commands, ReadOnlyFilesAreRefusedWithTheirReason) {
     struct Case {
         const char* script;
-        const char* out;  // after the first prompt
+        const char* out;                 // after the first prompt
         std::vector<std::string> names;  // left afterwards, besides the scripts
     };
     // clang-format off
@@ -482,8 +489,7 @@ TEST(Commands, XtypeRefusesAFileThatWouldWait) {
         GTEST_SKIP() << "no readable /proc/kmsg here";
     }
     char buffer[4096];
-    while (read(kmsg, buffer, sizeof buffer) > 0) {
-    }
+    while (read(kmsg, buffer, sizeof buffer) > 0) {}
     close(kmsg);
     ScratchDisk disk;
     RunOptions options;
@@ -495,7 +501,8 @@ TEST(Commands, XtypeRefusesAFileThatWouldWait) {
     EXPECT_EQ(run.status, 0);
     // A message the kernel wrote meanwhile is shown and the text ends there.
     std::string out = after_sign_on(run.out);
-    if (out.find("File cannot be read") == std::string::npos) GTEST_SKIP() << "the kernel wrote meanwhile: " << out;
+    if (out.find("File cannot be read") == std::string::npos)
+        GTEST_SKIP() << "the kernel wrote meanwhile: " << out;
     EXPECT_EQ(out, "A>xtype /proc/kmsg\r\nFile cannot be read without waiting!\n\nA>");
 }
 
@@ -533,8 +540,10 @@ TEST(Script, ALongLineIsCutNotSplit) {
     ASSERT_EQ(run.status, 0);
     EXPECT_FALSE(disk.exists("OOPS.COM"));
     EXPECT_EQ(disk.names(), std::vector<std::string>{"scripts"});
-    EXPECT_EQ(script_err(run), "Script line longer than 125 characters: 23 more left out\nUser: 2\nUser: 3\n");
-    EXPECT_EQ(after_sign_on(run.out), "A>" + long_line.substr(0, 125) + "\r\nA>" + full_line + "\r\nA2>user 3\r\nA3>");
+    EXPECT_EQ(script_err(run),
+              "Script line longer than 125 characters: 23 more left out\nUser: 2\nUser: 3\n");
+    EXPECT_EQ(after_sign_on(run.out),
+              "A>" + long_line.substr(0, 125) + "\r\nA>" + full_line + "\r\nA2>user 3\r\nA3>");
 }
 
 }  // namespace

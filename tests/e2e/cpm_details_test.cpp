@@ -136,8 +136,8 @@ TEST(CpmDetails, AResidentExtensionStaysUntilCtrlCOrARestart) {
     for (const char* removal : {"\x03", "reset\r"}) {
         ScratchDisk disk;
         for (const char* program : {"RSXCOUNT", "BDOSN"}) disk.add_program(program);
-        RunResult run = run_keys(disk, std::string("rsxcount\rbdosn\rbdosn r\rrsxcount\r") + removal +
-                                           "rsxcount\rexit\r");
+        RunResult run = run_keys(
+            disk, std::string("rsxcount\rbdosn\rbdosn r\rrsxcount\r") + removal + "rsxcount\rexit\r");
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(count_of(run.out, "TF006 INSTALLED"), 2) << run.out;
         EXPECT_NE(run.out.find("TE700 N000B "), std::string::npos) << run.out;  // 6 + 5 calls

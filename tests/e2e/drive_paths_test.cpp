@@ -55,8 +55,9 @@ TEST(DrivePaths, ADriveDirectoryOfAnyLength) {
     ASSERT_EQ(run.status, 0);
     // The script itself is not the programs' to see: "dir" leaves it out.
     EXPECT_EQ(after_sign_on(run.out),
-              "A>b:\r\n" + prompts + "B>a:\r\nA>b:\r\nB>dir\r\nB: DEEP     TXT \r\nB>save 1 saved.com\r\nB>a:\r\n"
-              "A>dir\r\nA: TOP      TXT \r\nA>");
+              "A>b:\r\n" + prompts +
+                  "B>a:\r\nA>b:\r\nB>dir\r\nB: DEEP     TXT \r\nB>save 1 saved.com\r\nB>a:\r\n"
+                  "A>dir\r\nA: TOP      TXT \r\nA>");
     EXPECT_TRUE(fs::exists(deep + "/SAVED.COM"));
     EXPECT_FALSE(disk.exists("SAVED.COM"));
 }
@@ -132,11 +133,13 @@ TEST(DrivePaths, ADriveWhoseDirectoryIsGoneStaysUnselected) {
     fs::create_directory(disk.file("sub"));
     std::string sub = fs::canonical(disk.file("sub")).string();
     std::string out = run_steps(disk, {
-        {1, nullptr, "b:\rcd sub\ra:\r"},
-        {4, [&] { fs::remove(sub); }, "b:\rsave 1 x.com\r"},
-    });
-    EXPECT_EQ(after_sign_on(out), "A>b:\r\r\nB>cd sub\r\r\nB>a:\r\r\nA>b:\r\r\nA>save 1 x.com\r\r\nA>") << out;
-    EXPECT_NE(disk.read("err.txt").find("Drive B: directory " + sub + " cannot be entered"), std::string::npos)
+                                          {1, nullptr, "b:\rcd sub\ra:\r"},
+                                          {4, [&] { fs::remove(sub); }, "b:\rsave 1 x.com\r"},
+                                      });
+    EXPECT_EQ(after_sign_on(out), "A>b:\r\r\nB>cd sub\r\r\nB>a:\r\r\nA>b:\r\r\nA>save 1 x.com\r\r\nA>")
+        << out;
+    EXPECT_NE(disk.read("err.txt").find("Drive B: directory " + sub + " cannot be entered"),
+              std::string::npos)
         << disk.read("err.txt");
     EXPECT_TRUE(disk.exists("X.COM"));  // on drive A, where the prompt said it was
 }
@@ -146,8 +149,8 @@ TEST(DrivePaths, ADriveWhoseDirectoryIsGoneStaysUnselected) {
 TEST(DrivePaths, ACommandNamingADriveThatDoesNotExistSaysSoOnce) {
     ScratchDisk disk;
     disk.write("KEEP.TXT", "kept\r\n");
-    const char* commands[] = {"e:", "dir e:", "type e:keep.txt", "save 1 e:keep.txt", "era e:keep.txt",
-                              "ren e:new.txt=keep.txt"};
+    const char* commands[] = {
+        "e:", "dir e:", "type e:keep.txt", "save 1 e:keep.txt", "era e:keep.txt", "ren e:new.txt=keep.txt"};
     for (const char* command : commands) {
         SCOPED_TRACE(command);
         RunResult run = run_keys(disk, std::string(command) + "\rdir\r");
@@ -170,8 +173,9 @@ TEST(DrivePaths, TheDriveByteIsWhereThePromptComesBackTo) {
     disk.write("KEEP.TXT", "a");
     disk.write("bdir/KEEP.TXT", "b");
     disk.write("bdir/DRVBYTE.COM", disk.read("DRVBYTE.COM"));
-    RunResult run = run_keys(disk, "b:\rcd bdir\ra:\rdrvbyte w1\rera keep.txt\rdrvbyte r\rdrvbyte s0\r"
-                                   "drvbyte u5\rdir\r");
+    RunResult run = run_keys(disk,
+                             "b:\rcd bdir\ra:\rdrvbyte w1\rera keep.txt\rdrvbyte r\rdrvbyte s0\r"
+                             "drvbyte u5\rdir\r");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(after_sign_on(run.out),
               "A>b:\r\r\nB>cd bdir\r\r\nB>a:\r\r\nA>drvbyte w1\r\r\nB>era keep.txt\r\r\n"

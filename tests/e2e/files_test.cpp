@@ -22,9 +22,7 @@ using cpmhost_test::piped_options;
 using cpmhost_test::run_keys;
 using cpmhost_test::run_piped;
 
-std::string without_eof_marks(const std::string& text) {
-    return text.substr(0, text.find('\x1A'));
-}
+std::string without_eof_marks(const std::string& text) { return text.substr(0, text.find('\x1A')); }
 
 // Three editing sessions on one file: each saves by writing NOTES.$$$,
 // deleting NOTES.BAK, renaming NOTES.TXT to NOTES.BAK and NOTES.$$$ to
@@ -36,9 +34,10 @@ TEST(Files, AnEditorSavesWithDollarAndBackupFilesAndLosesNothing) {
     std::string old_text;
     for (int line = 0; line < 20; ++line) old_text += "old line " + std::to_string(line) + "\r\n";
     disk.write("notes.txt", old_text);
-    RunResult run = run_piped(disk, "edsave notes.txt\rfirst edit\r\r"
-                                    "edsave notes.txt\rsecond edit\rmore\r\r"
-                                    "edsave notes.txt\rthird\r\rexit\r");
+    RunResult run = run_piped(disk,
+                              "edsave notes.txt\rfirst edit\r\r"
+                              "edsave notes.txt\rsecond edit\rmore\r\r"
+                              "edsave notes.txt\rthird\r\rexit\r");
     ASSERT_EQ(run.status, 0) << run.err;
     // No backup before the first save; then every step succeeds.
     EXPECT_EQ(count_of(run.out, "M00 W00 C00 DFF R00 R00"), 1) << run.out;
@@ -92,7 +91,7 @@ TEST(Files, AThousandRunsThatLeaveAFileOpen) {
     std::string keys;
     for (int run = 0; run < RUNS; ++run) keys += "openleak data.txt\r";
     keys += "dir\rargs last\rexit\r";
-    rlimit saved {};
+    rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
     rlimit few = saved;
     few.rlim_cur = 128;  // the child inherits it

@@ -29,7 +29,8 @@ protected:
         EXPECT_EQ(made.status, 0) << made.output;
         return path;
     }
-    void put(const std::string& format, const std::string& image, const std::string& host, const std::string& cpm) {
+    void put(const std::string& format, const std::string& image, const std::string& host,
+             const std::string& cpm) {
         Shell copied = shell("cpmcp -f " + format + " " + image + " " + host + " " + cpm);
         ASSERT_EQ(copied.status, 0) << copied.output;
     }
@@ -76,11 +77,13 @@ TEST_F(Images, AProgramsFileWorkIsWhatCpmtoolsReadsBackFromACleanImage) {
         EXPECT_EQ(result_line(ran),
                   "M00 W00 C00 O00 R01 N012C V00 r00 s00 P00C9 w00 w00 C00 S00 Z012D m00 x00 c00 "
                   "N00 A00 EFF T00 U00 D00 ");
-        EXPECT_EQ(shell(std::string("cpmls -f ") + format + " " + path).output, "0:\nbig.dat\nimgfiles.com\nnew.txt\n");
+        EXPECT_EQ(shell(std::string("cpmls -f ") + format + " " + path).output,
+                  "0:\nbig.dat\nimgfiles.com\nnew.txt\n");
         std::string listing = shell(std::string("cpmls -F -f ") + format + " " + path).output;
         size_t line = listing.find("NEW      TXT");
         ASSERT_NE(line, std::string::npos) << listing;
-        EXPECT_NE(listing.substr(line, listing.find('\n', line) - line).find("RSA"), std::string::npos) << listing;
+        EXPECT_NE(listing.substr(line, listing.find('\n', line) - line).find("RSA"), std::string::npos)
+            << listing;
         EXPECT_EQ(get(format, path, "0:big.dat"), expected_big());
         EXPECT_EQ(get(format, path, "0:new.txt").substr(0, 20), "Text on the image.\r\n");
         EXPECT_EQ(fsck_problems(format, path), "");
@@ -139,8 +142,9 @@ TEST_F(Images, CommandsWorkOnAnImageDrive) {
     write_file(disk_.file("hello.txt"), "hello from the image\r\n");
     put("ibm-3740", path, disk_.file("hello.txt"), "0:hello.txt");
     put("ibm-3740", path, disk_.file("hello.txt"), "3:other.txt");
-    disk_.write("scripts/run.cpm",
-                "c:\ndir\ntype hello.txt\nsave 2 saved.com\nren kept.com=saved.com\nuser 3\ndir\nera other.txt\nxdir\n");
+    disk_.write(
+        "scripts/run.cpm",
+        "c:\ndir\ntype hello.txt\nsave 2 saved.com\nren kept.com=saved.com\nuser 3\ndir\nera other.txt\nxdir\n");
     RunResult ran = run({"-d", "C=" + path + ":ibm-3740", "-a", "scripts/run.cpm", "exit"});
     std::string out = after_sign_on(ran.out);
     EXPECT_NE(out.find("C: HELLO    TXT"), std::string::npos) << out;
@@ -251,7 +255,8 @@ TEST_F(Images, ABatchOnAnImageDriveARunsAndDisappears) {
         std::string out = after_sign_on(ran.out);
         EXPECT_NE(out.find("A>args one\r\n04 [ ONE]"), std::string::npos) << out;
         EXPECT_NE(out.find("A2>ARGS THREE\r\n06 [ THREE]"), std::string::npos) << out;
-        EXPECT_EQ(shell(std::string("cpmls -f ") + format + " " + path).output, "0:\nargs.com\nmksub.com\n\n2:\nargs.com\n");
+        EXPECT_EQ(shell(std::string("cpmls -f ") + format + " " + path).output,
+                  "0:\nargs.com\nmksub.com\n\n2:\nargs.com\n");
         EXPECT_EQ(fsck_problems(format, path), "");
     }
 }

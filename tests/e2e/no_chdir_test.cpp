@@ -22,7 +22,8 @@ TEST(NoDirectoryChange, DriveBWorkIsDoneWithoutAChdir) {
     disk.add_program("QCOPY");
     disk.write("bdir/X.TXT", "text of x\r\n");
     disk.write("ONE.TXT", "one\r\n");
-    disk.write("scripts/run.cpm", "b:\ncd bdir\na:\ntype b:x.txt\nqcopy *.txt b:\ndir b:\nera b:x.txt\nexit\n");
+    disk.write("scripts/run.cpm",
+               "b:\ncd bdir\na:\ntype b:x.txt\nqcopy *.txt b:\ndir b:\nera b:x.txt\nexit\n");
     // A sanitizer build cannot check for leaks under ptrace.
     std::string command = "cd '" + disk.path() + "' && ASAN_OPTIONS=detect_leaks=0 strace -f -qq " +
                           "-e trace=chdir,fchdir,openat -o scripts/trace.txt " CPMHOST_BINARY +

@@ -35,14 +35,16 @@ void expect_in_order(const std::string& out, const std::vector<std::string>& par
 TEST(PipedKeys, ABasicPollingWhileItListsGetsEveryLine) {
     ScratchDisk disk;
     disk.add_program("PBASIC");
-    RunResult run = run_keys(disk, "pbasic\r10 print 1\r20 print 2\rlist\rprint hello\rlist\rsystem\rdir pbasic.*\r");
+    RunResult run =
+        run_keys(disk, "pbasic\r10 print 1\r20 print 2\rlist\rprint hello\rlist\rsystem\rdir pbasic.*\r");
     ASSERT_FALSE(run.timed_out);
     EXPECT_EQ(run.status, 0);
     std::string out = after_sign_on(run.out);
     EXPECT_EQ(out.find("Syntax error"), std::string::npos) << out;
     EXPECT_EQ(out.find("Break"), std::string::npos) << out;
-    expect_in_order(out, {"Ok\r\nlist", "\n10 print 1\r\n20 print 2\r\nOk\r\nprint hello", "\n hello\r\nOk\r\nlist",
-                          "\n10 print 1\r\n20 print 2\r\nOk\r\nsystem", "A>dir pbasic.*", "A: PBASIC   COM"});
+    expect_in_order(
+        out, {"Ok\r\nlist", "\n10 print 1\r\n20 print 2\r\nOk\r\nprint hello", "\n hello\r\nOk\r\nlist",
+              "\n10 print 1\r\n20 print 2\r\nOk\r\nsystem", "A>dir pbasic.*", "A: PBASIC   COM"});
 }
 
 // A copier that looks for a key before each file after the first (and makes
@@ -71,7 +73,8 @@ TEST(PipedKeys, AProgramPollingAtItsPromptGetsEveryLineThenTheRunEnds) {
         SCOPED_TRACE(reader);
         ScratchDisk disk;
         disk.add_program("PWAIT");
-        RunResult run = run_keys(disk, std::string("pwait") + reader + "\rone\rtwo\rquit\rpwait" + reader + "\rthree\r");
+        RunResult run =
+            run_keys(disk, std::string("pwait") + reader + "\rone\rtwo\rquit\rpwait" + reader + "\rthree\r");
         ASSERT_FALSE(run.timed_out);
         EXPECT_EQ(run.status, 0);
         std::string out = after_sign_on(run.out);

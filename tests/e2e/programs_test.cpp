@@ -22,7 +22,6 @@ using cpmhost_test::run_script;
 const char SIGN_ON_LINE[] = "64k CP/M vers 2.2\n";
 const char WBOOT_NOTE[] = "\nBIOS WBOOT\n";
 
-
 // Keys from a pipe are all meant: none is lost at a program's start, so
 // every typed-ahead command line arrives whole.
 TEST(ProgramRun, PipedCommandLinesArriveWhole) {
@@ -179,11 +178,11 @@ TEST(ProgramRun, BiosEntriesThatReturn) {
     std::string session = after_sign_on(run.out);
     const std::string expected =
         "A>bioscall\r\n"
-        "abc       |\r\n"                      // CONOUT leaves the BDOS column at 1
-        "00 55 66 78 00 00 0005 0000 \r\n"     // CONST, B, H kept, CONIN, READER, LISTST, SECTRAN, SELDSK 4
-        "00 BIOSCALLCOM\r\n"                   // the search entry landed at the BIOS DMA address
-        "F880 \r\n"                            // SELDSK 1
-        "A>";                                  // the prompt's drive is the command processor's
+        "abc       |\r\n"                   // CONOUT leaves the BDOS column at 1
+        "00 55 66 78 00 00 0005 0000 \r\n"  // CONST, B, H kept, CONIN, READER, LISTST, SECTRAN, SELDSK 4
+        "00 BIOSCALLCOM\r\n"                // the search entry landed at the BIOS DMA address
+        "F880 \r\n"                         // SELDSK 1
+        "A>";                               // the prompt's drive is the command processor's
     EXPECT_EQ(session.substr(0, expected.size()), expected) << session;
     EXPECT_NE(run.err.find(WBOOT_NOTE), std::string::npos);
 }
@@ -265,7 +264,8 @@ TEST(ProgramRun, DefaultFcbStartsAtRecordZero) {
     disk.add_program("MKDEF");
     RunResult run = run_script(disk, "mkdef first.txt\ntpa second.txt\n");
     ASSERT_EQ(run.status, 0) << run.err;
-    for (const char* name : {"FIRST.TXT", "SECOND.TXT"}) EXPECT_EQ(disk.read(name), std::string(128, 'W')) << name;
+    for (const char* name : {"FIRST.TXT", "SECOND.TXT"})
+        EXPECT_EQ(disk.read(name), std::string(128, 'W')) << name;
 }
 
 TEST(ProgramRun, LoaderTakes468RecordsAndRefuses469) {
@@ -303,7 +303,8 @@ TEST(ProgramRun, WordsThatAreNoProgram) {
         RunResult run = run_script(disk, c.line);  // no line end: the keyboard follows
         ASSERT_EQ(run.status, c.status) << c.line;
         EXPECT_EQ(after_sign_on(run.out), std::string("A>") + c.line + "\r\n" + c.out) << c.line;
-        EXPECT_EQ(after_banner(run.err), std::string("Executing A:") + cpmhost_test::SCRIPT_PATH + "\n" + c.err)
+        EXPECT_EQ(after_banner(run.err),
+                  std::string("Executing A:") + cpmhost_test::SCRIPT_PATH + "\n" + c.err)
             << c.line;
     }
 }
@@ -324,9 +325,8 @@ TEST(Script, RunsProgramsInTurnAndGoesOnAfterEach) {
     EXPECT_LT(two, three);
     EXPECT_EQ(count_of(run.out, "04 [ ONE]"), 1);  // the script did not start over
     EXPECT_EQ(count_of(run.err, "Executing A:"), 1);
-    EXPECT_EQ(after_banner(run.err),
-              std::string("Executing A:") + cpmhost_test::SCRIPT_PATH +
-                  "\n\nBIOS WBOOT\n\nBIOS WBOOT\n\nBIOS WBOOT\n");
+    EXPECT_EQ(after_banner(run.err), std::string("Executing A:") + cpmhost_test::SCRIPT_PATH +
+                                         "\n\nBIOS WBOOT\n\nBIOS WBOOT\n\nBIOS WBOOT\n");
     // Each line after its prompt, on standard output.
     EXPECT_NE(run.out.find("A>args one\r\n04 [ ONE]"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("A>trace\r\n"), std::string::npos) << run.out;

@@ -31,18 +31,21 @@ struct Layout {
         disk.write("outside/keep.txt", KEEP);
     }
     void add_program(const std::string& name) const {
-        fs::copy_file(std::string(TEST_PROGRAMS_DIR) + "/" + name + ".COM", disk.file("drive/" + name + ".COM"));
+        fs::copy_file(std::string(TEST_PROGRAMS_DIR) + "/" + name + ".COM",
+                      disk.file("drive/" + name + ".COM"));
     }
     void expect_outside_untouched() const {
         EXPECT_EQ(disk.read("outside/victim.txt"), VICTIM);
         EXPECT_EQ(disk.read("outside/keep.txt"), KEEP);
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(disk.file("outside"))) names.push_back(entry.path().filename());
+        for (const auto& entry : fs::directory_iterator(disk.file("outside")))
+            names.push_back(entry.path().filename());
         EXPECT_EQ(names.size(), 2u);
     }
 };
 
-RunResult run_in_drive(const Layout& layout, const std::string& keys, const std::vector<std::string>& arguments) {
+RunResult run_in_drive(const Layout& layout, const std::string& keys,
+                       const std::vector<std::string>& arguments) {
     RunOptions options;
     options.arguments = arguments;
     options.input = keys;
@@ -85,7 +88,8 @@ TEST(Reach, EveryHostCommandIsRefusedInABatch) {
         ASSERT_EQ(run.status, 5) << line;  // the batch ended by an error
         std::string word = text.substr(0, text.find(' '));
         for (char& c : word) c = char(std::tolower(uint8_t(c)));
-        EXPECT_EQ(after_banner(run.err), word + ": no host command runs from $$$.SUB; batch stopped\n") << line;
+        EXPECT_EQ(after_banner(run.err), word + ": no host command runs from $$$.SUB; batch stopped\n")
+            << line;
         EXPECT_EQ(run.out.find(KEEP), std::string::npos) << line;
         EXPECT_EQ(run.out.find("victim.txt"), std::string::npos) << line;
         EXPECT_FALSE(layout.disk.exists("drive/$$$.SUB")) << line;
@@ -102,7 +106,7 @@ TEST(Reach, EveryHostCommandIsRefusedInABatch) {
 TEST(Reach, AProgramCannotMakeOrWriteTheCommandScript) {
     struct Case {
         const char* name;
-        const char* script;  // the script's text; null: there is none
+        const char* script;     // the script's text; null: there is none
         std::string script_at;  // where it lies
         std::vector<std::string> arguments;
         bool linked = false;  // drive/autoexec.cpm is a link to it

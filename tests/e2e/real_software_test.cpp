@@ -38,7 +38,8 @@ TEST(RealSoftware, ACopierCopiesEveryFileOfADriveToAnother) {
     disk.add_program("QCOPY");
     const std::vector<std::pair<std::string, size_t>> files = {
         {"BIG.DAT", 100000}, {"EMPTY.TXT", 0}, {"EXACT.16K", 16384}, {"HUGE.DAT", 300000}, {"ODD.BIN", 1000}};
-    for (size_t i = 0; i < files.size(); ++i) disk.write(files[i].first, pattern_bytes(files[i].second, unsigned(i)));
+    for (size_t i = 0; i < files.size(); ++i)
+        disk.write(files[i].first, pattern_bytes(files[i].second, unsigned(i)));
     disk.write("copies/.keep", "");
     RunResult run = run_piped(disk, "b:\rcd copies\ra:\rqcopy *.*\rexit\r");
     ASSERT_EQ(run.status, 0) << run.err;
@@ -80,11 +81,13 @@ TEST(RealSoftware, ABasicSavesLoadsPrintsAndRuns) {
     disk.add_program("QBASIC");
     std::string program;
     for (int line = 10; line <= 400; line += 10)
-        program += std::to_string(line) + " PRINT \"LINE NUMBER " + std::to_string(line) + " OF THE PROGRAM\"\r\n";
+        program +=
+            std::to_string(line) + " PRINT \"LINE NUMBER " + std::to_string(line) + " OF THE PROGRAM\"\r\n";
     std::string typed;
     for (char c : program)
         if (c != '\n') typed += c;
-    std::string keys = "qbasic\r" + typed + "SAVE\rNEW\rLIST\rLOAD\rLIST\rLPRINT HELLO PRINTER\rLPRINT SECOND\r"
+    std::string keys = "qbasic\r" + typed +
+                       "SAVE\rNEW\rLIST\rLOAD\rLIST\rLPRINT HELLO PRINTER\rLPRINT SECOND\r"
                        "RUN\rSYSTEM\rexit\r";
     setenv("CPMHOST_PRINTER", disk.file("printer.txt").c_str(), 1);
     RunResult run = run_piped(disk, keys);
@@ -117,7 +120,8 @@ TEST(RealSoftware, AKayproEditorEditsAndSavesOnATerminal) {
     ASSERT_TRUE(wait_until([&] { return pane.screen().find("A>") != std::string::npos; })) << pane.screen();
     pane.send_line("term kaypro");
     pane.send_line("qed notes.txt");
-    ASSERT_TRUE(wait_until([&] { return pane.rows()[0].rfind("QED NOTES   .TXT L=01 C=01", 0) == 0; })) << pane.screen();
+    ASSERT_TRUE(wait_until([&] { return pane.rows()[0].rfind("QED NOTES   .TXT L=01 C=01", 0) == 0; }))
+        << pane.screen();
     // Down, End, type; a new line; Up, Home, type.
     pane.send_hex("1b 5b 42");        // Down
     pane.send_hex("1b 5b 46");        // End
@@ -136,7 +140,7 @@ TEST(RealSoftware, AKayproEditorEditsAndSavesOnATerminal) {
         hex += digits;
     }
     pane.send_hex(hex);
-    pane.send_hex("03");  // ^C (Page Down): to the end
+    pane.send_hex("03");              // ^C (Page Down): to the end
     pane.send_hex("5b 65 6e 64 5d");  // [end]
     std::vector<std::string> expected = {"QED NOTES   .TXT L=03 C=0B", "", burst + "first line",
                                          ">second line more", "third[end]"};
@@ -146,9 +150,11 @@ TEST(RealSoftware, AKayproEditorEditsAndSavesOnATerminal) {
     })) << pane.screen();
     for (size_t row = 5; row < 25; ++row) EXPECT_EQ(pane.rows()[row], "") << row;
     pane.send_hex("0b 64");  // ^K D: save and exit
-    ASSERT_TRUE(wait_until([&] { return pane.screen().find("M00 W00 C00 D00 R00 R00") != std::string::npos; }))
+    ASSERT_TRUE(wait_until([&] {
+        return pane.screen().find("M00 W00 C00 D00 R00 R00") != std::string::npos;
+    })) << pane.screen();
+    ASSERT_TRUE(wait_until([&] { return pane.rows().size() > 1 && pane.rows()[1] == "A>"; }))
         << pane.screen();
-    ASSERT_TRUE(wait_until([&] { return pane.rows().size() > 1 && pane.rows()[1] == "A>"; })) << pane.screen();
     EXPECT_EQ(pane.rows()[0].rfind("M00 W00 C00 D00 R00 R00", 0), 0u);
     for (size_t row = 2; row < 25; ++row) EXPECT_EQ(pane.rows()[row], "") << row;
     EXPECT_EQ(disk.read("NOTES.TXT"),
@@ -170,7 +176,8 @@ TEST(RealSoftware, TheCommandProcessorsLinesStartAtTheLeftOnEveryTerminal) {
         disk.write("lines.txt", "dos line\r\nunix line\n");
         TmuxPane pane;
         ASSERT_TRUE(pane.start(disk));
-        ASSERT_TRUE(wait_until([&] { return pane.screen().find("A>") != std::string::npos; })) << pane.screen();
+        ASSERT_TRUE(wait_until([&] { return pane.screen().find("A>") != std::string::npos; }))
+            << pane.screen();
         pane.send_line("dir *.com");
         pane.send_line("foo.com");
         pane.send_line("xdir scripts");
@@ -220,7 +227,8 @@ TEST(RealSoftware, AProgramOnADriveWhoseDirectoryIsGoneSeesOnlyItsOwnOutput) {
     disk.write("scripts/run.cpm", "b:\ncd b\na:\n");
     TmuxPane pane;
     ASSERT_TRUE(pane.start(disk));
-    ASSERT_TRUE(wait_until([&] { return pane.screen().find("B>a:\nA>") != std::string::npos; })) << pane.screen();
+    ASSERT_TRUE(wait_until([&] { return pane.screen().find("B>a:\nA>") != std::string::npos; }))
+        << pane.screen();
     std::filesystem::remove_all(disk.file("b"));
     pane.send_line("qcopy *.txt b:");
     ASSERT_TRUE(wait_until([&] { return pane.screen().find("DONE") != std::string::npos; })) << pane.screen();

@@ -25,20 +25,20 @@
 namespace cpmhost_test {
 
 struct RunResult {
-    int status = -1;          // exit status, or -1 when the child did not exit normally
+    int status = -1;  // exit status, or -1 when the child did not exit normally
     bool timed_out = false;
     std::string out;
     std::string err;
-    rusage usage{};           // of the child alone
+    rusage usage{};  // of the child alone
 };
 
 struct RunOptions {
     std::vector<std::string> arguments;  // after the program name
     std::string input;                   // the keys
     int timeout_seconds = 60;
-    bool full_speed = false;             // CPMHOST_FULL_SPEED for the child
-    bool ignore_sigpipe = false;         // the child starts with SIGPIPE ignored, as a parent may leave it
-    rlim_t file_size_limit = RLIM_INFINITY;  // ulimit -f for the child, in bytes
+    bool full_speed = false;      // CPMHOST_FULL_SPEED for the child
+    bool ignore_sigpipe = false;  // the child starts with SIGPIPE ignored, as a parent may leave it
+    rlim_t file_size_limit = RLIM_INFINITY;                        // ulimit -f for the child, in bytes
     std::vector<std::pair<std::string, std::string>> environment;  // more variables for the child
     bool one_stream = false;  // the error stream goes where standard output goes (2>&1)
 };
@@ -105,8 +105,8 @@ inline void drain(int fd, std::string* into, bool* open) {
 }
 
 // In a child process: becomes cpmhost, as start_cpmhost describes.
-[[noreturn]] inline void exec_cpmhost(const std::string& directory, const RunOptions& options, int in, int out,
-                                      int err) {
+[[noreturn]] inline void exec_cpmhost(const std::string& directory, const RunOptions& options, int in,
+                                      int out, int err) {
     if (options.ignore_sigpipe) signal(SIGPIPE, SIG_IGN);  // inherited through exec
     // A file size limit comes with the signal's default action, as a shell's ulimit leaves it.
     signal(SIGXFSZ, SIG_DFL);
@@ -141,7 +141,8 @@ inline void drain(int fd, std::string* into, bool* open) {
 // input, output and error stream (-1: this process's own). Descriptors the
 // child must not keep, such as the other ends of its pipes, are to be made
 // close-on-exec (pipe2 with O_CLOEXEC). Returns the child's id, or -1.
-inline pid_t start_cpmhost(const std::string& directory, const RunOptions& options, int in, int out, int err) {
+inline pid_t start_cpmhost(const std::string& directory, const RunOptions& options, int in, int out,
+                           int err) {
     pid_t child = fork();
     if (child != 0) return child;
     exec_cpmhost(directory, options, in, out, err);
@@ -169,7 +170,8 @@ inline RunResult run_cpmhost(const std::string& directory, const RunOptions& opt
         return result;
     }
 
-    pid_t child = start_cpmhost(directory, options, keys, out_pipe[1], options.one_stream ? out_pipe[1] : err_pipe[1]);
+    pid_t child =
+        start_cpmhost(directory, options, keys, out_pipe[1], options.one_stream ? out_pipe[1] : err_pipe[1]);
     close(keys);
     close(out_pipe[1]);
     close(err_pipe[1]);
@@ -183,7 +185,8 @@ inline RunResult run_cpmhost(const std::string& directory, const RunOptions& opt
     bool out_open = true;
     bool err_open = true;
     while (out_open || err_open) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             result.timed_out = true;
             kill(child, SIGKILL);
@@ -194,14 +197,15 @@ inline RunResult run_cpmhost(const std::string& directory, const RunOptions& opt
         if (!err_open) fds[1].fd = -1;
         int ready = poll(fds, 2, int(std::min<long long>(left.count(), 1000)));
         if (ready < 0 && errno != EINTR) break;
-        if (out_open && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) drain(out_pipe[0], &result.out, &out_open);
-        if (err_open && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) drain(err_pipe[0], &result.err, &err_open);
+        if (out_open && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+            drain(out_pipe[0], &result.out, &out_open);
+        if (err_open && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+            drain(err_pipe[0], &result.err, &err_open);
     }
     close(out_pipe[0]);
     close(err_pipe[0]);
     int status = 0;
-    while (wait4(child, &status, 0, &result.usage) < 0 && errno == EINTR) {
-    }
+    while (wait4(child, &status, 0, &result.usage) < 0 && errno == EINTR) {}
     if (!result.timed_out && WIFEXITED(status)) result.status = WEXITSTATUS(status);
     return result;
 }
@@ -211,7 +215,8 @@ inline RunResult run_cpmhost(const std::string& directory, const RunOptions& opt
 constexpr const char* SCRIPT_PATH = "scripts/run.cpm";
 
 // Runs a script given as text with the keys.
-inline RunResult run_script(const ScratchDisk& disk, const std::string& script, const std::string& keys = "") {
+inline RunResult run_script(const ScratchDisk& disk, const std::string& script,
+                            const std::string& keys = "") {
     disk.write(SCRIPT_PATH, script);
     RunOptions options;
     options.arguments = {"-a", SCRIPT_PATH};
@@ -228,7 +233,9 @@ inline RunResult run_keys_in(const std::string& directory, const std::string& ke
 }
 
 // The same in the disk's directory.
-inline RunResult run_keys(const ScratchDisk& disk, const std::string& keys) { return run_keys_in(disk.path(), keys); }
+inline RunResult run_keys(const ScratchDisk& disk, const std::string& keys) {
+    return run_keys_in(disk.path(), keys);
+}
 
 // The options of a run at full speed with no command script ("-a none"):
 // the keys, and any more arguments after those two.
@@ -272,7 +279,8 @@ inline std::string after_banner(const std::string& err) {
 
 inline int count_of(const std::string& text, const std::string& part) {
     int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
     return count;
 }
 

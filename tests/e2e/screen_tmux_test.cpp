@@ -132,7 +132,9 @@ TEST_F(TerminalTmux, EachFamilysProgramDrawsRightWithoutChoosingTheTerminal) {
         pane.send_hex("71");
         ASSERT_TRUE(wait_until([&] { return shows(pane, "A>"); })) << pane.screen();
         pane.send_line("term");
-        ASSERT_TRUE(wait_until([&] { return shows(pane, std::string("Terminal: auto, recognised ") + picture.recognised); })) << pane.screen();
+        ASSERT_TRUE(wait_until([&] {
+            return shows(pane, std::string("Terminal: auto, recognised ") + picture.recognised);
+        })) << pane.screen();
         pane.send_line("exit");
         ASSERT_TRUE(wait_until([&] { return !disk.read(".after").empty(); }));
     }

@@ -15,8 +15,8 @@ using cpmhost_test::ScratchDisk;
 // Runs cpmhost in the disk's directory through the shell, which can start it
 // with a standard descriptor closed ("0<&-", ">&-", "2>&-").
 int run_with_streams(const ScratchDisk& disk, const std::string& arguments, const std::string& streams) {
-    std::string command = "cd '" + disk.path() + "' && timeout 20 '" + CPMHOST_BINARY + "' " + arguments + " " +
-                          streams;
+    std::string command =
+        "cd '" + disk.path() + "' && timeout 20 '" + CPMHOST_BINARY + "' " + arguments + " " + streams;
     return std::system(command.c_str());
 }
 

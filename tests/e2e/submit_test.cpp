@@ -35,8 +35,8 @@ std::string batch_file(const std::vector<std::string>& lines) {
 // ARGS.COM the batch's last line runs).
 std::string mksub_batch_run(char drive) {
     std::string prompt(1, drive);
-    return prompt + ">args one\r\n04 [ ONE] 00:ONE     .    00:        .   \r\n" + prompt + ">USER 2\r\n" + prompt +
-           "2>ARGS THREE\r\n06 [ THREE] 00:THREE   .    00:        .   \r\n" + prompt + "2>";
+    return prompt + ">args one\r\n04 [ ONE] 00:ONE     .    00:        .   \r\n" + prompt + ">USER 2\r\n" +
+           prompt + "2>ARGS THREE\r\n06 [ THREE] 00:THREE   .    00:        .   \r\n" + prompt + "2>";
 }
 
 // A batch made by a program (as the batch tool makes it) runs in order, each
@@ -73,10 +73,10 @@ TEST(Submit, TheBatchIsOnDriveAWhateverTheCurrentDrive) {
 struct BatchCase {
     const char* name;
     std::vector<std::string> lines;
-    std::string keys;       // typed at the keyboard (with no script)
-    std::string out;        // after the sign-on
-    std::string err;        // after the banner
-    int status = 0;         // 3: a line named no command, 5: an error ended the batch
+    std::string keys;  // typed at the keyboard (with no script)
+    std::string out;   // after the sign-on
+    std::string err;   // after the banner
+    int status = 0;    // 3: a line named no command, 5: an error ended the batch
 };
 
 // Planted batches: a name in any case, Ctrl-C typed ahead, an error in a line,
@@ -113,8 +113,9 @@ TEST(Submit, ABatchThatCannotBeShortenedIsNotRun) {
     RunResult run = run_keys(disk, "user 7\r");
     ASSERT_EQ(run.status, 5);  // the batch ended by an error
     EXPECT_EQ(after_sign_on(run.out), "A>user 7\r\r\nA7>");
-    EXPECT_EQ(after_banner(run.err),
-              "$$$.SUB cannot be shortened: batch stopped\nUser: 7\n$$$.SUB cannot be shortened: batch stopped\n");
+    EXPECT_EQ(
+        after_banner(run.err),
+        "$$$.SUB cannot be shortened: batch stopped\nUser: 7\n$$$.SUB cannot be shortened: batch stopped\n");
     EXPECT_EQ(disk.read("$$$.SUB"), batch_file({"user 4"}));
 }
 

@@ -125,7 +125,8 @@ std::string attributes_at(const std::string& text, size_t position) {
         size_t start = 0;
         do {
             size_t next = codes.find(';', start);
-            std::string code = codes.substr(start, next == std::string::npos ? std::string::npos : next - start);
+            std::string code =
+                codes.substr(start, next == std::string::npos ? std::string::npos : next - start);
             if (code.empty() || code == "0") reverse = underline = false;
             if (code == "7") reverse = true;
             if (code == "27") reverse = false;
@@ -184,12 +185,13 @@ TEST_F(TerminalPersonalityTmux, AttributesReachTheTerminalAndEndWithTheProgram) 
     size_t reverse = first.find("REV");
     ASSERT_NE(red, std::string::npos) << first;
     ASSERT_NE(reverse, std::string::npos) << first;
-    EXPECT_NE(first.substr(0, red).find("31m"), std::string::npos) << first;   // red
-    EXPECT_NE(first.substr(0, red).find("1m"), std::string::npos) << first;    // bold
+    EXPECT_NE(first.substr(0, red).find("31m"), std::string::npos) << first;  // red
+    EXPECT_NE(first.substr(0, red).find("1m"), std::string::npos) << first;   // bold
     EXPECT_NE(first.substr(red, reverse - red).find("7m"), std::string::npos) << first;
 
     pane_.send_hex("71");  // 'q': the program ends with reverse and underline still on
-    ASSERT_TRUE(wait_until([&] { return pane_.rows().size() > 1 && pane_.rows()[1] == "A>"; })) << pane_.screen();
+    ASSERT_TRUE(wait_until([&] { return pane_.rows().size() > 1 && pane_.rows()[1] == "A>"; }))
+        << pane_.screen();
     // The prompt after it has the terminal's normal attributes. The capture
     // gives only changes of attributes, so they are followed from the start.
     std::string text = pane_.screen_with_attributes();
@@ -223,7 +225,8 @@ TEST_F(TerminalPersonalityTmux, TheBannerAfterABreakHasNoAttributesLeftOn) {
     size_t banner = text.find("CP/M 2.2 simulator");
     ASSERT_NE(banner, std::string::npos) << text;
     EXPECT_EQ(attributes_at(text, banner), "") << text;
-    EXPECT_EQ(pane_.rows()[0], "cpmhost, a CP/M 2.2 simulator, version 0.1") << text;  // the cleared screen's top
+    EXPECT_EQ(pane_.rows()[0], "cpmhost, a CP/M 2.2 simulator, version 0.1")
+        << text;                                             // the cleared screen's top
     EXPECT_EQ(text.find("REV"), std::string::npos) << text;  // the program's picture is gone
     pane_.send_line("exit");
     ASSERT_TRUE(ended());
@@ -362,7 +365,8 @@ TEST(TerminalCommands, TermAndKeysShowAndChange) {
     ScratchDisk disk;
     RunResult run = run_script(disk, "term\r\nterm VT52\r\nterm wyse\r\nkeys\r\nkeys none\r\n");
     ASSERT_EQ(run.status, 0);
-    EXPECT_NE(run.err.find("Terminal: auto (of ansi adm3a kaypro vt52 pc auto)\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Terminal: auto (of ansi adm3a kaypro vt52 pc auto)\n"), std::string::npos)
+        << run.err;
     EXPECT_NE(run.err.find("Terminal: vt52 (of"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("Terminal wyse unknown\nTerminal: vt52 (of"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("Keys: wordstar (of wordstar vt100 none)\nBackspace: del (of del bs)\n"),

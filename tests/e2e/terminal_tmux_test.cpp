@@ -254,20 +254,11 @@ TEST_P(TerminalRestored, AfterTheProcessEnds) {
         EXPECT_NE(disk_.read(".before"), "");
     }
     switch (GetParam()) {
-    case Ending::ExitCommand:
-        pane_.send_line("exit");
-        break;
-    case Ending::EndOfInput:
-        break;
-    case Ending::Terminate:
-        ASSERT_EQ(kill(std::stoi(disk_.read(".pid")), SIGTERM), 0);
-        break;
-    case Ending::HangUp:
-        ASSERT_EQ(kill(std::stoi(disk_.read(".pid")), SIGHUP), 0);
-        break;
-    case Ending::Interrupt:
-        ASSERT_EQ(kill(std::stoi(disk_.read(".pid")), SIGINT), 0);
-        break;
+    case Ending::ExitCommand: pane_.send_line("exit"); break;
+    case Ending::EndOfInput: break;
+    case Ending::Terminate: ASSERT_EQ(kill(std::stoi(disk_.read(".pid")), SIGTERM), 0); break;
+    case Ending::HangUp: ASSERT_EQ(kill(std::stoi(disk_.read(".pid")), SIGHUP), 0); break;
+    case Ending::Interrupt: ASSERT_EQ(kill(std::stoi(disk_.read(".pid")), SIGINT), 0); break;
     }
     ASSERT_TRUE(ended()) << pane_.screen();
     const char* expected_status[] = {"0\n", "0\n", "143\n", "129\n", "130\n"};  // 128 + the signal
@@ -281,7 +272,8 @@ TEST_P(TerminalRestored, AfterTheProcessEnds) {
     // writes its note of the signal, if any, and then its prompt.
     std::vector<std::string> rows = pane_.rows();
     size_t last = rows.size();
-    while (last > 0 && (rows[last - 1].empty() || rows[last - 1] == "Terminated" || rows[last - 1] == "Hangup")) {
+    while (last > 0 &&
+           (rows[last - 1].empty() || rows[last - 1] == "Terminated" || rows[last - 1] == "Hangup")) {
         --last;
     }
     ASSERT_GT(last, 0u) << pane_.screen();
@@ -319,7 +311,9 @@ std::string hex_bytes(const std::string& text) {
 
 class TerminalKeys : public TerminalTmux {
 protected:
-    bool at_prompt() { return wait_until([&] { return last_text_row(pane_.rows()) == "A>"; }); }
+    bool at_prompt() {
+        return wait_until([&] { return last_text_row(pane_.rows()) == "A>"; });
+    }
     int sign_ons() { return count_of(pane_.history(), "CP/M vers 2.2"); }
 };
 
@@ -335,7 +329,8 @@ TEST_F(TerminalKeys, BurstTypedDuringOutputArrivesWholeAtEveryReader) {
         SCOPED_TRACE(reader);
         ++round;
         pane_.send_line(std::string("keyburst ") + reader);
-        ASSERT_TRUE(wait_until([&] { return count_of(pane_.history(), "ready:") == round; })) << pane_.screen();
+        ASSERT_TRUE(wait_until([&] { return count_of(pane_.history(), "ready:") == round; }))
+            << pane_.screen();
         pane_.send_hex(hex_bytes("ABCDEFGHIJ\r"));
         ASSERT_TRUE(wait_until([&] { return count_of(pane_.history(), "got:") == round; })) << pane_.screen();
         EXPECT_EQ(count_of(pane_.history(), "got:ABCDEFGHIJ<"), round) << pane_.screen();
@@ -352,7 +347,8 @@ TEST_F(TerminalKeys, PastedLinesArriveWholeLineByLine) {
     ASSERT_TRUE(pane_.start(disk_));
     ASSERT_TRUE(at_prompt()) << pane_.screen();
     std::string paste;
-    for (int n = 1; n <= 20; ++n) paste += std::to_string(n * 10) + " PRINT \"LINE " + std::to_string(n) + "\"\r";
+    for (int n = 1; n <= 20; ++n)
+        paste += std::to_string(n * 10) + " PRINT \"LINE " + std::to_string(n) + "\"\r";
     paste += "END\r";
     int round = 0;
     for (const char* reader : {"", " b"}) {
@@ -365,7 +361,8 @@ TEST_F(TerminalKeys, PastedLinesArriveWholeLineByLine) {
             << pane_.history();
         std::string history = pane_.history();
         for (int n = 1; n <= 20; ++n) {
-            std::string answer = "=[" + std::to_string(n * 10) + " PRINT \"LINE " + std::to_string(n) + "\"] ok";
+            std::string answer =
+                "=[" + std::to_string(n * 10) + " PRINT \"LINE " + std::to_string(n) + "\"] ok";
             EXPECT_EQ(count_of(history, answer), round) << answer << "\n" << history;
         }
         ASSERT_TRUE(at_prompt()) << pane_.screen();
@@ -388,8 +385,7 @@ TEST_P(TerminalBreak, RestartsTheSystem) {
     pane_.send_line("user 0");  // text on the screen that the break clears
     ASSERT_TRUE(wait_until([&] { return shows(pane_, "User: 0\nA>"); })) << pane_.screen();
     switch (GetParam()) {
-    case BreakFrom::Prompt:
-        break;
+    case BreakFrom::Prompt: break;
     case BreakFrom::LineInput:
         pane_.send_hex(hex_bytes("dir"));
         ASSERT_TRUE(wait_until([&] { return shows(pane_, "A>dir"); })) << pane_.screen();

@@ -44,7 +44,9 @@ inline bool wait_until(const std::function<bool()>& done, int seconds = 15) {
     return done();
 }
 
-inline void pause_ms(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+inline void pause_ms(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
 
 // Runs the simulator under a wrapper that records the terminal's mode before
 // and after, its process id and its exit status, then keeps the pane open.
@@ -102,8 +104,9 @@ public:
     bool launch(const std::string& wrapper, const std::string& keys_file) {
         std::string command = "env LANG=C.UTF-8 CPMHOST_FULL_SPEED=0 " + environment_ + " KEYS=" + keys_file +
                               " " + wrapper + " " + CPMHOST_BINARY + " -a scripts/run.cpm " + arguments_;
-        return std::system((tmux("new-session -d -s s -x 80 -y " + std::to_string(rows_)) + " '" + command + "'")
-                               .c_str()) == 0;
+        return std::system(
+                   (tmux("new-session -d -s s -x 80 -y " + std::to_string(rows_)) + " '" + command + "'")
+                       .c_str()) == 0;
     }
     std::vector<std::string> rows() const { return captured_rows("-p"); }
     std::string screen() const { return shell_output(tmux("capture-pane -p -t s")); }
@@ -122,7 +125,8 @@ public:
     void send_key(const std::string& name) const { shell_output(tmux("send-keys -t s " + name)); }
     void send_text(const std::string& text) const { shell_output(tmux("send-keys -t s -l '" + text + "'")); }
     void resize(int rows, int columns = 80) const {
-        shell_output(tmux("resize-window -t s -x " + std::to_string(columns) + " -y " + std::to_string(rows)));
+        shell_output(
+            tmux("resize-window -t s -x " + std::to_string(columns) + " -y " + std::to_string(rows)));
     }
     void send_line(const std::string& text) const {
         shell_output(tmux("send-keys -t s -l '" + text + "'"));

@@ -80,7 +80,8 @@ Traced run_traced(const std::string& work, const std::string& directory, const R
 
 std::string first_records() {
     std::string bytes;
-    for (size_t record = 0; record < FIRST_SIZE / 128; ++record) bytes += std::string(128, char('a' + record));
+    for (size_t record = 0; record < FIRST_SIZE / 128; ++record)
+        bytes += std::string(128, char('a' + record));
     return bytes;
 }
 
@@ -88,7 +89,8 @@ std::string first_records() {
 // filled with its own number.
 std::string with_appended() {
     std::string bytes = first_records();
-    for (size_t record = FIRST_SIZE / 128; record < SECOND_SIZE / 128; ++record) bytes += std::string(128, char(record));
+    for (size_t record = FIRST_SIZE / 128; record < SECOND_SIZE / 128; ++record)
+        bytes += std::string(128, char(record));
     return bytes;
 }
 
@@ -112,7 +114,8 @@ TEST(TwoWriters, ARefusedWriteLeavesTheOtherProcessRecords) {
         std::optional<SmallDisk> small;
         if (!make_drive(small, drive, c.small_disk, c.name)) continue;
         for (const char* program : {"APPENDTO", "WRITEFAR"})
-            fs::copy_file(std::string(TEST_PROGRAMS_DIR) + "/" + program + ".COM", drive + "/" + program + ".COM");
+            fs::copy_file(std::string(TEST_PROGRAMS_DIR) + "/" + program + ".COM",
+                          drive + "/" + program + ".COM");
         { std::ofstream(drive + "/SHARED.DAT", std::ios::binary) << first_records(); }
         if (c.small_disk) fill_up(drive);
         RunOptions first = cpmhost_test::piped_options("");

@@ -15,10 +15,10 @@ namespace {
 // them.
 struct AreaCase {
     const char* script;
-    const char* output;                   // what standard output must hold
-    const char* absent;                   // and must not (or null)
-    std::vector<std::string> exist;       // host files there afterwards
-    std::vector<std::string> gone;        // and not
+    const char* output;              // what standard output must hold
+    const char* absent;              // and must not (or null)
+    std::vector<std::string> exist;  // host files there afterwards
+    std::vector<std::string> gone;   // and not
 };
 
 TEST(UserAreas, CommandsAndProgramsSeeOnlyTheirArea) {

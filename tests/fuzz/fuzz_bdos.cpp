@@ -224,8 +224,7 @@ bool may_change_files(uint8_t function, uint16_t result) {
     case 34:  // write random
     case 40:  // write random with zero fill
         return (result & 0xFF) == 0;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -336,8 +335,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         drive_snapshot(&after);
         if (after != before && !may_change_files(call[0], result)) {
             streams_capture_stop();
-            std::fprintf(stderr, "function %u (result %04X) changed a file in the drives\n", unsigned(call[0]),
-                         unsigned(result));
+            std::fprintf(stderr, "function %u (result %04X) changed a file in the drives\n",
+                         unsigned(call[0]), unsigned(result));
             std::abort();
         }
         before.swap(after);

@@ -116,7 +116,8 @@ void remove_files_in(const std::string& directory) {
 }
 
 void check_nothing_outside_changed() {
-    if (names_in(root) != std::vector<std::string>{"drive", "outside"}) escaped("the folder that holds the drive");
+    if (names_in(root) != std::vector<std::string>{"drive", "outside"})
+        escaped("the folder that holds the drive");
     std::vector<std::string> expected;
     for (const auto& [name, bytes] : OUTSIDE_FILES) expected.push_back(name);
     if (names_in(outside) != expected) escaped("the names beside the drive");
@@ -124,7 +125,8 @@ void check_nothing_outside_changed() {
         if (read_file(outside + "/" + name) != bytes) escaped(outside + "/" + name);
     }
     struct stat st;
-    if (stat(script_name.c_str(), &st) != 0 || (st.st_mode & S_IWUSR) == 0) escaped("the command script's mode");
+    if (stat(script_name.c_str(), &st) != 0 || (st.st_mode & S_IWUSR) == 0)
+        escaped("the command script's mode");
 }
 
 void set_up() {

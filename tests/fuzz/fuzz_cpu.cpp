@@ -14,9 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < REGISTERS) return 0;
     CpuState state{};
     state.mem = memory;
-    uint8_t* fields[] = {&state.a, &state.f, &state.b, &state.c, &state.d, &state.e, &state.h, &state.l,
-                         &state.r, &state.a_alt, &state.f_alt, &state.b_alt, &state.c_alt, &state.d_alt,
-                         &state.e_alt, &state.h_alt, &state.l_alt, &state.i};
+    uint8_t* fields[] = {&state.a,     &state.f,     &state.b,     &state.c,     &state.d,     &state.e,
+                         &state.h,     &state.l,     &state.r,     &state.a_alt, &state.f_alt, &state.b_alt,
+                         &state.c_alt, &state.d_alt, &state.e_alt, &state.h_alt, &state.l_alt, &state.i};
     for (size_t n = 0; n < sizeof fields / sizeof fields[0]; ++n) *fields[n] = data[n];
     state.ix = uint16_t(data[18] | data[19] << 8);
     state.iy = uint16_t(data[20] | data[21] << 8);
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int slice = 0; slice < 8; ++slice) {
         state.budget = 2000u + 1000u * uint32_t(slice);
         bool halted = cpu_execute(&state) == SliceEnd::HALT;
-        if (halted && state.tstates < 4) __builtin_trap();  // a HALT costs 4
+        if (halted && state.tstates < 4) __builtin_trap();               // a HALT costs 4
         if (!halted && state.tstates <= state.budget) __builtin_trap();  // only a HALT ends a slice early
     }
     return 0;

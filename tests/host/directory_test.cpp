@@ -51,8 +51,9 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"*.", "NOTYPE", true}, MatchCase{"*.", "HAS.TYPE", false}, MatchCase{"FOO.*", "FOO", true},
         MatchCase{"FOO.*", "FOO.BAR", true}, MatchCase{"FOO.*", "FOOBAR", false},
         // A '*' before a '.' stops at the last '.'.
-        MatchCase{"*.C", "A.B.C", true}, MatchCase{"*.B", "A.B.C", false}, MatchCase{"*A*B*", "xxAyyBzz", true},
-        MatchCase{"*A*B*", "xxByyAzz", false}, MatchCase{"a/b", "a", false}, MatchCase{"", "x", false},
+        MatchCase{"*.C", "A.B.C", true}, MatchCase{"*.B", "A.B.C", false},
+        MatchCase{"*A*B*", "xxAyyBzz", true}, MatchCase{"*A*B*", "xxByyAzz", false},
+        MatchCase{"a/b", "a", false}, MatchCase{"", "x", false},
         // Control bytes in a pattern are plain characters, never wildcards.
         MatchCase{"\x01", "x", false}, MatchCase{"\x02x", "abx", false}));
 
@@ -109,7 +110,8 @@ TEST_F(DirectoryListing, AttributesSizeAndDosTime) {
     std::vector<HostDirEntry> entries;
     ASSERT_TRUE(host_list_directory(dir_, "*", &entries));
     auto find = [&](const char* name) {
-        for (const auto& entry : entries) if (entry.name == name) return entry;
+        for (const auto& entry : entries)
+            if (entry.name == name) return entry;
         ADD_FAILURE() << name;
         return HostDirEntry{};
     };

@@ -180,7 +180,8 @@ TEST_F(DiskImageTest, AContainerIsReadAndWrittenWithItsOwnGeometry) {
         std::string path = root_ + "/disk" + std::to_string(++made) + "." + c.type;
         make_container(path, c.type, c.heads);
         std::string error;
-        ASSERT_TRUE(disk_image_open(path, DiskGeometry{40 * c.heads, 9, 512}, false, 0, &first_, &error)) << error;
+        ASSERT_TRUE(disk_image_open(path, DiskGeometry{40 * c.heads, 9, 512}, false, 0, &first_, &error))
+            << error;
         std::string sector(512, '\0');
         ASSERT_TRUE(disk_image_read(&first_, 9, reinterpret_cast<uint8_t*>(sector.data())));
         EXPECT_EQ(sector, std::string(512, 'D'));

@@ -61,8 +61,8 @@ TEST(HostFileNames, OnlyPlainNamesAreValid) {
     for (const Case& c : {Case{"FOO.TXT", true}, Case{"foo", true}, Case{".TXT", true}, Case{"...TXT", true},
                           Case{"A B", true}, Case{"a,b[1]", true}, Case{"", false}, Case{".", false},
                           Case{"..", false}, Case{"../X", false}, Case{"A/B", false}, Case{"/etc", false},
-                          Case{"A\x01", false}, Case{"\x1F", false}, Case{"A\x7F", false}, Case{"\xC1", false},
-                          Case{"?.TXT", false}, Case{"*", false}}) {
+                          Case{"A\x01", false}, Case{"\x1F", false}, Case{"A\x7F", false},
+                          Case{"\xC1", false}, Case{"?.TXT", false}, Case{"*", false}}) {
         EXPECT_EQ(host_file_name_is_valid(c.name), c.valid) << c.name;
     }
     EXPECT_FALSE(host_file_name_is_valid(nullptr));
@@ -176,8 +176,8 @@ TEST_F(HostFilesTest, RenameNeverReplaces) {
 TEST_F(HostFilesTest, SetReadOnlyTakesAndGivesBackTheWritePermission) {
     write_file("attr.txt", "a");
     EXPECT_TRUE(host_file_set_read_only(dir_, "attr.txt", true));
-    EXPECT_EQ(fs::status("attr.txt").permissions() & (fs::perms::owner_write | fs::perms::group_write |
-                                                       fs::perms::others_write),
+    EXPECT_EQ(fs::status("attr.txt").permissions() &
+                  (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write),
               fs::perms::none);
     HostFile file;
     EXPECT_FALSE(host_file_create(dir_, "attr.txt", &file));

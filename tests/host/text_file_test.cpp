@@ -27,7 +27,8 @@ protected:
         std::vector<char> buffer(size);
         for (int guard = 0; guard < 50; ++guard) {
             bool got = text_file_read_line(file, buffer.data(), size);
-            lines.push_back(std::string(got ? "" : "(none)") + buffer.data() + (text_file_at_end(file) ? "|end" : ""));
+            lines.push_back(std::string(got ? "" : "(none)") + buffer.data() +
+                            (text_file_at_end(file) ? "|end" : ""));
             if (text_file_at_end(file)) break;
         }
         text_file_close(file);

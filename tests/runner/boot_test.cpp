@@ -32,7 +32,8 @@ std::vector<uint8_t> expected_cold_image() {
     // empty command buffer of 127 characters.
     const uint8_t ccp_head[] = {0xC3, 0xD8, 0xFF, 0xC3, 0xDA, 0xFF, 0x7F, 0x00};
     std::memcpy(&image[CCP_IMAGE], ccp_head, sizeof ccp_head);
-    std::memcpy(&image[CCP_IMAGE + sizeof ccp_head], &ram[CCP_IMAGE + sizeof ccp_head], 0x800 - sizeof ccp_head);
+    std::memcpy(&image[CCP_IMAGE + sizeof ccp_head], &ram[CCP_IMAGE + sizeof ccp_head],
+                0x800 - sizeof ccp_head);
     for (int i = 0; i < 17; ++i) {
         int halt = 0xFFFC - 2 * i;
         image[0xF800 + 3 * i] = 0xC3;
@@ -80,8 +81,8 @@ TEST_F(Boot, ColdBootImageIsExactByteByByte) {
     int mismatches = 0;
     for (int address = 0; address < 65536; ++address) {
         if (ram[address] != expected[address] && ++mismatches <= 10)
-            ADD_FAILURE() << std::hex << "byte 0x" << address << " is 0x" << int(ram[address]) << ", expected 0x"
-                          << int(expected[address]);
+            ADD_FAILURE() << std::hex << "byte 0x" << address << " is 0x" << int(ram[address])
+                          << ", expected 0x" << int(expected[address]);
     }
     EXPECT_EQ(mismatches, 0);
 
@@ -93,7 +94,8 @@ TEST_F(Boot, ColdBootImageIsExactByteByByte) {
     EXPECT_EQ(cpu.iff2, 0);
     // A: to D: are the start directory; E: to P: exist only when mapped.
     for (int drive = 0; drive < DRIVE_COUNT; ++drive) {
-        EXPECT_EQ(bdos.drives.drive[drive].path, drive < STANDARD_DRIVES ? machine.start_directory : "") << drive;
+        EXPECT_EQ(bdos.drives.drive[drive].path, drive < STANDARD_DRIVES ? machine.start_directory : "")
+            << drive;
     }
 }
 
@@ -104,7 +106,8 @@ TEST_F(Boot, TheCommandProcessorImageIsText) {
     for (int address = CCP_IMAGE + 8; address < CCP_IMAGE + 0x800; ++address) {
         ASSERT_TRUE(ram[address] >= 0x20 && ram[address] < 0x7F) << std::hex << address;
     }
-    EXPECT_NE(std::string(reinterpret_cast<char*>(&ram[CCP_IMAGE + 8]), 0x800 - 8).find("cpmhost"), std::string::npos);
+    EXPECT_NE(std::string(reinterpret_cast<char*>(&ram[CCP_IMAGE + 8]), 0x800 - 8).find("cpmhost"),
+              std::string::npos);
     EXPECT_EQ(ram[uint16_t(ram_word(0x0006) - 0x30E)], 0x20);
 }
 
@@ -131,7 +134,8 @@ TEST_F(Boot, WarmBootRewritesTheVectorsAndKeepsEverythingElse) {
     prepare_warm_boot(bdos.drives);
 
     std::vector<uint8_t> expected = expected_cold_image();
-    for (int address : {0x0005, 0x0006, 0x0007, 0xF890, 0xFFFE, CCP_IMAGE + 3}) EXPECT_EQ(ram[address], expected[address]);
+    for (int address : {0x0005, 0x0006, 0x0007, 0xF890, 0xFFFE, CCP_IMAGE + 3})
+        EXPECT_EQ(ram[address], expected[address]);
     EXPECT_EQ(0, std::memcmp(&ram[TPA_START], program, sizeof program));
     EXPECT_EQ(ram[IOBYTE_ADDR], 0x94);
     EXPECT_EQ(ram[DRIVE_USER_ADDR], 0x31);
@@ -143,8 +147,8 @@ TEST_F(Boot, WarmBootRewritesTheVectorsAndKeepsEverythingElse) {
     EXPECT_EQ(cpu.iff1, 0);
     EXPECT_EQ(cpu.iff2, 0);
     EXPECT_EQ(cpu.sp, 0xEFEE);
-    const std::array<uint8_t, 12> kept = {cpu.a, cpu.f, cpu.b, cpu.c, cpu.d, cpu.e, cpu.h, cpu.l,
-                                          cpu.a_alt, cpu.f_alt, cpu.i, cpu.r};
+    const std::array<uint8_t, 12> kept = {cpu.a, cpu.f, cpu.b,     cpu.c,     cpu.d, cpu.e,
+                                          cpu.h, cpu.l, cpu.a_alt, cpu.f_alt, cpu.i, cpu.r};
     EXPECT_EQ(kept, (std::array<uint8_t, 12>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0x33, 0x44}));
     EXPECT_EQ(cpu.ix, 0x1111);
     EXPECT_EQ(cpu.iy, 0x2222);

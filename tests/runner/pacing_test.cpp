@@ -98,7 +98,8 @@ TEST(Pacer, FullSpeedSleepsNothingAndPacingResumesEven) {
 TEST_F(Pacing, PrefixChainAcrossTheBudgetAtTheTopFrequencyIsNoTrap) {
     constexpr uint64_t OUTER_PASS = 10 + 65536 * 24 + 4 + 10;  // LD BC,0; 65536 inner passes; DEC E; JP NZ
     const uint64_t budget = uint64_t(MAX_FREQ_KHZ);
-    const uint64_t before_chain = budget - 100000;  // the chain starts 100,000 T-states before the budget ends
+    const uint64_t before_chain =
+        budget - 100000;  // the chain starts 100,000 T-states before the budget ends
     const uint64_t outer = (before_chain - 7 - 10) / OUTER_PASS;
     const uint64_t tail = (before_chain - 7 - 10 - outer * OUTER_PASS) / 24;
     ASSERT_TRUE(outer >= 1 && outer <= 255 && tail >= 1 && tail <= 65535);
@@ -127,7 +128,8 @@ TEST_F(Pacing, PrefixChainAcrossTheBudgetAtTheTopFrequencyIsNoTrap) {
     EXPECT_EQ(run(), "\nBIOS WBOOT\n");
     EXPECT_EQ(cpu.pc, bios_stop(BIOS_WBOOT));
     const uint64_t prefixes = chain_end - chain;
-    EXPECT_EQ(machine.run_tstates, 7 + outer * OUTER_PASS + 10 + tail * 24 + prefixes * 4 + 10 + 10 + 4 + 10 + 10 + 4);
+    EXPECT_EQ(machine.run_tstates,
+              7 + outer * OUTER_PASS + 10 + tail * 24 + prefixes * 4 + 10 + 10 + 4 + 10 + 10 + 4);
     EXPECT_GT(machine.run_tstates, budget);
 }
 

@@ -163,8 +163,11 @@ TEST_F(BiosEntries, SectorEntriesHaltUntilCtrlC) {
         int entry;
         const char* name;
     };
-    const Case cases[] = {{BIOS_HOME, "HOME"},     {BIOS_SETTRK, "SET TRK"},  {BIOS_SETSEC, "SET SEC"},
-                          {BIOS_READ, "SEC READ"}, {BIOS_WRITE, "SEC WRITE"}};
+    const Case cases[] = {{BIOS_HOME, "HOME"},
+                          {BIOS_SETTRK, "SET TRK"},
+                          {BIOS_SETSEC, "SET SEC"},
+                          {BIOS_READ, "SEC READ"},
+                          {BIOS_WRITE, "SEC WRITE"}};
     for (const Case& c : cases) {
         host_script_keys("ab\x03z");
         streams_capture_start();
@@ -179,7 +182,9 @@ TEST_F(BiosEntries, SectorEntriesHaltUntilCtrlC) {
 class RunProgram : public ProgramRunTest {
 protected:
     void load(std::initializer_list<uint8_t> bytes) { load_at(TPA_START, bytes); }
-    void load_at(uint16_t at, std::initializer_list<uint8_t> bytes) { std::copy(bytes.begin(), bytes.end(), &ram[at]); }
+    void load_at(uint16_t at, std::initializer_list<uint8_t> bytes) {
+        std::copy(bytes.begin(), bytes.end(), &ram[at]);
+    }
 };
 
 TEST_F(RunProgram, BdosResultInTheRegistersAndTheTraceLine) {
@@ -193,7 +198,7 @@ TEST_F(RunProgram, BdosResultInTheRegistersAndTheTraceLine) {
     EXPECT_EQ(cpu.l, 0x22);
     EXPECT_EQ(cpu.b, 0x00);
     EXPECT_EQ(cpu.h, 0x00);
-    EXPECT_EQ(cpu.f, 0x5A);  // flags are the program's own
+    EXPECT_EQ(cpu.f, 0x5A);             // flags are the program's own
     EXPECT_EQ(cpu.sp, PROGRAM_SP + 2);  // the final RET took the word 0xF803
     EXPECT_EQ(ram_word(PROGRAM_SP), 0xF803);
     EXPECT_EQ(machine.bdos_trace, 0);
@@ -220,7 +225,7 @@ TEST_F(RunProgram, FunctionZeroEndsTheRunThroughTheWarmBootVector) {
     // A vector a program (or a resident extension) changed is followed.
     load({0x0E, 0x00, 0xCD, 0x05, 0x00});
     ram[0x0001] = 0x00;
-    ram[0x0002] = 0x02;  // JP 0200h
+    ram[0x0002] = 0x02;                   // JP 0200h
     load_at(0x0200, {0xC3, 0x03, 0xE8});  // JP the command processor's warm entry
     streams_capture_start();
     EXPECT_THROW(run_program(bdos), CommandProcessorEntry);

@@ -16,9 +16,11 @@ struct SimulatedRun {
     uint64_t tstates = 0;
     uint64_t slept_ms = 0;
 
-    explicit SimulatedRun(uint32_t set_khz) : khz(set_khz), pacer(pacer_start(set_khz, HOST_COUNTER_FREQUENCY, now)) {}
+    explicit SimulatedRun(uint32_t set_khz)
+        : khz(set_khz), pacer(pacer_start(set_khz, HOST_COUNTER_FREQUENCY, now)) {}
 
-    void milliseconds(int count, uint64_t cost_ticks, bool full_speed = false, uint64_t oversleep_ticks = 700) {
+    void milliseconds(int count, uint64_t cost_ticks, bool full_speed = false,
+                      uint64_t oversleep_ticks = 700) {
         for (int k = 0; k < count; ++k) {
             tstates += khz;
             now += cost_ticks;

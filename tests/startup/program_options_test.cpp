@@ -24,8 +24,8 @@ const Option& option_named(const std::vector<Option>& options, const std::string
 TEST(ProgramOptions, EachFormStoresItsSetting) {
     struct Case {
         std::vector<std::string> arguments;
-        int words_at;            // -1: refused
-        std::string stored;      // the settings after the parse
+        int words_at;        // -1: refused
+        std::string stored;  // the settings after the parse
     };
     // clang-format off
     const Case cases[] = {
@@ -68,10 +68,10 @@ TEST(ProgramOptions, EachFormStoresItsSetting) {
         for (const auto& a : c.arguments) shown += "[" + a + "]";
         StartupSettings settings;
         EXPECT_EQ(parse(c.arguments, program_options(settings)), c.words_at) << shown;
-        std::string stored = "help=" + std::to_string(settings.help) + " script=" + settings.script.value_or("-") +
-                             " fast=" + std::to_string(settings.full_speed) +
-                             " freq=" + std::to_string(settings.freq_khz) + " " + terminal_name(settings.terminal) +
-                             " " + key_map_name(settings.keys);
+        std::string stored =
+            "help=" + std::to_string(settings.help) + " script=" + settings.script.value_or("-") +
+            " fast=" + std::to_string(settings.full_speed) + " freq=" + std::to_string(settings.freq_khz) +
+            " " + terminal_name(settings.terminal) + " " + key_map_name(settings.keys);
         EXPECT_EQ(stored, c.stored) << shown;
     }
 }
@@ -109,8 +109,8 @@ TEST(ProgramOptions, HelpNamesTheTablesAndTheCurrentChoices) {
     for (int i = 0; i < KEY_MAP_COUNT; ++i) keys += std::string(i ? "/" : "") + key_map_name(i);
     EXPECT_EQ(option_named(options, "--terminal").value_name, terminals);
     EXPECT_EQ(option_named(options, "--keys").value_name, keys);
-    for (const auto& [name, shown] : {std::pair{"--autoexec", "(boot.sub)"}, {"--terminal", "(kaypro;"},
-                                      {"--keys", "(vt100;"}}) {
+    for (const auto& [name, shown] :
+         {std::pair{"--autoexec", "(boot.sub)"}, {"--terminal", "(kaypro;"}, {"--keys", "(vt100;"}}) {
         const std::string& help = option_named(options, name).help;
         EXPECT_NE(help.find(shown), std::string::npos) << help;
     }

@@ -146,7 +146,8 @@ TEST(Startup, BannerOnTheErrorStreamThenSignOnThenEndOfInput) {
     EXPECT_EQ(run.err.rfind("cpmhost, a CP/M 2.2 simulator, version 0.1\n", 0), 0u) << run.err;
     EXPECT_EQ(run.out.rfind("\n\f\n64k CP/M vers 2.2\n", 0), 0u) << run.out;
     EXPECT_NE(run.out.find("1979"), std::string::npos);
-    EXPECT_NE(run.out.find("cpmhost: CP/M 2.2 on a simulated Z80, drives on host directories"), std::string::npos);
+    EXPECT_NE(run.out.find("cpmhost: CP/M 2.2 on a simulated Z80, drives on host directories"),
+              std::string::npos);
 }
 
 TEST(Startup, TerminalAndKeysFromTheEnvironmentThenTheOptions) {
@@ -189,8 +190,8 @@ TEST(Startup, TerminalAndKeysFromTheEnvironmentThenTheOptions) {
         EXPECT_STREQ(terminal_name(console_terminal()), c.terminal);
         EXPECT_STREQ(key_map_name(host_key_map()), c.keys);
         EXPECT_EQ(screen.wanted_rows, c.rows);
-        bool bs_wanted = c.rows == 30 || std::find(c.arguments.begin(), c.arguments.end(), "--backspace=bs") !=
-                                             c.arguments.end();
+        bool bs_wanted = c.rows == 30 || std::find(c.arguments.begin(), c.arguments.end(),
+                                                   "--backspace=bs") != c.arguments.end();
         EXPECT_EQ(host_erase_key(), bs_wanted ? 0x08 : 0x7F);
         bool reported = run.err.find("is not known") != std::string::npos ||
                         run.err.find("is not a height") != std::string::npos;

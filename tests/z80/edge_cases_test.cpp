@@ -32,8 +32,7 @@ void run_case(const EdgeCase& t) {
     uint32_t spent = m.run(0);
 
     Regs expected = t.after;
-    expected.pc = uint16_t(t.pc_after >= 0 ? unsigned(t.pc_after)
-                                           : (t.before.pc + t.code.size()) & 0xFFFF);
+    expected.pc = uint16_t(t.pc_after >= 0 ? unsigned(t.pc_after) : (t.before.pc + t.code.size()) & 0xFFFF);
     EXPECT_EQ(regs_of(m.cpu), expected);
     EXPECT_EQ(spent, t.tstates);
     for (auto [addr, value] : t.mem_after)

@@ -13,8 +13,7 @@
 namespace {
 
 // ---- The reference model ----
-constexpr unsigned S = 0x80, Z = 0x40, F5 = 0x20, HF = 0x10, F3 = 0x08, PV = 0x04, N = 0x02,
-                   CF = 0x01;
+constexpr unsigned S = 0x80, Z = 0x40, F5 = 0x20, HF = 0x10, F3 = 0x08, PV = 0x04, N = 0x02, CF = 0x01;
 
 bool even_parity(unsigned v) {
     int ones = 0;
@@ -63,14 +62,14 @@ Out ref_logic(unsigned r, bool is_and) {
 // ALU operation y: ADD ADC SUB SBC AND XOR OR CP. CP keeps A.
 Out ref_alu(unsigned y, unsigned a, unsigned b, unsigned carry) {
     switch (y) {
-        case 0: return ref_add(a, b, 0);
-        case 1: return ref_add(a, b, carry);
-        case 2: return ref_sub(a, b, 0);
-        case 3: return ref_sub(a, b, carry);
-        case 4: return ref_logic(a & b, true);
-        case 5: return ref_logic(a ^ b, false);
-        case 6: return ref_logic(a | b, false);
-        default: return {a, ref_sub(a, b, 0).f};
+    case 0: return ref_add(a, b, 0);
+    case 1: return ref_add(a, b, carry);
+    case 2: return ref_sub(a, b, 0);
+    case 3: return ref_sub(a, b, carry);
+    case 4: return ref_logic(a & b, true);
+    case 5: return ref_logic(a ^ b, false);
+    case 6: return ref_logic(a | b, false);
+    default: return {a, ref_sub(a, b, 0).f};
     }
 }
 
@@ -173,7 +172,7 @@ Out ref_sbc16(unsigned x, unsigned v, unsigned k) {
 
 // Where an 8-bit operand lives: a register field 0-7 (6 = (HL)), or a form under a prefix.
 enum class Where { B, C, D, E, H, L, HL_MEM, A, IMM, IXH, IXL, IX_MEM, IYH, IYL, IY_MEM };
-const Where all_operands[] = {Where::B,   Where::C,   Where::D,      Where::E,   Where::H,
+const Where all_operands[] = {Where::B,   Where::C,      Where::D,   Where::E,   Where::H,
                               Where::L,   Where::HL_MEM, Where::A,   Where::IMM, Where::IXH,
                               Where::IXL, Where::IX_MEM, Where::IYH, Where::IYL, Where::IY_MEM};
 
@@ -198,18 +197,18 @@ bool in_memory(Where w) { return w == Where::HL_MEM || w == Where::IX_MEM || w =
 void place(Regs& r, Where w, unsigned v) {
     uint8_t b = uint8_t(v);
     switch (w) {
-        case Where::B: r.b = b; break;
-        case Where::C: r.c = b; break;
-        case Where::D: r.d = b; break;
-        case Where::E: r.e = b; break;
-        case Where::H: r.h = b; break;
-        case Where::L: r.l = b; break;
-        case Where::A: r.a = b; break;
-        case Where::IXH: r.ix = uint16_t((r.ix & 0x00FF) | (b << 8)); break;
-        case Where::IXL: r.ix = uint16_t((r.ix & 0xFF00) | b); break;
-        case Where::IYH: r.iy = uint16_t((r.iy & 0x00FF) | (b << 8)); break;
-        case Where::IYL: r.iy = uint16_t((r.iy & 0xFF00) | b); break;
-        default: break;
+    case Where::B: r.b = b; break;
+    case Where::C: r.c = b; break;
+    case Where::D: r.d = b; break;
+    case Where::E: r.e = b; break;
+    case Where::H: r.h = b; break;
+    case Where::L: r.l = b; break;
+    case Where::A: r.a = b; break;
+    case Where::IXH: r.ix = uint16_t((r.ix & 0x00FF) | (b << 8)); break;
+    case Where::IXL: r.ix = uint16_t((r.ix & 0xFF00) | b); break;
+    case Where::IYH: r.iy = uint16_t((r.iy & 0x00FF) | (b << 8)); break;
+    case Where::IYL: r.iy = uint16_t((r.iy & 0xFF00) | b); break;
+    default: break;
     }
 }
 
@@ -234,7 +233,7 @@ int prefix(Where w) {
     return -1;
 }
 std::string name(Where w) {
-    const char* names[] = {"B", "C", "D", "E", "H", "L", "(HL)", "A",
+    const char* names[] = {"B", "C",   "D",   "E",      "H",   "L",   "(HL)",  "A",
                            "n", "IXH", "IXL", "(IX+d)", "IYH", "IYL", "(IY+d)"};
     return names[int(w)];
 }
@@ -267,8 +266,8 @@ protected:
 
     // Runs the code once from `before` (with `mem_in` at `addr`, when given) and compares
     // every register with `want` and the byte at `addr` with `mem_out`.
-    void check(const Code& code, const Regs& before, Regs want, int addr, unsigned mem_in,
-               unsigned mem_out, const std::string& what) {
+    void check(const Code& code, const Regs& before, Regs want, int addr, unsigned mem_in, unsigned mem_out,
+               const std::string& what) {
         for (unsigned k = 0; k < code.size; ++k) m.memory[CODE + k] = code.bytes[k];
         if (addr >= 0) m.memory[unsigned(addr)] = uint8_t(mem_in);
         set_regs(m.cpu, before);
@@ -277,10 +276,10 @@ protected:
         Regs got = regs_of(m.cpu);
         bool memory_ok = addr < 0 || m.memory[unsigned(addr)] == mem_out;
         if ((got == want && memory_ok) || ++failures > 8) return;
-        ADD_FAILURE() << what << "\n   before " << before << "\n   got    " << got
-                      << "\n   want   " << want
-                      << (memory_ok ? "" : "\n   memory operand " + std::to_string(m.memory[unsigned(addr)]) +
-                                               " want " + std::to_string(mem_out));
+        ADD_FAILURE() << what << "\n   before " << before << "\n   got    " << got << "\n   want   " << want
+                      << (memory_ok ? ""
+                                    : "\n   memory operand " + std::to_string(m.memory[unsigned(addr)]) +
+                                          " want " + std::to_string(mem_out));
     }
 };
 
@@ -427,7 +426,10 @@ TEST_F(Differential, AccumulatorOperationsOverAllFlags) {
             before.f = uint8_t(f);
             unsigned keep = f & (S | Z | PV);
             unsigned xy = a & (F5 | F3);
-            struct { unsigned op; Out out; } single[] = {
+            struct {
+                unsigned op;
+                Out out;
+            } single[] = {
                 {0x27, ref_daa(a, f)},
                 {0x2F, {a ^ 0xFF, (f & (S | Z | PV | CF)) | ((a ^ 0xFF) & (F5 | F3)) | HF | N}},
                 {0x37, {a, keep | xy | CF}},
@@ -458,9 +460,8 @@ TEST_F(Differential, AccumulatorOperationsOverAllFlags) {
 // 16-bit ADD HL/IX/IY,rr, ADC HL,rr and SBC HL,rr: every pair of a grid of boundary values,
 // a fixed pseudo-random sample, and every value for the forms that add a register to itself.
 TEST_F(Differential, SixteenBitArithmetic) {
-    const unsigned grid[] = {0x0000, 0x0001, 0x000F, 0x0010, 0x007F, 0x0080, 0x00FF, 0x0100,
-                             0x07FF, 0x0800, 0x0FFF, 0x1000, 0x7FFE, 0x7FFF, 0x8000, 0x8001,
-                             0x8FFF, 0xF000, 0xFFFE, 0xFFFF};
+    const unsigned grid[] = {0x0000, 0x0001, 0x000F, 0x0010, 0x007F, 0x0080, 0x00FF, 0x0100, 0x07FF, 0x0800,
+                             0x0FFF, 0x1000, 0x7FFE, 0x7FFF, 0x8000, 0x8001, 0x8FFF, 0xF000, 0xFFFE, 0xFFFF};
     std::vector<std::pair<unsigned, unsigned>> pairs;
     for (unsigned x : grid)
         for (unsigned v : grid) pairs.push_back({x, v});
@@ -472,7 +473,13 @@ TEST_F(Differential, SixteenBitArithmetic) {
     for (int k = 0; k < 100000; ++k) pairs.push_back({random16(), random16()});
 
     enum Kind { ADD, ADC, SBC };
-    struct Form { const char* name; int prefix; unsigned op; Kind kind; int rr; };  // rr: 0 BC 1 DE 2 self 3 SP
+    struct Form {
+        const char* name;
+        int prefix;
+        unsigned op;
+        Kind kind;
+        int rr;
+    };  // rr: 0 BC 1 DE 2 self 3 SP
     // clang-format off
     const Form forms[] = {
         {"ADD HL,BC", -1, 0x09, ADD, 0}, {"ADD HL,DE", -1, 0x19, ADD, 1}, {"ADD HL,HL", -1, 0x29, ADD, 2},
@@ -504,8 +511,9 @@ TEST_F(Differential, SixteenBitArithmetic) {
                 if (form.rr == 1) { before.d = uint8_t(v >> 8); before.e = uint8_t(v); }
                 if (form.rr == 3) before.sp = uint16_t(v);
                 // clang-format on
-                Out o = form.kind == ADD ? ref_add16(x, v, f)
-                        : form.kind == ADC ? ref_adc16(x, v, k) : ref_sbc16(x, v, k);
+                Out o = form.kind == ADD   ? ref_add16(x, v, f)
+                        : form.kind == ADC ? ref_adc16(x, v, k)
+                                           : ref_sbc16(x, v, k);
                 Regs want = before;
                 set_target(want, o.value);
                 want.f = uint8_t(o.f);

@@ -16,7 +16,12 @@ TEST(Slice, BudgetZeroRunsExactlyOneInstructionWithItsPrefixes) {
 }
 
 TEST(Slice, BudgetIsTestedAfterEachInstructionAndNeverAfterAPrefix) {
-    struct Case { uint32_t budget; std::initializer_list<uint8_t> code; uint32_t tstates; uint16_t pc; };
+    struct Case {
+        uint32_t budget;
+        std::initializer_list<uint8_t> code;
+        uint32_t tstates;
+        uint16_t pc;
+    };
     // clang-format off
     const Case cases[] = {
         {4, {0x00, 0x00, 0x00}, 8, 0x0102},                 // 4 <= 4 goes on, 8 > 4 stops
@@ -104,7 +109,12 @@ TEST(Slice, RegistersComeBackUnchangedWhenOnlyTimePasses) {
 
 // LD A,R sees the fetches counted since the slice began (or since LD R,A).
 TEST(RefreshRegister, CountsOpcodeFetchesPerGroup) {
-    struct Case { const char* what; std::initializer_list<uint8_t> code; Regs before; uint8_t a; };
+    struct Case {
+        const char* what;
+        std::initializer_list<uint8_t> code;
+        Regs before;
+        uint8_t a;
+    };
     // clang-format off
     const Case cases[] = {
         {"first in the slice", {0xED, 0x5F}, {.r = 0x05}, 0x82},
@@ -199,7 +209,7 @@ TEST(BlockRepeat, LdirWithBcZeroMoves65536Bytes) {
     TestMachine m;
     m.put(0x0100, {0xED, 0xB0, 0x76});
     set_regs(m.cpu, Regs{.d = 0x40, .h = 0x40});  // onto itself: the code survives
-    EXPECT_EQ(m.run(0), 21u);                    // one pass per execution
+    EXPECT_EQ(m.run(0), 21u);                     // one pass per execution
     EXPECT_EQ(m.cpu.b << 8 | m.cpu.c, 0xFFFF);
     EXPECT_EQ(m.cpu.pc, 0x0100);
     EXPECT_EQ(m.run(2000000), 65534u * 21 + 16 + 4);

@@ -38,7 +38,10 @@ constexpr int unprefixed_flags_clear[256] = {
 // clang-format on
 
 // The conditional instructions again with F = 0xFF, where every condition flips.
-struct Conditional { uint8_t op; int tstates; };
+struct Conditional {
+    uint8_t op;
+    int tstates;
+};
 // clang-format off
 constexpr Conditional flags_set[] = {
     {0x20, 7}, {0x28, 12}, {0x30, 7}, {0x38, 12},
@@ -73,7 +76,10 @@ constexpr int ed_repeating[256] = {
 
 // The instructions that a DD or FD prefix turns into index-register instructions, with
 // their full counts (prefix included). Every other opcode costs 4 + its own count.
-struct Indexed { uint8_t op; int tstates; };
+struct Indexed {
+    uint8_t op;
+    int tstates;
+};
 // clang-format off
 constexpr Indexed indexed[] = {
     {0x09, 15}, {0x19, 15}, {0x29, 15}, {0x39, 15}, {0x21, 14}, {0x22, 20}, {0x2A, 20},
@@ -104,9 +110,7 @@ uint32_t time_of(std::initializer_list<uint8_t> code, uint8_t f, uint16_t bc = 0
     return m.halted ? tstates + HALT_STOP : tstates;
 }
 
-uint32_t expected(int table_value) {
-    return table_value == H ? 4 + HALT_STOP : uint32_t(table_value);
-}
+uint32_t expected(int table_value) { return table_value == H ? 4 + HALT_STOP : uint32_t(table_value); }
 
 TEST(Timing, EveryUnprefixedOpcode) {
     for (unsigned op = 0; op < 256; ++op) {
@@ -147,13 +151,12 @@ TEST(Timing, EveryDdAndFdOpcode) {
     for (unsigned prefix : {0xDD, 0xFD}) {
         for (unsigned op = 0; op < 256; ++op) {
             uint32_t want;
-            if (op == 0xCB) continue;  // the DDCB group below
-            if (op == 0xED) want = 4 + 8;                // DD ED 00: an ED no-operation
+            if (op == 0xCB) continue;                      // the DDCB group below
+            if (op == 0xED) want = 4 + 8;                  // DD ED 00: an ED no-operation
             else if (op == 0xDD || op == 0xFD) want = 12;  // DD DD 00: two prefixes, a NOP
             else if (op == 0x76) want = 8 + HALT_STOP;
             else want = uint32_t(table[op]);
-            EXPECT_EQ(time_of({uint8_t(prefix), uint8_t(op)}, 0x00), want)
-                << std::hex << prefix << " " << op;
+            EXPECT_EQ(time_of({uint8_t(prefix), uint8_t(op)}, 0x00), want) << std::hex << prefix << " " << op;
         }
     }
 }

@@ -16,8 +16,7 @@ struct Regs {
     uint8_t a = 0, f = 0, b = 0, c = 0, d = 0, e = 0, h = 0, l = 0;
     uint16_t ix = 0, iy = 0, sp = 0xF000, pc = 0x0100;
     uint8_t i = 0, r = 0x80, iff1 = 0, iff2 = 0, im = 0;
-    uint8_t a_alt = 0, f_alt = 0, b_alt = 0, c_alt = 0, d_alt = 0, e_alt = 0, h_alt = 0,
-            l_alt = 0;
+    uint8_t a_alt = 0, f_alt = 0, b_alt = 0, c_alt = 0, d_alt = 0, e_alt = 0, h_alt = 0, l_alt = 0;
     bool operator==(const Regs&) const = default;
 };
 
@@ -27,9 +26,8 @@ inline std::ostream& operator<<(std::ostream& os, const Regs& x) {
                   "AF=%02X%02X BC=%02X%02X DE=%02X%02X HL=%02X%02X IX=%04X IY=%04X SP=%04X "
                   "PC=%04X I=%02X R=%02X IFF=%u%u IM=%u AF'=%02X%02X BC'=%02X%02X "
                   "DE'=%02X%02X HL'=%02X%02X",
-                  x.a, x.f, x.b, x.c, x.d, x.e, x.h, x.l, x.ix, x.iy, x.sp, x.pc, x.i, x.r,
-                  x.iff1, x.iff2, x.im, x.a_alt, x.f_alt, x.b_alt, x.c_alt, x.d_alt, x.e_alt,
-                  x.h_alt, x.l_alt);
+                  x.a, x.f, x.b, x.c, x.d, x.e, x.h, x.l, x.ix, x.iy, x.sp, x.pc, x.i, x.r, x.iff1, x.iff2,
+                  x.im, x.a_alt, x.f_alt, x.b_alt, x.c_alt, x.d_alt, x.e_alt, x.h_alt, x.l_alt);
     return os << text;
 }
 
