@@ -36,7 +36,7 @@ bench: build
 clean:
 	rm -rf build build-sanitize
 
-# Fuzzing: each libFuzzer target runs for FUZZ_SECONDS from its seed corpus.
+# Fuzzing: each libFuzzer target runs for FUZZ_SECONDS from its starting corpus.
 FUZZ_SECONDS ?= 60
 .PHONY: fuzz
 fuzz:

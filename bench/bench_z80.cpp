@@ -174,10 +174,10 @@ Program make_program(bool alu, bool block, bool index, bool bits, bool calls) {
     c.word(0xC3, p.start);  // JP main
     p.end = c.here();
     for (size_t n = 0; n < c.bytes.size(); ++n) p.memory[ORG + n] = c.bytes[n];
-    uint32_t seed = 2024;
+    uint32_t state = 2024;
     for (unsigned n = 0; n < 256; ++n) {
-        seed = seed * 1103515245u + 12345u;
-        p.memory[BUFFER + n] = uint8_t(seed >> 16);
+        state = state * 1103515245u + 12345u;
+        p.memory[BUFFER + n] = uint8_t(state >> 16);
     }
     return p;
 }

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Runs every fuzz target of build directory $1 for $2 seconds, each from a
-# working copy of its committed seed corpus. Fails on the first finding.
+# working copy of its committed starting corpus. Fails on the first finding.
 set -e
 build=$(cd "$1" && pwd)  # absolute: targets that work on drives change the current directory
 seconds=$2

@@ -37,9 +37,9 @@ inline std::string first_difference(const std::string& a, const std::string& b) 
 #define EXPECT_SAME_BYTES(a, b) EXPECT_EQ(first_difference((a), (b)), "equal")
 
 // n bytes in which every record differs from every other.
-inline std::string pattern_bytes(size_t n, unsigned seed = 1) {
+inline std::string pattern_bytes(size_t n, unsigned step = 1) {
     std::string bytes(n, '\0');
-    for (size_t i = 0; i < n; ++i) bytes[i] = char((i / 128 * 7 + i * seed + i / 32768) & 0xFF);
+    for (size_t i = 0; i < n; ++i) bytes[i] = char((i / 128 * 7 + i * step + i / 32768) & 0xFF);
     return bytes;
 }
 

@@ -113,7 +113,7 @@ void make_seed_image() {
     std::string error;
     if (!disk_format_find(IMAGE_FORMAT, nullptr, &format, &error) ||
         !cpm_disk_mount(image_path(), format, false, &disk, &error)) {
-        std::fprintf(stderr, "the seed image: %s\n", error.c_str());
+        std::fprintf(stderr, "the starting image: %s\n", error.c_str());
         std::abort();
     }
     const struct {

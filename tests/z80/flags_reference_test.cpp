@@ -465,10 +465,10 @@ TEST_F(Differential, SixteenBitArithmetic) {
     std::vector<std::pair<unsigned, unsigned>> pairs;
     for (unsigned x : grid)
         for (unsigned v : grid) pairs.push_back({x, v});
-    uint32_t seed = 12345;
-    auto random16 = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 8) & 0xFFFF;
+    uint32_t state = 12345;
+    auto random16 = [&state] {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) & 0xFFFF;
     };
     for (int k = 0; k < 100000; ++k) pairs.push_back({random16(), random16()});
 
