@@ -38,7 +38,7 @@ std::string root;  // holds the four drive directories, the image and a director
 constexpr uint8_t IMAGE_DRIVE = 4;  // E:
 const char IMAGE_FORMAT[] = "ibm-3740";
 const char IMAGE_NAME[] = "e.img";
-std::string seed_image;  // the image's bytes at the start of every input
+std::string start_image;  // the image's bytes at the start of every input
 
 std::string image_path() { return root + "/" + IMAGE_NAME; }
 
@@ -106,7 +106,7 @@ std::string read_whole(const std::string& path) {
 // A freshly formatted ibm-3740 disk (every byte 0xE5) with BIG.DAT, 300
 // records in three extents, and ONE.TXT in user 1, written by the image's
 // own file functions.
-void make_seed_image() {
+void make_start_image() {
     write_file(image_path(), std::string(77 * 26 * 128, char(0xE5)));
     DiskFormat format;
     CpmDisk disk;
@@ -133,7 +133,7 @@ void make_seed_image() {
         if (image_close(disk, fcb, f.user) > 3) std::abort();
     }
     cpm_disk_unmount(&disk);
-    seed_image = read_whole(image_path());
+    start_image = read_whole(image_path());
 }
 
 // fsck.cpm's verdict on the image, where cpmtools is installed.
@@ -168,7 +168,7 @@ void set_up_once() {
     write_file(root + "/SIBLING.TXT", "beside the drives");
     snapshot(root + "/outside", &outside_before);
     outside_before[root + "/SIBLING.TXT"] = "";
-    make_seed_image();
+    make_start_image();
 }
 
 void sparse_file(const std::string& path, off_t size) {
@@ -265,7 +265,7 @@ void set_up_drives(Bdos& bdos) {
     write_file(root + "/d/RO.TXT", "read only");
     chmod((root + "/d/RO.TXT").c_str(), 0444);
     // The image, as it was before every input, mounted as E:.
-    write_file(image_path(), seed_image);
+    write_file(image_path(), start_image);
     std::string error;
     if (!image_drive_mount(bdos.drives, IMAGE_DRIVE, image_path(), IMAGE_FORMAT, false, &error)) {
         std::fprintf(stderr, "drive E: %s\n", error.c_str());
