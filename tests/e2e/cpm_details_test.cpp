@@ -150,14 +150,7 @@ TEST(CpmDetails, AResidentExtensionStaysUntilCtrlCOrARestart) {
 TEST(CpmDetails, ALineFeederFeedsABatchToAProgramsLineInput) {
     ScratchDisk disk;
     for (const char* program : {"LFEED", "LINEIN", "ROVEC"}) disk.add_program(program);
-    std::string batch;
-    const char* lines[] = {"lfeed", "linein", "HELLO FEEDER", "END", "rovec"};
-    for (int i = 4; i >= 0; --i) {  // the last line first, as SUBMIT writes it
-        std::string record(128, '\0');
-        record[0] = char(std::string(lines[i]).size());
-        record.replace(1, record[0], lines[i]);
-        batch += record;
-    }
+    std::string batch = cpmhost_test::batch_file({"lfeed", "linein", "HELLO FEEDER", "END", "rovec"});
     disk.write("$$$.SUB", batch);
     RunResult run = run_keys(disk, "exit\r");
     ASSERT_EQ(run.status, 0) << run.err;

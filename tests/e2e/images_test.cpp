@@ -268,14 +268,7 @@ TEST_F(Images, ALineFeederOnAnImageDriveAFeedsEachLineOnce) {
     for (const char* program : {"LFEED", "LINEIN", "ROVEC"}) {
         put("ibm-3740", path, std::string(TEST_PROGRAMS_DIR) + "/" + program + ".COM", "0:");
     }
-    std::string batch;
-    const char* lines[] = {"lfeed", "linein", "HELLO FEEDER", "END", "rovec"};
-    for (int i = 4; i >= 0; --i) {  // the last line first, as SUBMIT writes it
-        std::string record(128, '\0');
-        record[0] = char(std::string(lines[i]).size());
-        record.replace(1, record[0], lines[i]);
-        batch += record;
-    }
+    std::string batch = cpmhost_test::batch_file({"lfeed", "linein", "HELLO FEEDER", "END", "rovec"});
     write_file(disk_.file("batch.sub"), batch);
     put("ibm-3740", path, disk_.file("batch.sub"), "'0:$$$.sub'");
     RunOptions options;

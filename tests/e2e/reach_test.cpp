@@ -76,14 +76,8 @@ TEST(Reach, EveryHostCommandIsRefusedInABatch) {
     const char* lines[] = {"cd ..", "cd", "xdir ..", "xtype ../outside/keep.txt", "XTYPE /etc/passwd"};
     for (const char* line : lines) {
         Layout layout;
-        std::string record(128, '\0');
         std::string text = line;
-        record[0] = char(text.size());
-        record.replace(1, text.size(), text);
-        std::string second(128, '\0');
-        second[0] = 6;
-        second.replace(1, 6, "user 5");
-        layout.disk.write("drive/$$$.SUB", second + record);  // the first line last
+        layout.disk.write("drive/$$$.SUB", cpmhost_test::batch_file({text, "user 5"}));
         RunResult run = run_in_drive(layout, "", {"-a", "none"});
         ASSERT_EQ(run.status, 5) << line;  // the batch ended by an error
         std::string word = text.substr(0, text.find(' '));

@@ -259,6 +259,19 @@ inline RunResult run_piped(const ScratchDisk& disk, const std::string& keys,
 namespace cpmhost_test {
 
 // Standard output after the CP/M sign-on (its version line and the two after it).
+// $$$.SUB as the batch tool leaves it: a record per line, length byte first,
+// the first line in the last record.
+inline std::string batch_file(const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        std::string record(128, '\0');
+        record[0] = char(line->size());
+        record.replace(1, line->size(), *line);
+        bytes += record;
+    }
+    return bytes;
+}
+
 inline std::string after_sign_on(const std::string& out) {
     size_t at = out.find("64k CP/M vers 2.2\n");
     if (at == std::string::npos) return "<no sign-on>" + out;

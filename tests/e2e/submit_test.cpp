@@ -13,22 +13,10 @@ namespace {
 using cpmhost_test::after_banner;
 using cpmhost_test::after_sign_on;
 using cpmhost_test::RunResult;
+using cpmhost_test::batch_file;
 using cpmhost_test::ScratchDisk;
 using cpmhost_test::run_keys;
 using cpmhost_test::run_script;
-
-// $$$.SUB as the batch tool leaves it: a record per line, length byte first,
-// the first line in the last record.
-std::string batch_file(const std::vector<std::string>& lines) {
-    std::string bytes;
-    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-        std::string record(128, '\0');
-        record[0] = char(line->size());
-        record.replace(1, line->size(), *line);
-        bytes += record;
-    }
-    return bytes;
-}
 
 // What the batch MKSUB.COM makes shows when it runs on `drive`: each line
 // after its prompt, then the prompt its last line leaves (user 2, whose own
