@@ -8,6 +8,8 @@
 #include "console/console.h"
 #include "host/terminal.h"
 #include "console/screen.h"
+#include "console/streams.h"
+#include "machine/machine.h"
 
 namespace {
 
@@ -22,21 +24,29 @@ void quiet_keyboard() {
 
 void BM_ConsoleStatusNoKey(benchmark::State& state) {
     quiet_keyboard();
-    for (auto _ : state) benchmark::DoNotOptimize(console_status());
+    Machine machine;
+    Console console{machine};
+    for (auto _ : state) benchmark::DoNotOptimize(console_status(console));
 }
 BENCHMARK(BM_ConsoleStatusNoKey);
 
 void BM_ConsoleStatusKeyWaiting(benchmark::State& state) {
     host_script_keys("k");
-    for (auto _ : state) benchmark::DoNotOptimize(console_status());
+    Machine machine;
+    Console console{machine};
+    for (auto _ : state) benchmark::DoNotOptimize(console_status(console));
 }
 BENCHMARK(BM_ConsoleStatusKeyWaiting);
 
 void BM_ConsoleOutOnTheScreenModel(benchmark::State& state) {
+    Machine machine;
+    Console console{machine};
+    StreamsOnScreen on_screen{console.screen};
+    Screen& screen = console.screen;
     screen_capture_start(screen, 25, true);
     int n = 0;
     for (auto _ : state) {
-        console_out(uint8_t('a' + n % 26));
+        console_out(console, uint8_t('a' + n % 26));
         if (++n % 4096 == 0) screen_capture_start(screen, 25, true);  // keep the capture small
     }
     screen_capture_stop(screen);
@@ -48,15 +58,18 @@ BENCHMARK(BM_ConsoleOutOnTheScreenModel);
 void BM_ConsoleOutCursorAddress(benchmark::State& state) {
     const char* const SEQUENCES[] = {"\x1b[12;40Hx", "\x1b=+Hx"};
     const char* sequence = SEQUENCES[state.range(0)];
-    console_set_terminal(find_terminal(state.range(0) == 0 ? "ansi" : "adm3a"));
+    Machine machine;
+    Console console{machine};
+    StreamsOnScreen on_screen{console.screen};
+    Screen& screen = console.screen;
+    console_set_terminal(console, find_terminal(state.range(0) == 0 ? "ansi" : "adm3a"));
     screen_capture_start(screen, 25, true);
     int n = 0;
     for (auto _ : state) {
-        for (const char* p = sequence; *p != '\0'; ++p) console_out(uint8_t(*p));
+        for (const char* p = sequence; *p != '\0'; ++p) console_out(console, uint8_t(*p));
         if (++n % 1024 == 0) screen_capture_start(screen, 25, true);  // keep the capture small
     }
     screen_capture_stop(screen);
-    console_set_terminal(0);
 }
 BENCHMARK(BM_ConsoleOutCursorAddress)->Arg(0)->Arg(1);
 

@@ -25,7 +25,12 @@
 
 namespace {
 
-Bdos bdos;  // the BDOS the benchmarks call
+// A machine, its console and the BDOS that serves them: each benchmark's own.
+struct System {
+    Machine machine;
+    Console console{machine};
+    Bdos bdos{machine, console};
+};
 
 constexpr int FILES = 2000;
 constexpr uint16_t FCB_AT = DEFAULT_FCB;
@@ -51,23 +56,24 @@ const std::string& large_drive(int files) {
     return made_drives[files] = made;
 }
 
-void enter_large_drive(int files = FILES) {
+void enter_large_drive(Bdos& bdos, int files = FILES) {
     host_set_current_directory(large_drive(files).c_str());
     bdos.drives.reset(large_drive(files));
-    ram[DRIVE_USER_ADDR] = 0;
     write_system_vectors(bdos.drives);
-    set_dma(DEFAULT_DMA);
 }
 
-void set_fcb(const char* text) {
+void set_fcb(Bdos& bdos, const char* text) {
+    uint8_t* ram = bdos.machine.ram;
     parse_fcb_name(&ram[FCB_AT], text);
     for (uint16_t i = 12; i < FCB_SIZE; ++i) ram[FCB_AT + i] = 0;
 }
 
 void BM_OpenAndCloseOneFile(benchmark::State& state) {
-    enter_large_drive(int(state.range(0)));
+    System system;
+    Bdos& bdos = system.bdos;
+    enter_large_drive(bdos, int(state.range(0)));
     for (auto _ : state) {
-        set_fcb("F001000.DAT");
+        set_fcb(bdos, "F001000.DAT");
         if (bdos_call(bdos, 15, FCB_AT) != 0) state.SkipWithError("open failed");
         bdos_call(bdos, 16, FCB_AT);
     }
@@ -76,11 +82,13 @@ BENCHMARK(BM_OpenAndCloseOneFile)->Arg(FILES)->Arg(100000)->Unit(benchmark::kMic
 
 // Search first and next over every file, as "dir" and a copier's collection do.
 void BM_ProgramSearchOverAll(benchmark::State& state) {
+    System system;
+    Bdos& bdos = system.bdos;
     int files = int(state.range(0));
-    enter_large_drive(files);
+    enter_large_drive(bdos, files);
     long found = 0;
     for (auto _ : state) {
-        set_fcb("*.*");
+        set_fcb(bdos, "*.*");
         found = 0;
         for (uint16_t r = bdos_call(bdos, 17, FCB_AT); r != 0xFF; r = bdos_call(bdos, 18, FCB_AT)) ++found;
     }
@@ -92,9 +100,11 @@ void BM_ProgramSearchOverAll(benchmark::State& state) {
 BENCHMARK(BM_ProgramSearchOverAll)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_ProgramSearchForOneName(benchmark::State& state) {
-    enter_large_drive();
+    System system;
+    Bdos& bdos = system.bdos;
+    enter_large_drive(bdos);
     for (auto _ : state) {
-        set_fcb("F001000.DAT");
+        set_fcb(bdos, "F001000.DAT");
         if (bdos_call(bdos, 17, FCB_AT) != 0) state.SkipWithError("not found");
         bdos_call(bdos, 18, FCB_AT);
     }
@@ -102,11 +112,13 @@ void BM_ProgramSearchForOneName(benchmark::State& state) {
 BENCHMARK(BM_ProgramSearchForOneName)->Unit(benchmark::kMillisecond);
 
 void BM_StatusSearchOfEveryExtent(benchmark::State& state) {
-    enter_large_drive();
+    System system;
+    Bdos& bdos = system.bdos;
+    enter_large_drive(bdos);
     long entries = 0;
     for (auto _ : state) {
-        set_fcb("*.*");
-        ram[FCB_AT + FCB_EX] = '?';
+        set_fcb(bdos, "*.*");
+        bdos.machine.ram[FCB_AT + FCB_EX] = '?';
         entries = 0;
         for (uint16_t r = bdos_call(bdos, 17, FCB_AT); r == 0; r = bdos_call(bdos, 18, FCB_AT)) ++entries;
     }
@@ -115,7 +127,9 @@ void BM_StatusSearchOfEveryExtent(benchmark::State& state) {
 BENCHMARK(BM_StatusSearchOfEveryExtent)->Unit(benchmark::kMillisecond);
 
 void BM_AllocationVector(benchmark::State& state) {
-    enter_large_drive();
+    System system;
+    Bdos& bdos = system.bdos;
+    enter_large_drive(bdos);
     for (auto _ : state) benchmark::DoNotOptimize(bdos_call(bdos, 27, 0));
 }
 BENCHMARK(BM_AllocationVector)->Unit(benchmark::kMillisecond);

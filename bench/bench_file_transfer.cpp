@@ -24,7 +24,12 @@
 
 namespace {
 
-Bdos bdos;  // the BDOS the benchmarks call
+// A machine, its console and the BDOS that serves them: each benchmark's own.
+struct System {
+    Machine machine;
+    Console console{machine};
+    Bdos bdos{machine, console};
+};
 
 constexpr int ROUNDS = 7;
 constexpr int RECORDS = 4 * 1024 * 1024 / RECORD_SIZE;
@@ -40,16 +45,15 @@ const std::string& scratch_drive() {
     return path;
 }
 
-void enter_drive() {
+void enter_drive(Bdos& bdos) {
     host_set_current_directory(scratch_drive().c_str());
     bdos.drives.reset(scratch_drive());
-    ram[DRIVE_USER_ADDR] = 0;
     write_system_vectors(bdos.drives);
-    set_dma(DEFAULT_DMA);
-    for (int i = 0; i < RECORD_SIZE; ++i) ram[DEFAULT_DMA + i] = uint8_t('a' + i % 26);
+    for (int i = 0; i < RECORD_SIZE; ++i) bdos.machine.ram[DEFAULT_DMA + i] = uint8_t('a' + i % 26);
 }
 
-void set_fcb(const char* text) {
+void set_fcb(Bdos& bdos, const char* text) {
+    uint8_t* ram = bdos.machine.ram;
     parse_fcb_name(&ram[FCB_AT], text);
     for (uint16_t i = 12; i < FCB_SIZE; ++i) ram[FCB_AT + i] = 0;
 }
@@ -83,22 +87,22 @@ double median(std::vector<double> values) {
 }
 
 // Make, 32,768 sequential writes and close.
-double bdos_write_file() {
+double bdos_write_file(Bdos& bdos) {
     auto start = std::chrono::steady_clock::now();
-    set_fcb("OURS.DAT");
+    set_fcb(bdos, "OURS.DAT");
     if (bdos_call(bdos, 22, FCB_AT) != 0) return -1;
     for (int record = 0; record < RECORDS; ++record) {
         if (bdos_call(bdos, 21, FCB_AT) != 0) return -1;
     }
-    ram[FCB_AT + FCB_S2] |= S2_OPENED;  // closing a made file warns otherwise
+    bdos.machine.ram[FCB_AT + FCB_S2] |= S2_OPENED;  // closing a made file warns otherwise
     bdos_call(bdos, 16, FCB_AT);
     return ms_since(start);
 }
 
 // Open, sequential reads to the end of the file and close.
-double bdos_read_file() {
+double bdos_read_file(Bdos& bdos) {
     auto start = std::chrono::steady_clock::now();
-    set_fcb("OURS.DAT");
+    set_fcb(bdos, "OURS.DAT");
     if (bdos_call(bdos, 15, FCB_AT) != 0) return -1;
     int records = 0;
     while (bdos_call(bdos, 20, FCB_AT) == 0) ++records;
@@ -113,11 +117,13 @@ void report(benchmark::State& state, const std::vector<double>& ours, const std:
 }
 
 void BM_SequentialWriteAgainstDd(benchmark::State& state) {
-    enter_drive();
+    System system;
+    Bdos& bdos = system.bdos;
+    enter_drive(bdos);
     std::vector<double> ours, theirs;
     for (auto _ : state) {
         for (int round = 0; round < ROUNDS; ++round) {
-            ours.push_back(bdos_write_file());
+            ours.push_back(bdos_write_file(bdos));
             theirs.push_back(timed_dd({"if=/dev/zero", "of=THEIRS.DAT", "bs=128", "count=32768"}));
             if (ours.back() < 0 || theirs.back() < 0 ||
                 std::filesystem::file_size(scratch_drive() + "/OURS.DAT") !=
@@ -132,15 +138,17 @@ void BM_SequentialWriteAgainstDd(benchmark::State& state) {
 BENCHMARK(BM_SequentialWriteAgainstDd)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_SequentialReadAgainstDd(benchmark::State& state) {
-    enter_drive();
+    System system;
+    Bdos& bdos = system.bdos;
+    enter_drive(bdos);
     std::vector<double> ours, theirs;
     for (auto _ : state) {
-        if (bdos_write_file() < 0) {
+        if (bdos_write_file(bdos) < 0) {
             state.SkipWithError("the file could not be written");
             return;
         }
         for (int round = 0; round < ROUNDS; ++round) {
-            ours.push_back(bdos_read_file());
+            ours.push_back(bdos_read_file(bdos));
             theirs.push_back(timed_dd({"if=OURS.DAT", "of=/dev/null", "bs=128"}));
             if (ours.back() < 0 || theirs.back() < 0) {
                 state.SkipWithError("a read failed");

@@ -174,7 +174,7 @@ void BM_KeyWaitIsNoLag(benchmark::State& state) {
     double busy_seconds = std::stod(figures[2]) / SET_KHZ / 1000.0;
     state.counters["reached_kHz"] = khz;
     state.counters["deviation_pct"] = deviation;
-    state.counters["machine.run_ms"] = std::stod(figures[3]);
+    state.counters["run_ms"] = std::stod(figures[3]);
     state.counters["wall_s"] = wall;
     if (deviation >= 1.0) state.SkipWithError("the wait for the key counted as lag");
     // The first half runs while the key is on its way; the second after it.

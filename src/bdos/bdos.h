@@ -4,11 +4,17 @@
 
 #include "bdos/drives.h"
 #include "bdos/search.h"
+#include "console/console.h"
+#include "machine/machine.h"
 
 // The BDOS's state: the drives (drives.h), the console's keys and echo, the
 // return code and the program's search. The files and searches programs have
-// bound are the host objects' (host_objects.h).
+// bound are the host objects' (host_objects.h). It serves the machine it is
+// made for (the FCBs, buffers and DMA address are in that machine's memory)
+// and that machine's console.
 struct Bdos {
+    Machine& machine;
+    Console& console;
     Drives drives;
     uint8_t lookahead_key = 0;  // a key read by the break check, kept for the next input
     uint8_t previous_key = 0;   // the last key taken by any reader: a CR there pairs with an LF next
@@ -21,7 +27,9 @@ struct Bdos {
     uint16_t program_return_code = 0;
     Search search;  // functions 17 and 18
 
-    void reset() { *this = Bdos{}; }
+    Bdos(Machine& served, Console& its_console) : machine(served), console(its_console), drives(served) {}
+    // As made: nothing held, the drives as the options laid them out.
+    void reset();
 };
 
 // Dispatch: function number (8 bits) and DE in, 16-bit result out.
@@ -52,7 +60,7 @@ void log_in_drive(Drives& drives, uint8_t drive);
 // The disk reset of every warm boot: no drive read-only, drive A: and the
 // current drive logged in.
 void reset_drive_vectors(Drives& drives);
-void set_dma(uint16_t address);
+void set_dma(Machine& machine, uint16_t address);
 // The drive's directory for a file call, which logs the drive in as a
 // selection would; null, with the note a selection gives, when it cannot be
 // opened.

@@ -24,7 +24,7 @@ void write_char(Bdos& bdos, uint8_t c) { bdos_console_output(bdos, c); }
 
 // The column as the BDOS counts it: printable characters advance it, BS and
 // LF move it back, every other control character (CR included) and DEL keep it.
-void count_column(uint8_t c) {
+void count_column(Console& console, uint8_t c) {
     if (c >= 0x20 && c != DEL) {
         ++console.column;
     } else if (c == BS) {
@@ -37,7 +37,7 @@ void count_column(uint8_t c) {
 }  // namespace
 
 uint8_t take_key(Bdos& bdos) {
-    uint8_t key = bdos.lookahead_key != 0 ? bdos.lookahead_key : console_in();
+    uint8_t key = bdos.lookahead_key != 0 ? bdos.lookahead_key : console_in(bdos.console);
     bdos.lookahead_key = 0;
     bdos.previous_key = key;
     return key;
@@ -51,7 +51,7 @@ namespace {
 // a poll only when the program has done nothing since its previous poll but
 // wait: no console output and no file call. Keys typed at a terminal arrive
 // when they are typed and are offered to every poll.
-bool poll_may_take_key(bool* waited) {
+bool poll_may_take_key(Console& console, bool* waited) {
     *waited = !console.busy_since_poll;
     console.busy_since_poll = false;
     return *waited || host_keys_come_as_typed();
@@ -85,14 +85,14 @@ void end_an_endless_wait(Bdos& bdos, bool waited, bool found) {
 // ahead into bdos.lookahead_key, Ctrl-S pauses the output.
 int break_check(Bdos& bdos, bool may_take_key) {
     if (bdos.lookahead_key != 0) return 1;
-    if (!may_take_key || console_status() == 0) return 0;
-    bdos.lookahead_key = console_in();
+    if (!may_take_key || console_status(bdos.console) == 0) return 0;
+    bdos.lookahead_key = console_in(bdos.console);
     if (bdos.lookahead_key != CTRL_S) return 1;
     // Output pauses until the next key; Ctrl-C then breaks off the program.
     // Neither key is kept: a Ctrl-C held over the warm boot would break off
     // the next line input, or reach the next program, as well. Ctrl-Q is the
     // usual key to resume.
-    uint8_t key = console_in();
+    uint8_t key = console_in(bdos.console);
     bdos.lookahead_key = 0;
     bdos.previous_key = key;
     if (key == CTRL_C) resume_warm_restart_point();
@@ -103,8 +103,8 @@ int break_check(Bdos& bdos, bool may_take_key) {
 
 bool key_waiting(Bdos& bdos) {
     bool waited = false;
-    bool may_take_key = poll_may_take_key(&waited);
-    bool found = bdos.lookahead_key != 0 || (may_take_key && console_status() != 0);
+    bool may_take_key = poll_may_take_key(bdos.console, &waited);
+    bool found = bdos.lookahead_key != 0 || (may_take_key && console_status(bdos.console) != 0);
     end_an_endless_wait(bdos, waited, found);
     return found;
 }
@@ -125,9 +125,9 @@ void console_echo_char(Bdos& bdos, uint8_t c) {
 }
 
 void console_erase_back_to(Bdos& bdos, uint8_t column) {
-    while (console.column > column) {
-        console_out(BS);
-        console_out(' ');
+    while (bdos.console.column > column) {
+        console_out(bdos.console, BS);
+        console_out(bdos.console, ' ');
         write_char(bdos, BS);  // counted: the column goes back by one
     }
 }
@@ -135,14 +135,14 @@ void console_erase_back_to(Bdos& bdos, uint8_t column) {
 void console_new_line(Bdos& bdos, uint8_t column) {
     write_char(bdos, CR);
     write_char(bdos, LF);
-    while (console.column < column) write_char(bdos, ' ');
+    while (bdos.console.column < column) write_char(bdos, ' ');
 }
 
 // The BDOS's column counts only what functions 2 and 9 wrote; BIOS CONOUT and
 // function 6 leave it, so the console's own note of the last byte written
 // tells whether their output left the cursor inside a line.
 void console_start_line(Bdos& bdos) {
-    if (console.column != 0 || console.line_open) console_new_line(bdos, 0);
+    if (bdos.console.column != 0 || bdos.console.line_open) console_new_line(bdos, 0);
 }
 
 // 0: the supervisor ends the run after the call.
@@ -161,13 +161,13 @@ uint16_t bdos_console_output(Bdos& bdos, uint16_t de) {
     if (c == TAB) {
         do {
             write_char(bdos, ' ');
-        } while (console.column % 8 != 0);
+        } while (bdos.console.column % 8 != 0);
         return 0;
     }
     console_break_check(bdos);
-    console_out(c);
+    console_out(bdos.console, c);
     if (bdos.list_echo) list_out(c);
-    count_column(c);
+    count_column(bdos.console, c);
     return 0;
 }
 
@@ -192,16 +192,16 @@ uint16_t bdos_direct_console_io(Bdos& bdos, uint16_t de) {
     uint8_t e = uint8_t(de);
     if (e == 0xFF) return key_waiting(bdos) ? take_key(bdos) : 0;
     if (e == 0xFE) return key_waiting(bdos) ? 0xFF : 0x00;
-    console_out(e);
+    console_out(bdos.console, e);
     return 0;
 }
 
 // 7
-uint16_t bdos_get_iobyte(Bdos&, uint16_t) { return ram[IOBYTE_ADDR]; }
+uint16_t bdos_get_iobyte(Bdos& bdos, uint16_t) { return bdos.machine.ram[IOBYTE_ADDR]; }
 
 // 8
-uint16_t bdos_set_iobyte(Bdos&, uint16_t de) {
-    ram[IOBYTE_ADDR] = uint8_t(de);
+uint16_t bdos_set_iobyte(Bdos& bdos, uint16_t de) {
+    bdos.machine.ram[IOBYTE_ADDR] = uint8_t(de);
     return 0;
 }
 
@@ -210,8 +210,8 @@ uint16_t bdos_set_iobyte(Bdos&, uint16_t de) {
 // and Ctrl-C seen. A string without '$' wraps around memory until it meets one.
 uint16_t bdos_print_string(Bdos& bdos, uint16_t de) {
     uint16_t address = de;
-    for (uint32_t count = 0; count < 0x10000 && ram[address] != STRING_END; ++count) {
-        bdos_console_output(bdos, ram[address]);
+    for (uint32_t count = 0; count < 0x10000 && bdos.machine.ram[address] != STRING_END; ++count) {
+        bdos_console_output(bdos, bdos.machine.ram[address]);
         address = uint16_t(address + 1);
     }
     return 0;
@@ -220,7 +220,7 @@ uint16_t bdos_print_string(Bdos& bdos, uint16_t de) {
 // 11
 uint16_t bdos_get_console_status(Bdos& bdos, uint16_t) {
     bool waited = false;
-    int found = break_check(bdos, poll_may_take_key(&waited));
+    int found = break_check(bdos, poll_may_take_key(bdos.console, &waited));
     end_an_endless_wait(bdos, waited, found != 0);
     return uint16_t(found);
 }

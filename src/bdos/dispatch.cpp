@@ -1,5 +1,8 @@
 // The BDOS dispatcher: one handler per CP/M 2.2 function number.
 #include "bdos/bdos.h"
+
+#include <memory>
+
 #include "bdos/image_functions.h"
 #include "console/console.h"
 
@@ -55,8 +58,15 @@ constexpr uint8_t FIRST_DISK_FUNCTION = 13;
 
 }  // namespace
 
+void Bdos::reset() {
+    Machine& served = machine;
+    Console& its_console = console;
+    std::destroy_at(this);
+    std::construct_at(this, served, its_console);
+}
+
 uint16_t bdos_call(Bdos& bdos, uint8_t function, uint16_t de) {
-    if (function >= FIRST_DISK_FUNCTION) console.busy_since_poll = true;
+    if (function >= FIRST_DISK_FUNCTION) bdos.console.busy_since_poll = true;
     uint16_t result = 0;
     if (image_function_call(bdos.drives, function, de, &result)) return result;
     if (function < BDOS_FUNCTION_COUNT) return bdos_handlers[function](bdos, de);

@@ -19,11 +19,13 @@ const char DRIVE_MISSING[] = "Drive %c: does not exist; the drive stays as it wa
 
 // The user's own commands say why a drive was not selected; a program learns
 // it from the result, and the note would only be painted into its screen.
-bool selection_note_wanted() { return !machine.program_running || diagnostics_visible(); }
+bool selection_note_wanted(const Machine& machine) {
+    return !machine.program_running || diagnostics_visible(machine);
+}
 
 // Why a drive cannot be used: it does not exist, or its directory cannot be entered.
 void note_unusable(Drives& drives, uint8_t drive) {
-    if (!selection_note_wanted() || drive >= DRIVE_COUNT) return;
+    if (!selection_note_wanted(drives.machine) || drive >= DRIVE_COUNT) return;
     if (drive_exists(drives, drive)) {
         err_printf(DRIVE_NOT_ENTERED, 'A' + drive, drives.drive[drive].path.c_str());
     } else {
@@ -75,12 +77,12 @@ void reset_drive_vectors(Drives& drives) {
     log_in_drive(drives, drives.current);
 }
 
-void set_dma(uint16_t address) { machine.dma_address = address; }
+void set_dma(Machine& machine, uint16_t address) { machine.dma_address = address; }
 
 // 13
 uint16_t bdos_reset_disk_system(Bdos& bdos, uint16_t) {
     Drives& drives = bdos.drives;
-    if (machine.bdos_trace) err_printf("BDOS: reset disks\n");
+    if (bdos.machine.bdos_trace) err_printf("BDOS: reset disks\n");
     drives.readonly_vector = 0;
     drives.login_vector = 0x0001;
     select_drive(drives, 0);
@@ -90,7 +92,7 @@ uint16_t bdos_reset_disk_system(Bdos& bdos, uint16_t) {
 // 14: a drive above D: (which does not exist) and a drive whose directory
 // cannot be entered are select errors; the current drive stays.
 uint16_t bdos_select_disk(Bdos& bdos, uint16_t de) {
-    if (machine.bdos_trace) err_printf("BDOS: select disk %02X\n", unsigned(de));
+    if (bdos.machine.bdos_trace) err_printf("BDOS: select disk %02X\n", unsigned(de));
     return select_drive(bdos.drives, uint8_t(de)) == 0 ? SELECT_ERROR : 0;
 }
 
@@ -103,7 +105,7 @@ uint16_t bdos_return_current_disk(Bdos& bdos, uint16_t) { return bdos.drives.cur
 // 26
 uint16_t bdos_set_dma_address(Bdos& bdos, uint16_t de) {
     bdos.drives.dma = de;
-    set_dma(de);
+    set_dma(bdos.machine, de);
     return 0;
 }
 
@@ -120,7 +122,7 @@ uint16_t bdos_get_alloc_vector(Bdos& bdos, uint16_t) {
     if (directory != nullptr) disk_map_build(*directory, &map);
     uint8_t vector[DISK_ALV_SIZE];
     disk_allocation_vector(map, vector);
-    for (uint16_t i = 0; i < DISK_ALV_SIZE; ++i) ram[uint16_t(ALV_ADDR + i)] = vector[i];
+    for (uint16_t i = 0; i < DISK_ALV_SIZE; ++i) bdos.machine.ram[uint16_t(ALV_ADDR + i)] = vector[i];
     return ALV_ADDR;
 }
 
@@ -167,7 +169,7 @@ uint16_t bdos_user_code(Bdos& bdos, uint16_t de) {
 // 37
 uint16_t bdos_reset_drive(Bdos& bdos, uint16_t de) {
     Drives& drives = bdos.drives;
-    if (machine.bdos_trace) err_printf("BDOS: reset drive %04X\n", unsigned(de));
+    if (bdos.machine.bdos_trace) err_printf("BDOS: reset drive %04X\n", unsigned(de));
     drives.readonly_vector = uint16_t(drives.readonly_vector & ~de);
     drives.login_vector = uint16_t(drives.login_vector & ~de);
     return 0;

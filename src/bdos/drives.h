@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "machine/machine.h"
 #include "machine/memory_map.h"
 
 constexpr int DRIVE_COUNT = 16;     // A: to P:
@@ -37,6 +38,9 @@ struct Drive {
 
 // The drives, the current drive and user, and what functions 24 to 29 report.
 struct Drives {
+    // The machine whose memory holds the drives' tables (DPH, DPB, allocation
+    // vector) and the FCBs and records of their files.
+    Machine& machine;
     Drive drive[DRIVE_COUNT];
     // The BDOS's own current drive and user number. The byte at 0x0004 is the
     // command processor's: it writes it, and takes its drive and user from it
@@ -50,18 +54,29 @@ struct Drives {
     // takes no new files is reported read-only as well (function 29).
     uint16_t readonly_vector = 0;
     uint16_t dma = DEFAULT_DMA;  // the DMA address last set by function 26
+    // The track and sector BIOS SETTRK and SETSEC chose for the next READ or WRITE.
+    uint16_t bios_track = 0;
+    uint16_t bios_sector = 0;
 
+    explicit Drives(Machine& on) : machine(on) {}
     // As at a cold boot: every drive where the options put it (A: to D:
     // without a mapping at `directory`), drive A: and user 0.
     void reset(const std::string& directory) {
-        Drives fresh;
         for (int d = 0; d < DRIVE_COUNT; ++d) {
-            Drive& each = fresh.drive[d];
-            each.mapping = drive[d].mapping;
-            each.image = drive[d].image;
-            if (!each.mapping.directory.empty()) each.path = each.mapping.directory;
-            else if (each.mapping.image.empty() && d < STANDARD_DRIVES) each.path = directory;
+            Drive& each = drive[d];
+            Drive fresh;
+            fresh.mapping = each.mapping;
+            fresh.image = each.image;
+            if (!fresh.mapping.directory.empty()) fresh.path = fresh.mapping.directory;
+            else if (fresh.mapping.image.empty() && d < STANDARD_DRIVES) fresh.path = directory;
+            each = std::move(fresh);
         }
-        *this = fresh;
+        current = 0;
+        user = 0;
+        login_vector = 0x0001;
+        readonly_vector = 0;
+        dma = DEFAULT_DMA;
+        bios_track = 0;
+        bios_sector = 0;
     }
 };

@@ -31,9 +31,10 @@ constexpr uint16_t RECORD_SIZE = 128;
 constexpr uint32_t RECORD_LIMIT = 65536;
 constexpr uint8_t DRIVE_ANY = '?';  // the current drive, for search first
 
-// An FCB addressed by its first byte. The program owns the memory, so the FCB
-// may sit anywhere: every field access wraps at 0x10000.
+// An FCB in a machine's memory, addressed by its first byte. The program owns
+// the memory, so the FCB may sit anywhere: every field access wraps at 0x10000.
 struct Fcb {
+    uint8_t* ram;
     uint16_t address;
     uint8_t& operator[](uint16_t offset) const { return ram[uint16_t(address + offset)]; }
 };

@@ -55,7 +55,7 @@ OpenFile* bind_host_file(Drives& drives, Fcb fcb, const std::string& name, Direc
 // the FCB still bound to that file opens it again by name.
 void release_binding(Fcb fcb) { host_objects_release_files_of(fcb.address); }
 
-void trace_named_call(const char* call, uint16_t de, Fcb fcb) {
+void trace_named_call(const Machine& machine, const char* call, uint16_t de, Fcb fcb) {
     if (!machine.bdos_trace) return;
     char name[HOST_NAME_SIZE];
     err_printf("BDOS: %s %04X: %s\n", call, unsigned(de), fcb_host_name(name, fcb));
@@ -69,7 +69,7 @@ OpenFile* bind_by_name(Drives& drives, uint16_t de, FoundFile* found = nullptr) 
     std::vector<FoundFile> files = search_files_on_drive(drives, de, false);
     if (files.empty()) return nullptr;
     if (found != nullptr) *found = files[0];
-    return bind_host_file(drives, Fcb{de}, files[0].name, directory_open_file);
+    return bind_host_file(drives, Fcb{drives.machine.ram, de}, files[0].name, directory_open_file);
 }
 
 // Whether the file has the directory entry that holds the FCB's extent. Open
@@ -105,7 +105,7 @@ void record_lowered_count(Fcb fcb, OpenFile& file) {
 // An FCB naming a file that no open or make reached since the warm boot
 // reaches nothing.
 OpenFile* fcb_open_file(Drives& drives, uint16_t de) {
-    FileKey key = fcb_file_key(drives, Fcb{de});
+    FileKey key = fcb_file_key(drives, Fcb{drives.machine.ram, de});
     if (OpenFile* file = host_objects_file_of(de, key)) return file;
     if (!host_objects_was_opened(key)) return nullptr;
     return bind_by_name(drives, de);
@@ -113,14 +113,14 @@ OpenFile* fcb_open_file(Drives& drives, uint16_t de) {
 
 // 15
 uint16_t bdos_open_file(Bdos& bdos, uint16_t de) {
-    Fcb fcb{de};
+    Fcb fcb{bdos.machine.ram, de};
     release_binding(fcb);
     FoundFile entry;
     OpenFile* file = bind_by_name(bdos.drives, de, &entry);
     if (file == nullptr) return FILE_REFUSED;
     file->opened = true;
     char name[HOST_NAME_SIZE];
-    if (machine.bdos_trace) {
+    if (bdos.machine.bdos_trace) {
         fcb_host_name(name, fcb);
         err_printf("BDOS: open file %04X: %s [%02X %02X %02X]\n", unsigned(de), name, unsigned(fcb[FCB_S2]),
                    unsigned(fcb[FCB_EX]), unsigned(fcb[FCB_CR]));
@@ -145,14 +145,14 @@ uint16_t bdos_open_file(Bdos& bdos, uint16_t de) {
 // 16
 uint16_t bdos_close_file(Bdos& bdos, uint16_t de) {
     Drives& drives = bdos.drives;
-    Fcb fcb{de};
-    if (machine.bdos_trace) err_printf("BDOS: close file %04X\n", unsigned(de));
+    Fcb fcb{bdos.machine.ram, de};
+    if (bdos.machine.bdos_trace) err_printf("BDOS: close file %04X\n", unsigned(de));
     // A close of a file that no open or make prepared: the program may be
     // reading or writing files it never opened. An ordinary make, write and
     // close is no such case, whatever its s2 says.
     FileKey key = fcb_file_key(drives, fcb);
     OpenFile* file = host_objects_file_of(de, key);
-    if (file == nullptr && !host_objects_was_opened(key) && diagnostics_visible()) {
+    if (file == nullptr && !host_objects_was_opened(key) && diagnostics_visible(bdos.machine)) {
         err_printf("BDOS: Possible read-write request!\n");
     }
     // The host file is closed, but the FCB stays usable, as on CP/M: a
@@ -166,13 +166,13 @@ uint16_t bdos_close_file(Bdos& bdos, uint16_t de) {
 
 // 19
 uint16_t bdos_delete_file(Bdos& bdos, uint16_t de) {
-    Fcb fcb{de};
-    trace_named_call("delete file", de, fcb);
+    Fcb fcb{bdos.machine.ram, de};
+    trace_named_call(bdos.machine, "delete file", de, fcb);
     if (!fcb_name_is_sound(fcb, true)) return FILE_REFUSED;
     ListedDirectory* directory = fcb_directory(bdos.drives, fcb, true);
     bool refused = directory == nullptr;
     std::vector<FoundFile> files;
-    if (!refused) files = search_files(*directory, de);
+    if (!refused) files = search_files(*directory, fcb);
     // A read-only file among the matches refuses the whole delete before any
     // file goes, so a refused delete leaves every file as it was.
     for (const FoundFile& file : files) refused = refused || file.facts.read_only;
@@ -190,8 +190,8 @@ uint16_t bdos_delete_file(Bdos& bdos, uint16_t de) {
 // 22
 uint16_t bdos_make_file(Bdos& bdos, uint16_t de) {
     Drives& drives = bdos.drives;
-    Fcb fcb{de};
-    trace_named_call("make file", de, fcb);
+    Fcb fcb{bdos.machine.ram, de};
+    trace_named_call(bdos.machine, "make file", de, fcb);
     release_binding(fcb);
     char name[HOST_NAME_SIZE];
     if (!single_host_name(fcb, name)) return FILE_REFUSED;
@@ -206,7 +206,7 @@ uint16_t bdos_make_file(Bdos& bdos, uint16_t de) {
     if (later_extent) files = search_files_on_drive(drives, de, false);
     bool made = (files.empty() ? bind_host_file(drives, fcb, name, directory_create_file)
                                : bind_host_file(drives, fcb, files[0].name, directory_open_file)) != nullptr;
-    set_dma(drives.dma);
+    set_dma(drives.machine, drives.dma);
     return made ? FILE_DONE : FILE_REFUSED;
 }
 
@@ -217,11 +217,11 @@ uint16_t bdos_make_file(Bdos& bdos, uint16_t de) {
 // matches more than one file is refused too. An FCB bound to the file keeps
 // reading and writing it under its new name.
 uint16_t bdos_rename_file(Bdos& bdos, uint16_t de) {
-    Fcb fcb{de};
-    Fcb new_fcb{uint16_t(de + 16)};  // the new name in FCB form: bytes 17 to 27
+    Fcb fcb{bdos.machine.ram, de};
+    Fcb new_fcb{bdos.machine.ram, uint16_t(de + 16)};  // the new name in FCB form: bytes 17 to 27
     char new_name[HOST_NAME_SIZE];
     bool named = single_host_name(new_fcb, new_name);
-    if (machine.bdos_trace) {
+    if (bdos.machine.bdos_trace) {
         char old_name[HOST_NAME_SIZE];
         err_printf("BDOS: rename file %04X: %s -> %s\n", unsigned(de), fcb_host_name(old_name, fcb),
                    fcb_host_name(new_name, new_fcb));
@@ -229,7 +229,7 @@ uint16_t bdos_rename_file(Bdos& bdos, uint16_t de) {
     if (!named || !fcb_name_is_sound(fcb, true)) return FILE_REFUSED;
     ListedDirectory* directory = fcb_directory(bdos.drives, fcb, true);
     if (directory == nullptr) return FILE_REFUSED;
-    std::vector<FoundFile> files = search_files(*directory, de);
+    std::vector<FoundFile> files = search_files(*directory, fcb);
     // Any entry the new name resolves to, whatever its case or kind, keeps it taken.
     bool taken = listing_resolve(directory->listing, new_name) != directory->listing.names.end();
     bool renamed = files.size() == 1 && !files[0].facts.read_only && !taken &&
@@ -240,13 +240,13 @@ uint16_t bdos_rename_file(Bdos& bdos, uint16_t de) {
 // 30: t1's bit 7 makes every matching file read-only or writable again; the
 // other attribute bits have no host meaning and are accepted as they are.
 uint16_t bdos_set_file_attributes(Bdos& bdos, uint16_t de) {
-    Fcb fcb{de};
-    trace_named_call("set attributes", de, fcb);
+    Fcb fcb{bdos.machine.ram, de};
+    trace_named_call(bdos.machine, "set attributes", de, fcb);
     if (!fcb_name_is_sound(fcb, true)) return FILE_REFUSED;
     bool read_only = (fcb[FCB_TYPE] & ATTRIBUTE_BIT) != 0;
     ListedDirectory* directory = fcb_directory(bdos.drives, fcb, true);
     std::vector<FoundFile> files;
-    if (directory != nullptr) files = search_files(*directory, de);
+    if (directory != nullptr) files = search_files(*directory, fcb);
     bool done = !files.empty();
     for (const FoundFile& file : files) {
         if (!host_file_set_read_only(directory->handle, file.name.c_str(), read_only)) done = false;

@@ -8,7 +8,7 @@
 
 void illegal_call(Bdos& bdos, const char* name) {
     err_printf("\nIllegal call: %s! System halted.\n", name);
-    note_failure(EXIT_STOPPED);
+    note_failure(bdos.machine, EXIT_STOPPED);
     for (;;) {
         uint8_t key = take_key(bdos);
         if (key == CTRL_C || key == CTRL_Q) break;

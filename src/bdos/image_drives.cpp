@@ -26,26 +26,26 @@ bool has_translation(const CpmDisk& disk) {
 void write_parameters(Drives& drives, uint8_t drive, const CpmDisk& disk) {
     uint16_t dph = image_dph_address(drive), dpb = image_dpb_address(drive),
              xlt = image_xlt_address(drives, drive);
-    for (uint16_t i = 0; i < IMAGE_DPH_STRIDE; ++i) ram[uint16_t(dph + i)] = 0;
-    ram_set_word(uint16_t(dph + DPH_XLT), xlt);
-    ram_set_word(uint16_t(dph + DPH_DIRBUF), DIRBUF_ADDR);
-    ram_set_word(uint16_t(dph + DPH_DPB), dpb);
-    ram_set_word(uint16_t(dph + DPH_CSV), CSV_ADDR);
-    ram_set_word(uint16_t(dph + DPH_ALV), ALV_ADDR);
+    for (uint16_t i = 0; i < IMAGE_DPH_STRIDE; ++i) drives.machine.ram[uint16_t(dph + i)] = 0;
+    ram_set_word(drives.machine, uint16_t(dph + DPH_XLT), xlt);
+    ram_set_word(drives.machine, uint16_t(dph + DPH_DIRBUF), DIRBUF_ADDR);
+    ram_set_word(drives.machine, uint16_t(dph + DPH_DPB), dpb);
+    ram_set_word(drives.machine, uint16_t(dph + DPH_CSV), CSV_ADDR);
+    ram_set_word(drives.machine, uint16_t(dph + DPH_ALV), ALV_ADDR);
     const DiskParameters& p = disk.dpb;
-    ram_set_word(uint16_t(dpb + DPB_SPT), p.spt);
-    ram[uint16_t(dpb + DPB_BSH)] = p.bsh;
-    ram[uint16_t(dpb + DPB_BLM)] = p.blm;
-    ram[uint16_t(dpb + DPB_EXM)] = p.exm;
-    ram_set_word(uint16_t(dpb + DPB_DSM), p.dsm);
-    ram_set_word(uint16_t(dpb + DPB_DRM), p.drm);
-    ram[uint16_t(dpb + DPB_AL0)] = p.al0;
-    ram[uint16_t(dpb + DPB_AL1)] = p.al1;
-    ram_set_word(uint16_t(dpb + DPB_CKS), p.cks);
-    ram_set_word(uint16_t(dpb + DPB_OFF), p.off);
+    ram_set_word(drives.machine, uint16_t(dpb + DPB_SPT), p.spt);
+    drives.machine.ram[uint16_t(dpb + DPB_BSH)] = p.bsh;
+    drives.machine.ram[uint16_t(dpb + DPB_BLM)] = p.blm;
+    drives.machine.ram[uint16_t(dpb + DPB_EXM)] = p.exm;
+    ram_set_word(drives.machine, uint16_t(dpb + DPB_DSM), p.dsm);
+    ram_set_word(drives.machine, uint16_t(dpb + DPB_DRM), p.drm);
+    drives.machine.ram[uint16_t(dpb + DPB_AL0)] = p.al0;
+    drives.machine.ram[uint16_t(dpb + DPB_AL1)] = p.al1;
+    ram_set_word(drives.machine, uint16_t(dpb + DPB_CKS), p.cks);
+    ram_set_word(drives.machine, uint16_t(dpb + DPB_OFF), p.off);
     if (xlt != 0) {
         for (uint32_t i = 0; i < disk.format.sectors_per_track; ++i) {
-            ram[uint16_t(xlt + i)] = uint8_t(disk.format.skew[i] + 1);
+            drives.machine.ram[uint16_t(xlt + i)] = uint8_t(disk.format.skew[i] + 1);
         }
     }
 }
@@ -105,6 +105,6 @@ void write_image_allocation_vector(Drives& drives, uint8_t drive) {
     const CpmDisk* disk = image_disk(drives, drive);
     if (disk == nullptr) return;
     for (uint16_t i = 0; i < DISK_ALV_SIZE; ++i) {
-        ram[uint16_t(ALV_ADDR + i)] = i < disk->allocation.size() ? disk->allocation[i] : 0xFF;
+        drives.machine.ram[uint16_t(ALV_ADDR + i)] = i < disk->allocation.size() ? disk->allocation[i] : 0xFF;
     }
 }

@@ -16,18 +16,22 @@ uint8_t search_drive = 0;
 // The FCB and DMA buffer are copied out of memory and back, so a call works
 // on plain bytes whatever addresses wrap at 0x10000.
 struct Transfer {
+    Machine& machine;
     uint16_t fcb_address;
     uint8_t fcb[FCB_SIZE];
     uint8_t dma[CPM_RECORD];
 
-    explicit Transfer(uint16_t address) : fcb_address(address) {
+    Transfer(Machine& in, uint16_t address) : machine(in), fcb_address(address) {
+        const uint8_t* ram = machine.ram;
         for (uint16_t i = 0; i < FCB_SIZE; ++i) fcb[i] = ram[uint16_t(address + i)];
         for (uint16_t i = 0; i < CPM_RECORD; ++i) dma[i] = ram[uint16_t(machine.dma_address + i)];
     }
     void put_fcb() const {
+        uint8_t* ram = machine.ram;
         for (uint16_t i = 0; i < FCB_SIZE; ++i) ram[uint16_t(fcb_address + i)] = fcb[i];
     }
     void put_dma() const {
+        uint8_t* ram = machine.ram;
         for (uint16_t i = 0; i < CPM_RECORD; ++i) ram[uint16_t(machine.dma_address + i)] = dma[i];
     }
 };
@@ -35,7 +39,7 @@ struct Transfer {
 // The drive an FCB names: 0 the current one, 1 to 16 A: to P:. Any other
 // value names no image drive.
 CpmDisk* fcb_image(Drives& drives, uint16_t fcb_address, bool any_is_current, uint8_t* drive) {
-    uint8_t dr = ram[fcb_address];
+    uint8_t dr = drives.machine.ram[fcb_address];
     if (dr == 0 || (any_is_current && dr == DRIVE_ANY)) *drive = drives.current;
     else if (dr <= DRIVE_COUNT) *drive = uint8_t(dr - 1);
     else return nullptr;
@@ -52,7 +56,7 @@ uint16_t search_first(Drives& drives, CpmDisk& disk, uint8_t drive, Transfer& t)
 uint16_t search_next(Drives& drives) {
     CpmDisk* disk = image_disk(drives, search_drive);
     if (disk == nullptr) return 0xFF;
-    Transfer t(0);
+    Transfer t(drives.machine, 0);
     uint8_t result = image_search_next(*disk, &search, t.dma);
     if (result != 0xFF) t.put_dma();
     return result;
@@ -67,7 +71,7 @@ bool image_search_names(Drives& drives, uint16_t fcb_address, std::vector<FcbNam
     CpmDisk* disk = fcb_image(drives, fcb_address, true, &drive);
     if (disk == nullptr) return false;
     names->clear();
-    Transfer t(fcb_address);
+    Transfer t(drives.machine, fcb_address);
     ImageSearch listing;
     uint8_t dma[CPM_RECORD];
     for (uint8_t code = image_search_first(*disk, t.fcb, drives.user, &listing, dma); code != 0xFF;
@@ -115,11 +119,11 @@ bool image_function_call(Drives& drives, uint8_t function, uint16_t de, uint16_t
         // clang-format on
         return true;
     }
-    if (machine.bdos_trace)
+    if (drives.machine.bdos_trace)
         err_printf("BDOS: function %u on image drive %c: %04X\n", unsigned(function), 'A' + drive,
                    unsigned(de));
     log_in_drive(drives, drive);
-    Transfer t(de);
+    Transfer t(drives.machine, de);
     uint8_t user = drives.user;
     uint8_t code = 0;
     bool fcb_changed = true, dma_filled = false;

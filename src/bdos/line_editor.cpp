@@ -11,6 +11,7 @@
 namespace {
 
 struct LineBuffer {
+    uint8_t* ram;
     uint16_t base = 0;  // DE
     uint8_t start_column = 0;
     uint8_t count = 0;
@@ -39,9 +40,9 @@ struct LineBuffer {
 }  // namespace
 
 uint16_t bdos_read_console_buffer(Bdos& bdos, uint16_t de) {
-    LineBuffer line;
+    LineBuffer line{bdos.machine.ram};
     line.base = de;
-    line.start_column = console.column;
+    line.start_column = bdos.console.column;
     for (;;) {
         bool after_cr = bdos.previous_key == CR;
         uint8_t key = take_key(bdos);
@@ -89,7 +90,7 @@ uint16_t bdos_read_console_buffer(Bdos& bdos, uint16_t de) {
         // line at the first key, after storing it if it is an ordinary one.
         if (line.count >= line.maximum()) break;
     }
-    ram[uint16_t(de + 1)] = line.count;
+    bdos.machine.ram[uint16_t(de + 1)] = line.count;
     bdos_console_output(bdos, CR);
     return 0;
 }

@@ -21,7 +21,8 @@ constexpr uint16_t WRITE_NO_SPACE = 2;  // no data block: the disk is full
 constexpr uint16_t WRITE_NOTHING_WRITTEN = 5;
 constexpr uint16_t RANDOM_PAST_LAST_RECORD = 6;  // r2 names a record from 65536 on
 
-void trace_transfer(const char* verb, uint16_t de, Fcb fcb, const OpenFile& file, uint32_t offset) {
+void trace_transfer(const Machine& machine, const char* verb, uint16_t de, Fcb fcb, const OpenFile& file,
+                    uint32_t offset) {
     if (!machine.bdos_trace) return;
     err_printf("BDOS: %s file %04X (%lX) -> %04X [%02X %02X %02X]:%lX\n", verb, unsigned(de),
                static_cast<unsigned long>(file.position), unsigned(machine.dma_address),
@@ -37,7 +38,7 @@ OpenFile* position_file(Drives& drives, const char* verb, uint16_t de, Fcb fcb, 
     OpenFile* file = fcb_open_file(drives, de);
     if (file == nullptr) return nullptr;
     file->position = offset;
-    trace_transfer(verb, de, fcb, *file, offset);
+    trace_transfer(drives.machine, verb, de, fcb, *file, offset);
     return file;
 }
 
@@ -54,7 +55,7 @@ uint16_t advance_after(Fcb fcb, OpenFile* file, long moved) {
 
 // The DMA buffer may run past 0xFFFF: it wraps, as every emulated address does.
 uint16_t read_record(Drives& drives, uint16_t de) {
-    Fcb fcb{de};
+    Fcb fcb{drives.machine.ram, de};
     // Record 65536 and beyond: the largest file ends before it.
     if (fcb_record(fcb) >= RECORD_LIMIT) return READ_END_OF_FILE;
     OpenFile* file = position_file(drives, "read", de, fcb, fcb_offset(fcb));
@@ -63,10 +64,10 @@ uint16_t read_record(Drives& drives, uint16_t de) {
     long got = host_file_read_at(file->host, file->position, record, RECORD_SIZE);
     if (got <= 0) return READ_END_OF_FILE;
     for (long i = got; i < RECORD_SIZE; ++i) record[i] = CPM_EOF;  // pads a short last record
-    if (machine.dma_address <= 0x10000 - RECORD_SIZE) {
-        std::memcpy(&ram[machine.dma_address], record, RECORD_SIZE);
+    if (drives.machine.dma_address <= 0x10000 - RECORD_SIZE) {
+        std::memcpy(&drives.machine.ram[drives.machine.dma_address], record, RECORD_SIZE);
     } else {
-        for (uint16_t i = 0; i < RECORD_SIZE; ++i) ram[uint16_t(machine.dma_address + i)] = record[i];
+        for (uint16_t i = 0; i < RECORD_SIZE; ++i) drives.machine.ram[uint16_t(drives.machine.dma_address + i)] = record[i];
     }
     return advance_after(fcb, file, got);
 }
@@ -74,13 +75,13 @@ uint16_t read_record(Drives& drives, uint16_t de) {
 // A record is written whole or not at all. Writing past the end of the host
 // file leaves a gap that the host reads as zeros.
 uint16_t write_record(Drives& drives, uint16_t de) {
-    Fcb fcb{de};
+    Fcb fcb{drives.machine.ram, de};
     // Record 65536 and beyond: the largest file has no room there.
     if (fcb_record(fcb) >= RECORD_LIMIT) return WRITE_NO_SPACE;
     OpenFile* file = position_file(drives, "write", de, fcb, fcb_offset(fcb));
     if (file == nullptr) return WRITE_NOTHING_WRITTEN;
     uint8_t record[RECORD_SIZE];
-    for (uint16_t i = 0; i < RECORD_SIZE; ++i) record[i] = ram[uint16_t(machine.dma_address + i)];
+    for (uint16_t i = 0; i < RECORD_SIZE; ++i) record[i] = drives.machine.ram[uint16_t(drives.machine.dma_address + i)];
     // The trace line names the record; its bytes are the file's, not the
     // console's, and stay out of the screen and of a log.
     switch (host_file_write_whole(file->host, file->position, record, RECORD_SIZE)) {
@@ -100,8 +101,8 @@ uint16_t write_record(Drives& drives, uint16_t de) {
 
 // Points the FCB at its random record; false when r2 names a record past the
 // largest file, which is then left as it was.
-bool seek_random_record(uint16_t de) {
-    Fcb fcb{de};
+bool seek_random_record(Machine& machine, uint16_t de) {
+    Fcb fcb{machine.ram, de};
     uint32_t record = fcb_random_record(fcb);
     if (machine.bdos_trace) err_printf("BDOS: seek file %04X (%04X)\n", unsigned(de), unsigned(record));
     if (record >= RECORD_LIMIT) return false;
@@ -122,9 +123,9 @@ uint16_t bdos_write_sequential(Bdos& bdos, uint16_t de) { return write_record(bd
 // set random record (36) gives it back. A program appends to a text file so:
 // a random read of the last record, then sequential writes from it.
 uint16_t random_transfer(Drives& drives, uint16_t de, uint16_t (*transfer)(Drives&, uint16_t de)) {
-    if (!seek_random_record(de)) return RANDOM_PAST_LAST_RECORD;
+    if (!seek_random_record(drives.machine, de)) return RANDOM_PAST_LAST_RECORD;
     uint16_t result = transfer(drives, de);
-    Fcb fcb{de};
+    Fcb fcb{drives.machine.ram, de};
     position_from_random_record(fcb);
     OpenFile* file = host_objects_file_of(de, fcb_file_key(drives, fcb));
     if (file != nullptr) {
@@ -150,8 +151,8 @@ uint16_t bdos_write_random_zero_fill(Bdos& bdos, uint16_t de) { return bdos_writ
 // FCB's binding or the program's search. A partly filled last record counts;
 // a host file of 8 MB or more has the largest size a CP/M file can have.
 uint16_t bdos_compute_file_size(Bdos& bdos, uint16_t de) {
-    Fcb fcb{de};
-    if (machine.bdos_trace) err_printf("BDOS: get file size %04X\n", unsigned(de));
+    Fcb fcb{bdos.machine.ram, de};
+    if (bdos.machine.bdos_trace) err_printf("BDOS: get file size %04X\n", unsigned(de));
     std::vector<FoundFile> files = search_files_on_drive(bdos.drives, de, true);
     if (files.empty()) return 0xFF;
     fcb_set_random_record(fcb, disk_file_records(files[0].facts.size));
@@ -162,9 +163,9 @@ uint16_t bdos_compute_file_size(Bdos& bdos, uint16_t de) {
 // transfers the next record, after a random one its own record, and on any
 // FCB, open or not. An appending program reads to the end, takes this and
 // rewrites the last record from it.
-uint16_t bdos_set_random_record(Bdos&, uint16_t de) {
-    Fcb fcb{de};
-    if (machine.bdos_trace) err_printf("BDOS: get random pos %04X\n", unsigned(de));
+uint16_t bdos_set_random_record(Bdos& bdos, uint16_t de) {
+    Fcb fcb{bdos.machine.ram, de};
+    if (bdos.machine.bdos_trace) err_printf("BDOS: get random pos %04X\n", unsigned(de));
     fcb_set_random_record(fcb, fcb_record(fcb));
     return 0;
 }

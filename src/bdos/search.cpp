@@ -87,13 +87,14 @@ bool disk_file_of(Search& search, const ListedDirectory& directory, const std::s
     return true;
 }
 
-void write_directory_entry(const uint8_t* name, const DiskFile& file, uint32_t index, uint8_t user) {
+void write_directory_entry(Machine& machine, const uint8_t* name, const DiskFile& file, uint32_t index,
+                           uint8_t user) {
     uint8_t record[DIR_ENTRY_SIZE] = {};
     record[0] = user;
     std::memcpy(record + FCB_NAME, name, FCB_NAME_BYTES);
     for (int i = 0; i < 3; ++i) record[FCB_TYPE + i] |= attribute_bit(file.read_only, file.name, i);
     disk_directory_entry(file, index, record);
-    for (int i = 0; i < DIR_ENTRY_SIZE; ++i) ram[uint16_t(machine.dma_address + i)] = record[i];
+    for (int i = 0; i < DIR_ENTRY_SIZE; ++i) machine.ram[uint16_t(machine.dma_address + i)] = record[i];
 }
 
 // Which of the file's entries the FCB asks for. With '?' in the extent byte
@@ -127,9 +128,9 @@ bool deliver_pending(Drives& drives, Search& search) {
         search.pending.count = 0;
         return false;
     }
-    write_directory_entry(search.pending.name, search.pending.file, search.pending.next++,
+    write_directory_entry(drives.machine, search.pending.name, search.pending.file, search.pending.next++,
                           search.pending.user);
-    if (machine.bdos_trace) err_printf("BDOS: search OK\n");
+    if (drives.machine.bdos_trace) err_printf("BDOS: search OK\n");
     return true;
 }
 
@@ -216,9 +217,9 @@ bool next_host_entry(Drives& drives, Search& search, Fcb fcb, ListedDirectory** 
 }
 
 uint16_t search_next_step(Drives& drives, Search& search, uint16_t de) {
-    if (machine.bdos_trace)
-        err_printf("BDOS: search next %04X -> %04X\n", unsigned(de), unsigned(machine.dma_address));
-    Fcb fcb{search.fcb};
+    if (drives.machine.bdos_trace)
+        err_printf("BDOS: search next %04X -> %04X\n", unsigned(de), unsigned(drives.machine.dma_address));
+    Fcb fcb{drives.machine.ram, search.fcb};
     if (deliver_pending(drives, search)) return 0;
     search.pending.count = 0;
     ListedDirectory* directory = nullptr;
@@ -229,7 +230,7 @@ uint16_t search_next_step(Drives& drives, Search& search, uint16_t de) {
     uint32_t count = disk_file_entries(file.records);
     const uint8_t* name = entry->second.fcb_name;
     if (wants_every_entry(fcb)) {
-        write_directory_entry(name, file, 0, user);
+        write_directory_entry(drives.machine, name, file, 0, user);
         search.pending.ref = search.ref;
         search.pending.user = user;
         std::memcpy(search.pending.name, name, FCB_NAME_BYTES);
@@ -237,16 +238,15 @@ uint16_t search_next_step(Drives& drives, Search& search, uint16_t de) {
         search.pending.next = 1;
         search.pending.count = count;
     } else {
-        write_directory_entry(name, file, entry_for_extent(fcb, count), user);
+        write_directory_entry(drives.machine, name, file, entry_for_extent(fcb, count), user);
     }
-    if (machine.bdos_trace) err_printf("BDOS: search OK\n");
+    if (drives.machine.bdos_trace) err_printf("BDOS: search OK\n");
     return 0;
 }
 
 }  // namespace
 
-std::vector<FoundFile> search_files(const ListedDirectory& directory, uint16_t fcb_address) {
-    Fcb fcb{fcb_address};
+std::vector<FoundFile> search_files(const ListedDirectory& directory, Fcb fcb) {
     const DirectoryListing& listing = directory.listing;
     std::vector<FoundFile> files;
     bool single = false;
@@ -263,10 +263,10 @@ std::vector<FoundFile> search_files(const ListedDirectory& directory, uint16_t f
 }
 
 std::vector<FoundFile> search_files_on_drive(Drives& drives, uint16_t fcb_address, bool any_is_current) {
-    if (!fcb_name_is_sound(Fcb{fcb_address}, true)) return {};
-    ListedDirectory* directory = fcb_directory(drives, Fcb{fcb_address}, any_is_current);
+    if (!fcb_name_is_sound(Fcb{drives.machine.ram, fcb_address}, true)) return {};
+    ListedDirectory* directory = fcb_directory(drives, Fcb{drives.machine.ram, fcb_address}, any_is_current);
     if (directory == nullptr) return {};
-    return search_files(*directory, fcb_address);
+    return search_files(*directory, Fcb{drives.machine.ram, fcb_address});
 }
 
 uint8_t attribute_bit(bool read_only, const std::string& name, int type_byte) {
@@ -276,7 +276,7 @@ uint8_t attribute_bit(bool read_only, const std::string& name, int type_byte) {
 }
 
 bool search_names_on_drive(Drives& drives, uint16_t fcb_address, std::vector<FcbName>* names) {
-    Fcb fcb{fcb_address};
+    Fcb fcb{drives.machine.ram, fcb_address};
     names->clear();
     ListedDirectory* directory = fcb_directory(drives, fcb, true);
     if (directory == nullptr) return false;
@@ -302,9 +302,9 @@ void search_reset(Search& search) {
 uint16_t bdos_search_first(Bdos& bdos, uint16_t de) {
     bdos.search.fcb = de;
     bdos.search.started = true;
-    Fcb fcb{de};
+    Fcb fcb{bdos.machine.ram, de};
     char pattern[HOST_NAME_SIZE];
-    if (machine.bdos_trace)
+    if (bdos.machine.bdos_trace)
         err_printf("BDOS: search first %04X %s\n", unsigned(de), fcb_host_name(pattern, fcb));
     // A new search: every earlier enumeration is out of reach now.
     host_objects_end_enumerations();

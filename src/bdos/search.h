@@ -52,7 +52,7 @@ struct FoundFile {
 // delete, rename, attributes, file size) use it: they leave the program's
 // search where it was and the FCB untouched. A name without wildcards is
 // found without a walk through the listing.
-std::vector<FoundFile> search_files(const ListedDirectory& directory, uint16_t fcb_address);
+std::vector<FoundFile> search_files(const ListedDirectory& directory, Fcb fcb);
 
 // The same on the FCB's drive (a drive byte of '?' is the current drive when
 // any_is_current); none when the drive cannot be used or the FCB's name has

@@ -35,7 +35,7 @@ const char HOST_COMMAND_IN_BATCH[] = "%s: no host command runs from $$$.SUB; bat
 constexpr size_t SCRIPT_LINE_MAX = 125;  // what one script read may take
 const char SCRIPT_LINE_CUT[] = "Script line longer than %zu characters: %zu more left out\n";
 
-char* command_text() { return reinterpret_cast<char*>(&ram[CMD_BUFFER + 2]); }
+char* command_text(Machine& machine) { return reinterpret_cast<char*>(&machine.ram[CMD_BUFFER + 2]); }
 
 const char* skip_blanks(const char* text) {
     while (is_blank_or_control(*text)) ++text;
@@ -73,8 +73,8 @@ void open_script(Drives& drives, CommandProcessor& ccp) {
 void take_shell_command(CommandProcessor& ccp, Bdos& bdos) {
     ccp.shell_command_taken = true;
     size_t count = ccp.shell_command.size();
-    std::memcpy(command_text(), ccp.shell_command.data(), count);
-    ram[CMD_BUFFER + 1] = uint8_t(count);
+    std::memcpy(command_text(bdos.machine), ccp.shell_command.data(), count);
+    bdos.machine.ram[CMD_BUFFER + 1] = uint8_t(count);
     ccp_echo_line(bdos, ccp.shell_command.data(), count);
 }
 
@@ -89,8 +89,8 @@ size_t read_script_line(CommandProcessor& ccp, Bdos& bdos) {
     char line[SCRIPT_LINE_MAX + 1];
     text_file_read_line(ccp.script, line, sizeof line);
     size_t count = std::strcspn(line, "\r\n");
-    std::memcpy(command_text(), line, count);
-    ram[CMD_BUFFER + 1] = uint8_t(count);
+    std::memcpy(command_text(bdos.machine), line, count);
+    bdos.machine.ram[CMD_BUFFER + 1] = uint8_t(count);
     ccp_echo_line(bdos, line, count);
     // The rest of a long line is no command of its own.
     bool cut = std::strlen(line) == SCRIPT_LINE_MAX && line[SCRIPT_LINE_MAX - 1] != '\n';
@@ -100,7 +100,7 @@ size_t read_script_line(CommandProcessor& ccp, Bdos& bdos) {
 }
 
 void write_prompt(Bdos& bdos) {
-    uint8_t drive_user = ram[DRIVE_USER_ADDR];
+    uint8_t drive_user = bdos.machine.ram[DRIVE_USER_ADDR];
     uint8_t user = drive_user >> 4;
     ccp_put(bdos, uint8_t('A' + (drive_user & 0x0F)));
     if (drive_user > 0x9F) ccp_put(bdos, uint8_t('0' + user / 10));
@@ -111,7 +111,7 @@ void write_prompt(Bdos& bdos) {
 // A word that is no built-in command: a drive change or a program name.
 void run_word(Bdos& bdos, const char* word) {
     Drives& drives = bdos.drives;
-    uint8_t* fcb = &ram[DEFAULT_FCB];
+    uint8_t* fcb = &bdos.machine.ram[DEFAULT_FCB];
     int n = parse_fcb_name(fcb, word);
     bool name_blank = fcb[1] == ' ';
     bool type_blank = fcb[9] == ' ';
@@ -124,7 +124,7 @@ void run_word(Bdos& bdos, const char* word) {
         print_fcb_name(bdos, DEFAULT_FCB, FCB_DRIVE | FCB_COMPACT);
         ccp_put(bdos, '?');
         console_new_line(bdos, 0);
-        note_failure(EXIT_NOT_LOADED);
+        note_failure(bdos.machine, EXIT_NOT_LOADED);
         cancel_submit(drives);
         return;
     }
@@ -157,8 +157,8 @@ void ccp_print(Bdos& bdos, const char* text) {
 }
 
 int read_command_line(CommandProcessor& ccp, Bdos& bdos) {
-    ram[CMD_BUFFER] = COMMAND_LINE_MAX;
-    ram[CMD_BUFFER + 1] = 0;
+    bdos.machine.ram[CMD_BUFFER] = COMMAND_LINE_MAX;
+    bdos.machine.ram[CMD_BUFFER + 1] = 0;
     size_t dropped = 0;
     if (read_submit_line(bdos)) {
         // A batch of SUBMIT goes before the script, the command and the keyboard;
@@ -166,7 +166,7 @@ int read_command_line(CommandProcessor& ccp, Bdos& bdos) {
         ccp.line_source = LineSource::batch;
     } else if (ccp.script != nullptr) {
         ccp.line_source = LineSource::script;
-        ram[CMD_BUFFER + 2] = 0;
+        bdos.machine.ram[CMD_BUFFER + 2] = 0;
         dropped = read_script_line(ccp, bdos);
     } else if (ccp.shell_command_given && !ccp.shell_command_taken) {
         ccp.line_source = LineSource::shell;
@@ -177,8 +177,8 @@ int read_command_line(CommandProcessor& ccp, Bdos& bdos) {
     }
     console_new_line(bdos, 0);
     if (dropped > 0) err_printf(SCRIPT_LINE_CUT, SCRIPT_LINE_MAX, dropped);
-    int count = ram[CMD_BUFFER + 1];
-    ram[uint16_t(CMD_BUFFER + 2 + count)] = 0;
+    int count = bdos.machine.ram[CMD_BUFFER + 1];
+    bdos.machine.ram[uint16_t(CMD_BUFFER + 2 + count)] = 0;
     return count;
 }
 
@@ -199,14 +199,14 @@ int find_command(const char* text) {
 
 void print_fcb_name(Bdos& bdos, uint16_t address, int flags) {
     bool compact = (flags & FCB_COMPACT) != 0;
-    uint8_t drive = ram[address];
+    uint8_t drive = bdos.machine.ram[address];
     if ((flags & FCB_DRIVE) != 0 && drive != 0) {
         ccp_put(bdos, uint8_t('@' + drive));
         ccp_put(bdos, ':');
         if (!compact) ccp_put(bdos, ' ');
     }
     for (int i = 0; i < 11; ++i) {
-        uint8_t c = ram[uint16_t(address + 1 + i)];
+        uint8_t c = bdos.machine.ram[uint16_t(address + 1 + i)];
         if (c == ' ' && compact) {
             if (i >= 8) return;
             i = 7;  // the rest of the name is blank: on to the type
@@ -226,7 +226,7 @@ namespace {
 // be selected leaves the BDOS's.
 void take_drive_user(Bdos& bdos) {
     Drives& drives = bdos.drives;
-    uint8_t drive_user = ram[DRIVE_USER_ADDR];
+    uint8_t drive_user = bdos.machine.ram[DRIVE_USER_ADDR];
     bdos_call(bdos, 32, uint16_t(drive_user >> 4));
     if (uint8_t(drive_user & 0x0F) != drives.current) bdos_call(bdos, 14, uint16_t(drive_user & 0x0F));
     note_drive_user(drives);
@@ -234,16 +234,16 @@ void take_drive_user(Bdos& bdos) {
 
 }  // namespace
 
-void note_drive_user(Drives& drives) { ram[DRIVE_USER_ADDR] = uint8_t(drives.user << 4 | drives.current); }
+void note_drive_user(Drives& drives) { drives.machine.ram[DRIVE_USER_ADDR] = uint8_t(drives.user << 4 | drives.current); }
 
 void ccp_loop(CommandProcessor& ccp, Bdos& bdos) {
     Drives& drives = bdos.drives;
-    console_restart();  // a program's terminal state ends with it
+    console_restart(bdos.console);  // a program's terminal state ends with it
     take_drive_user(bdos);
     // As CP/M's command processor does at every warm boot: a drive a program
     // write-protected is writable again.
     reset_drive_vectors(drives);
-    if (machine.trace_setting > 1) machine.trace_setting = 0;
+    if (bdos.machine.trace_setting > 1) bdos.machine.trace_setting = 0;
     open_script(drives, ccp);
 
     for (;;) {
@@ -252,7 +252,7 @@ void ccp_loop(CommandProcessor& ccp, Bdos& bdos) {
         write_prompt(bdos);
         read_command_line(ccp, bdos);
 
-        char* line = command_text();
+        char* line = command_text(bdos.machine);
         char* start = const_cast<char*>(skip_blanks(line));
         if (*start != '\0') {
             // Host paths keep the case they were typed in.

@@ -8,7 +8,7 @@
 #include "machine/machine.h"
 
 void command_help(CommandProcessor&, Bdos& bdos, const CommandArgument&) {
-    // One listing on one stream, the console.
+    // One listing on one stream, the bdos.console.
     ccp_print(bdos, "Available commands:");
     console_new_line(bdos, 0);
     for (const Command& command : command_table) {
@@ -27,16 +27,17 @@ void command_tpa(CommandProcessor&, Bdos& bdos, const CommandArgument& argument)
     start_program(bdos, argument.tail);
 }
 
-void command_bflg(CommandProcessor&, Bdos&, const CommandArgument& argument) {
+void command_bflg(CommandProcessor&, Bdos& bdos, const CommandArgument& argument) {
     int32_t value = 0;
     parse_decimal(argument.text, &value);
-    machine.trace_setting = uint8_t(value);
+    bdos.machine.trace_setting = uint8_t(value);
 }
 
 // The process ends as at the end of the keyboard input.
 void command_exit(CommandProcessor&, Bdos&, const CommandArgument&) { throw ProcessExit{true}; }
 
-void command_freq(CommandProcessor&, Bdos&, const CommandArgument& argument) {
+void command_freq(CommandProcessor&, Bdos& bdos, const CommandArgument& argument) {
+    Machine& machine = bdos.machine;
     if (argument.text[0] != '\0') {
         int32_t value = 0;
         parse_decimal(argument.text, &value);

@@ -33,7 +33,7 @@ const char NOT_ERASED[] = "NOT ERASED";
 const char ERASE_ALL_QUESTION[] = "ALL (Y/N)?";
 const uint8_t TEMPORARY_TYPE[] = {'$', '$', '$'};  // where "save" writes before the file takes its name
 
-uint8_t* default_fcb() { return &ram[DEFAULT_FCB]; }
+uint8_t* default_fcb(Machine& machine) { return &machine.ram[DEFAULT_FCB]; }
 
 const char* skip_blanks(const char* text) {
     while (is_blank_or_control(*text)) ++text;
@@ -59,7 +59,7 @@ struct SearchedFile {
 std::vector<SearchedFile> matching_files(Bdos& bdos, uint16_t fcb) {
     std::vector<SearchedFile> files;
     for (uint16_t r = bdos_call(bdos, 17, fcb); r != SEARCH_FAILED; r = bdos_call(bdos, 18, fcb)) {
-        const uint8_t* entry = &ram[uint16_t(DEFAULT_DMA + 32 * (r & 3))];
+        const uint8_t* entry = &bdos.machine.ram[uint16_t(DEFAULT_DMA + 32 * (r & 3))];
         SearchedFile file{};
         for (int i = 0; i < NAME_AND_TYPE; ++i) file.name[i] = uint8_t(entry[1 + i] & ~ATTRIBUTE_BIT);
         file.read_only = (entry[FCB_TYPE] & ATTRIBUTE_BIT) != 0;  // t1's bit 7, as in an FCB
@@ -87,7 +87,7 @@ void report_file(Bdos& bdos, const char* what) {
 // FIFO, a device or a socket, which the BDOS never opens (reading one could
 // block for ever).
 bool names_special_file(Drives& drives, uint16_t fcb_address) {
-    Fcb fcb{fcb_address};
+    Fcb fcb{drives.machine.ram, fcb_address};
     char name[HOST_NAME_SIZE];
     fcb_host_name(name, fcb);
     ListedDirectory* directory = fcb_directory(drives, fcb, false);
@@ -116,7 +116,7 @@ int wildcard_count(const uint8_t* fcb) {
 
 void command_dir(CommandProcessor&, Bdos& bdos, const CommandArgument& argument) {
     Drives& drives = bdos.drives;
-    uint8_t* fcb = default_fcb();
+    uint8_t* fcb = default_fcb(bdos.machine);
     parse_fcb_name(fcb, argument.text);
     if (fcb[1] == ' ' && fcb[9] == ' ') std::memset(&fcb[1], '?', NAME_AND_TYPE);
     uint8_t drive = fcb[0];
@@ -127,21 +127,21 @@ void command_dir(CommandProcessor&, Bdos& bdos, const CommandArgument& argument)
     std::vector<FcbName> names;
     if (!image_search_names(drives, DEFAULT_FCB, &names)) search_names_on_drive(drives, DEFAULT_FCB, &names);
     for (const FcbName& name : names) {
-        if (console.column == 0) {
+        if (bdos.console.column == 0) {
             ccp_put(bdos, uint8_t(drive != 0 ? '@' + drive : 'A' + drives.current));
         }
         ccp_put(bdos, ':');
         ccp_put(bdos, ' ');
-        std::memcpy(&ram[DEFAULT_DMA + 1], name.data(), name.size());
+        std::memcpy(&bdos.machine.ram[DEFAULT_DMA + 1], name.data(), name.size());
         print_fcb_name(bdos, DEFAULT_DMA, 0);
         ccp_put(bdos, ' ');
-        if (console.column > DIR_LINE_END_COLUMN) console_new_line(bdos, 0);
+        if (bdos.console.column > DIR_LINE_END_COLUMN) console_new_line(bdos, 0);
     }
 }
 
 void command_type(CommandProcessor&, Bdos& bdos, const CommandArgument& argument) {
-    parse_fcb_name(default_fcb(), argument.text);
-    if (fcb_name_is_ambiguous(default_fcb()) != 0 || !drive_selectable(bdos, ram[DEFAULT_FCB])) return;
+    parse_fcb_name(default_fcb(bdos.machine), argument.text);
+    if (fcb_name_is_ambiguous(default_fcb(bdos.machine)) != 0 || !drive_selectable(bdos, bdos.machine.ram[DEFAULT_FCB])) return;
     if ((bdos_call(bdos, 15, DEFAULT_FCB) & 0xFF) > 3) {
         if (names_special_file(bdos.drives, DEFAULT_FCB)) ccp_print(bdos, NOT_A_REGULAR_FILE);
         return;
@@ -152,7 +152,7 @@ void command_type(CommandProcessor&, Bdos& bdos, const CommandArgument& argument
     bool at_end = false;
     while (!at_end && bdos_call(bdos, 20, DEFAULT_FCB) == 0) {
         for (uint16_t i = 0; i < RECORD_SIZE && !at_end; ++i) {
-            uint8_t c = ram[DEFAULT_DMA + i];
+            uint8_t c = bdos.machine.ram[DEFAULT_DMA + i];
             at_end = c == CPM_EOF;
             if (!at_end) ccp_put(bdos, c);
         }
@@ -170,7 +170,7 @@ void command_user(CommandProcessor&, Bdos& bdos, const CommandArgument& argument
 
 // ERA afn: erases through the BDOS; all files of a drive only after a "Y".
 void command_era(CommandProcessor& ccp, Bdos& bdos, const CommandArgument& argument) {
-    uint8_t* fcb = default_fcb();
+    uint8_t* fcb = default_fcb(bdos.machine);
     parse_fcb_name(fcb, argument.text);
     if (fcb[1] == ' ' && fcb[9] == ' ') {  // no name at all matches no file
         ccp_print(bdos, NO_FILE);
@@ -181,7 +181,7 @@ void command_era(CommandProcessor& ccp, Bdos& bdos, const CommandArgument& argum
         // The answer comes the way commands come: from the script while it runs.
         ccp_print(bdos, ERASE_ALL_QUESTION);
         int count = read_command_line(ccp, bdos);
-        uint8_t answer = ram[CMD_BUFFER + 2];
+        uint8_t answer = bdos.machine.ram[CMD_BUFFER + 2];
         if (count != 1 || (answer != 'Y' && answer != 'y')) return;
     }
     // Each file is erased by its own name, so that one refused file (a
@@ -206,7 +206,7 @@ void command_era(CommandProcessor& ccp, Bdos& bdos, const CommandArgument& argum
 // file must exist and be writable.
 void command_ren(CommandProcessor&, Bdos& bdos, const CommandArgument& argument) {
     uint8_t new_fcb[16];
-    uint8_t* fcb = default_fcb();
+    uint8_t* fcb = default_fcb(bdos.machine);
     int n = parse_fcb_name(fcb, argument.text);
     std::memcpy(new_fcb, fcb, sizeof new_fcb);
     const char* rest = skip_blanks(argument.text + n);
@@ -260,7 +260,7 @@ void command_save(CommandProcessor&, Bdos& bdos, const CommandArgument& argument
         command_error(bdos, "save");
         return;
     }
-    uint8_t* fcb = default_fcb();
+    uint8_t* fcb = default_fcb(bdos.machine);
     parse_fcb_name(fcb, after);
     if (fcb_name_is_ambiguous(fcb) != 0) {
         command_error(bdos, "save");

@@ -22,8 +22,8 @@ bool separates_arguments(char c) { return is_blank_or_control(c) || std::strchr(
 
 // Records go below LOAD_LIMIT, and below a resident extension that lowered
 // the top of the TPA at 0x0006: no record may overwrite it.
-uint32_t load_limit() {
-    uint32_t top = ram_word(BDOS_ADDRESS_WORD);
+uint32_t load_limit(const Machine& machine) {
+    uint32_t top = ram_word(machine, BDOS_ADDRESS_WORD);
     uint32_t last_record_start = top >= RECORD_SIZE ? top - (RECORD_SIZE - 1) : 0;
     return std::min<uint32_t>(LOAD_LIMIT, last_record_start);
 }
@@ -34,12 +34,12 @@ void load_program(Bdos& bdos, const char* rest) {
     Drives& drives = bdos.drives;
     if ((bdos_call(bdos, 15, DEFAULT_FCB) & 0xFF) > 3) {
         err_printf("Error opening file!\n");
-        note_failure(EXIT_NOT_LOADED);
+        note_failure(bdos.machine, EXIT_NOT_LOADED);
         cancel_submit(drives);
         return;
     }
     uint32_t offset = 0;
-    const uint32_t limit = load_limit();
+    const uint32_t limit = load_limit(bdos.machine);
     while (TPA_START + offset < limit) {
         bdos_call(bdos, 26, uint16_t(TPA_START + offset));
         offset += RECORD_SIZE;
@@ -52,7 +52,7 @@ void load_program(Bdos& bdos, const char* rest) {
         start_program(bdos, rest);
     }
     err_printf("Program too large!\n");
-    note_failure(EXIT_NOT_LOADED);
+    note_failure(bdos.machine, EXIT_NOT_LOADED);
     cancel_submit(drives);
 }
 
@@ -62,20 +62,20 @@ void start_program(Bdos& bdos, const char* rest) {
     size_t length = std::strlen(rest);
     if (length > TAIL_MAX) length = TAIL_MAX;
     // The tail may lie in the command buffer; copy it before the FCBs are written.
-    std::memmove(&ram[DEFAULT_DMA + 1], rest, length);
-    ram[DEFAULT_DMA + 1 + length] = 0;
-    ram[DEFAULT_DMA] = uint8_t(length);
+    std::memmove(&bdos.machine.ram[DEFAULT_DMA + 1], rest, length);
+    bdos.machine.ram[DEFAULT_DMA + 1 + length] = 0;
+    bdos.machine.ram[DEFAULT_DMA] = uint8_t(length);
 
-    const char* tail = reinterpret_cast<const char*>(&ram[DEFAULT_DMA + 1]);
-    int m = parse_fcb_name(&ram[DEFAULT_FCB], tail);
+    const char* tail = reinterpret_cast<const char*>(&bdos.machine.ram[DEFAULT_DMA + 1]);
+    int m = parse_fcb_name(&bdos.machine.ram[DEFAULT_FCB], tail);
     const char* second = tail + m;
     while (*second != '\0' && separates_arguments(*second)) ++second;
-    parse_fcb_name(&ram[SECOND_FCB], second);
+    parse_fcb_name(&bdos.machine.ram[SECOND_FCB], second);
     // The parse writes 16 bytes of each FCB (the second one covers the first's
     // allocation bytes); cr and r0-r2 after them still hold what the loader's
     // reads (or an earlier program) left there. A program that makes the file
     // named at 005Ch and writes it sequentially starts at cr, so cr must be 0.
-    std::memset(&ram[DEFAULT_FCB + FCB_CR], 0, FCB_SIZE - FCB_CR);
+    std::memset(&bdos.machine.ram[DEFAULT_FCB + FCB_CR], 0, FCB_SIZE - FCB_CR);
 
     bdos_call(bdos, 26, DEFAULT_DMA);  // a program always starts with the default buffer
     bdos.program_return_code = 0;      // as CP/M 3's command processor clears it

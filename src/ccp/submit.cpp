@@ -116,26 +116,26 @@ bool read_submit_line(Bdos& bdos) {
     Taken taken = take_last_record(drives, record);
     if (taken == Taken::stuck) {
         err_printf("%s", SUBMIT_STUCK);
-        note_failure(EXIT_BATCH_ENDED);
+        note_failure(bdos.machine, EXIT_BATCH_ENDED);
     }
     if (taken != Taken::line) return false;
 
     uint8_t count = record[0] > SUBMIT_LINE_MAX ? SUBMIT_LINE_MAX : record[0];
-    std::memcpy(&ram[CMD_BUFFER + 2], &record[1], count);
-    ram[CMD_BUFFER + 1] = count;
+    std::memcpy(&bdos.machine.ram[CMD_BUFFER + 2], &record[1], count);
+    bdos.machine.ram[CMD_BUFFER + 1] = count;
     ccp_echo_line(bdos, reinterpret_cast<const char*>(&record[1]), count);
     // Ctrl-C typed ahead of the line ends the batch; any other key stays for
     // whoever reads the console next.
     if (typed_ahead_check(bdos) != 0 && bdos.lookahead_key == CTRL_C) {
         bdos.lookahead_key = 0;
         remove_submit_file(drives);
-        ram[CMD_BUFFER + 1] = 0;
+        bdos.machine.ram[CMD_BUFFER + 1] = 0;
     }
     return true;
 }
 
 void cancel_submit(Drives& drives) {
-    if (remove_submit_file(drives)) note_failure(EXIT_BATCH_ENDED);
+    if (remove_submit_file(drives)) note_failure(drives.machine, EXIT_BATCH_ENDED);
 }
 
 bool submit_waiting(Drives& drives) {

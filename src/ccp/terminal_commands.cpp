@@ -1,8 +1,10 @@
 // The console's terminal and keys: "term [NAME]" and "keys [NAME]" show
 // the current choice and the others, or change it; "keys" also names what
 // the Backspace key gives (del or bs) and changes that by its name.
+#include <functional>
 #include <string>
 
+#include "bdos/bdos.h"
 #include "ccp/commands.h"
 #include "console/console.h"
 #include "host/key_map.h"
@@ -19,7 +21,8 @@ std::string first_word(const char* text) {
 // Shows "<title>: <current> (of <all>)", after changing the choice to the
 // one named, if any.
 void choose(const std::string& name, const char* title, int count, const char* (*name_of)(int),
-            int (*find)(const char*), int (*current)(), void (*set)(int), const std::string& note = "") {
+            int (*find)(const char*), const std::function<int()>& current, const std::function<void(int)>& set,
+            const std::string& note = "") {
     if (!name.empty()) {
         int found = find(name.c_str());
         if (found >= 0) {
@@ -37,19 +40,21 @@ void choose(const std::string& name, const char* title, int count, const char* (
 
 // Auto recognises a terminal anew in each program: the one the last program
 // showed is named.
-std::string recognised_note() {
-    if (console_terminal() != TERMINAL_AUTO || console_last_recognised() < 0) return "";
-    return std::string(", recognised ") + terminal_name(console_last_recognised());
+std::string recognised_note(const Console& console) {
+    if (console_terminal(console) != TERMINAL_AUTO || console_last_recognised(console) < 0) return "";
+    return std::string(", recognised ") + terminal_name(console_last_recognised(console));
 }
 
-void command_term(CommandProcessor&, Bdos&, const CommandArgument& argument) {
+void command_term(CommandProcessor&, Bdos& bdos, const CommandArgument& argument) {
+    Console& console = bdos.console;
     std::string name = first_word(argument.as_typed);
     if (!name.empty() && find_terminal(name.c_str()) >= 0) {
-        console_set_terminal(find_terminal(name.c_str()));
+        console_set_terminal(console, find_terminal(name.c_str()));
         name.clear();
     }
-    choose(name, "Terminal", TERMINAL_COUNT, terminal_name, find_terminal, console_terminal,
-           console_set_terminal, recognised_note());
+    choose(
+        name, "Terminal", TERMINAL_COUNT, terminal_name, find_terminal, [&] { return console_terminal(console); },
+        [&](int index) { console_set_terminal(console, index); }, recognised_note(console));
 }
 
 void command_keys(CommandProcessor&, Bdos&, const CommandArgument& argument) {

@@ -2,6 +2,10 @@
 #pragma once
 #include <cstdint>
 
+#include "console/screen.h"
+
+struct Machine;
+
 // The terminal personalities, by index: ansi, adm3a, kaypro, vt52, pc, and
 // auto (the program's default), which recognises one of the first four by
 // the program's output.
@@ -9,8 +13,12 @@ constexpr int TERMINAL_COUNT = 6;
 constexpr int TERMINAL_AUTO = 5;
 
 // The console's state: the personality that reads a program's bytes, the
-// escape sequence being collected, and where the console's line stands.
+// escape sequence being collected, where the console's line stands, and the
+// screen it draws on. It is the console of one machine, whose trace decides
+// whether its reports may be painted into a program's picture.
 struct Console {
+    const Machine& machine;
+    Screen screen;
     static constexpr int SEQUENCE_SIZE = 32;
     int terminal = 0;
     // What auto recognised in the running program's output (-1: nothing
@@ -39,27 +47,29 @@ struct Console {
     // layer would write into the record of the layers above it.
     bool break_requested = false;
 
-    void reset() { *this = Console{}; }
+    explicit Console(const Machine& of) : machine(of) {}
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+    // As made: ansi, nothing collected, no screen known yet.
+    void reset();
 };
 
-extern Console console;
-
-uint8_t console_status();     // 0xFF when a key is waiting, else 0; never blocks
-uint8_t console_in();         // blocks until a key
-void console_out(uint8_t c);  // one byte, read as the chosen terminal reads it
+uint8_t console_status(Console& console);     // 0xFF when a key is waiting, else 0; never blocks
+uint8_t console_in(Console& console);         // blocks until a key
+void console_out(Console& console, uint8_t c);  // one byte, read as the chosen terminal reads it
 
 const char* terminal_name(int index);
 int find_terminal(const char* name);  // the index, in any case; -1 for an unknown name
-int console_terminal();
+int console_terminal(const Console& console);
 // The terminal that reads the output now: the one chosen, or the one auto
 // recognised; auto itself while it has recognised none.
-int console_terminal_in_use();
-int console_last_recognised();  // -1 when auto has recognised none yet
+int console_terminal_in_use(const Console& console);
+int console_last_recognised(const Console& console);  // -1 when auto has recognised none yet
 // Chooses the personality; the screen follows its wrap and glyph rules.
-void console_set_terminal(int index);
+void console_set_terminal(Console& console, int index);
 // The screen's height for every terminal from now on (0: each terminal's own,
 // 24 rows, 25 for pc); false, and nothing changes, outside 1 to 200.
-bool console_set_rows(int rows);
+bool console_set_rows(Console& console, int rows);
 // The key maps (host/key_map.h) by name, in any case; -1 for an unknown name.
 int find_key_map(const char* name);
 // What the Backspace key gives, by index: del (DEL, the default), bs (BS).
@@ -71,7 +81,7 @@ void console_set_backspace(int index);
 // A program starts or the system restarts: no sequence is open, and the
 // terminal's attributes, cursor, insert mode and scroll region are back to
 // their defaults.
-void console_restart();
+void console_restart(Console& console);
 
 // Optional '-' and decimal digits after blanks and control characters;
 // returns the characters consumed.

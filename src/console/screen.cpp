@@ -19,8 +19,6 @@
 #include "host/clock.h"
 #include "host/glyphs.h"
 
-Screen screen;
-
 void Screen::reset() {
     Screen fresh;
     fresh.control_glyphs = control_glyphs;

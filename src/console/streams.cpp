@@ -15,6 +15,11 @@ bool streams_capturing = false;  // read for every character, so a plain flag
 
 namespace {
 
+// The screen both streams draw on: the console's that owns the terminal.
+// Standard output is one per process, so this is too; without one, bytes go
+// out unchanged.
+Screen* stream_screen = nullptr;
+
 std::string captured_out;
 std::string captured_err;
 
@@ -38,9 +43,9 @@ void out_write(const char* data, size_t length) {
         return;
     }
     size_t before = output.length;
-    if (screen_present(screen)) {
+    if (stream_screen != nullptr && screen_present(*stream_screen)) {
         if (output.closed) return;
-        screen_put_text(screen, data, length);
+        screen_put_text(*stream_screen, data, length);
     } else if (!output.closed) {
         output_put(data, length);
     }
@@ -52,7 +57,12 @@ void out_char(uint8_t c) {
         captured_out += char(c);
         return;
     }
-    screen_put(screen, c);
+    if (stream_screen != nullptr) {
+        screen_put(*stream_screen, c);
+    } else {
+        char byte = char(c);
+        out_write(&byte, 1);
+    }
 }
 
 void out_printf(const char* format, ...) {
@@ -77,15 +87,16 @@ void err_write(const char* data, size_t length) {
         captured_err.append(data, length);
         return;
     }
-    bool model = screen_present(screen);
-    if (model && (screen.sink == ScreenSink::Capture || screen.err_on_screen)) {
-        if (screen.sink == ScreenSink::Capture) screen.captured_err.append(data, length);
-        screen_put_text(screen, data, length);
+    Screen* screen = stream_screen;
+    bool model = screen != nullptr && screen_present(*screen);
+    if (model && (screen->sink == ScreenSink::Capture || screen->err_on_screen)) {
+        if (screen->sink == ScreenSink::Capture) screen->captured_err.append(data, length);
+        screen_put_text(*screen, data, length);
         output_flush();
         return;
     }
     output_flush();
-    if (screen.err_terminal) {
+    if (screen != nullptr && screen->err_terminal) {
         output_write_error_filtered(data, length);
     } else {
         output_write_error(data, length);
@@ -112,10 +123,14 @@ std::string streams_captured_out() { return captured_out; }
 std::string streams_captured_err() { return captured_err; }
 
 bool error_stream_is_console() {
-    if (streams_capturing) return false;
+    if (streams_capturing || stream_screen == nullptr) return false;
+    Screen& screen = *stream_screen;
     screen_present(screen);
     return screen.sink == ScreenSink::Capture ||
            (screen.sink == ScreenSink::Terminal && screen.err_on_screen);
 }
 
-bool diagnostics_visible() { return machine.bdos_trace != 0 || !error_stream_is_console(); }
+bool diagnostics_visible(const Machine& machine) { return machine.bdos_trace != 0 || !error_stream_is_console(); }
+
+StreamsOnScreen::StreamsOnScreen(Screen& screen) : previous(stream_screen) { stream_screen = &screen; }
+StreamsOnScreen::~StreamsOnScreen() { stream_screen = previous; }

@@ -18,9 +18,22 @@ void err_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 bool error_stream_is_console();
 
 // The system's own diagnostics (reports a program did not ask for) are shown
-// while BDOS tracing is on, or when the error stream is not the console's
-// screen; otherwise they would be painted into the running program's picture.
-bool diagnostics_visible();
+// while the machine traces BDOS calls, or when the error stream is not the
+// console's screen; otherwise they would be painted into the running
+// program's picture.
+struct Machine;
+bool diagnostics_visible(const Machine& machine);
+
+// While one lives, both streams draw on the screen it names (the console's
+// that owns the terminal); before, and after, they draw where they did.
+struct Screen;
+struct StreamsOnScreen {
+    explicit StreamsOnScreen(Screen& screen);
+    ~StreamsOnScreen();
+    StreamsOnScreen(const StreamsOnScreen&) = delete;
+    StreamsOnScreen& operator=(const StreamsOnScreen&) = delete;
+    Screen* previous;
+};
 
 // For tests: collect both streams in memory instead of writing them.
 void streams_capture_start();

@@ -55,11 +55,6 @@ SequenceEnd auto_grammar(const uint8_t* bytes, int length) {
 }
 
 bool auto_sequence(Screen& s, const uint8_t* bytes, int length) {
-    int family = family_of(bytes, length);
-    if (family >= 0) {
-        console_recognise(family);
-        return terminal_dialect(family).sequence(s, bytes, length);
-    }
     switch (bytes[1]) {
     case 'B':
     case 'C':
@@ -81,4 +76,4 @@ bool auto_control(Screen& s, uint8_t c) {
 
 // Before the choice the wrap is held, as on the ANSI terminal and the VT52.
 const TerminalDialect AUTO_TERMINAL = {"auto", auto_grammar, auto_sequence, auto_control,
-                                       false,  true,         SCREEN_ROWS};
+                                       false,  true,         SCREEN_ROWS,   family_of};

@@ -33,6 +33,10 @@ struct TerminalDialect {
     bool held_wrap;
     // The screen's height, unless --rows chooses another.
     int rows;
+    // For auto only: the terminal whose family a complete sequence belongs
+    // to, or -1; the console then acts as that terminal, which carries the
+    // sequence out. Null for the terminals themselves.
+    int (*family)(const uint8_t* bytes, int length) = nullptr;
 };
 
 extern const TerminalDialect ANSI_TERMINAL;
@@ -46,7 +50,8 @@ extern const TerminalDialect AUTO_TERMINAL;
 const TerminalDialect& terminal_dialect(int index);
 // `auto` has seen a sequence of `index`'s family: it acts as that terminal
 // until the program ends.
-void console_recognise(int index);
+struct Console;
+void console_recognise(Console& console, int index);
 
 // The ADM-3A's sequences and control characters, which the Kaypro's extend.
 bool adm3a_sequence(Screen& s, const uint8_t* bytes, int length);

@@ -7,9 +7,6 @@
 #include "machine/cpu_state.h"
 #include "machine/memory_map.h"
 
-extern uint8_t ram[65536];
-extern CpuState cpu;
-
 // The clocks a run may be set to. A slice is one emulated millisecond, and the
 // break is looked for between slices: at the ceiling, some 30 times what the
 // CPU core reaches on a fast host, a slice still lasts only about 30 ms.
@@ -28,10 +25,14 @@ enum ExitStatus : int {
     EXIT_BATCH_ENDED = 5,     // a batch ended by an error
 };
 
-// How the machine runs programs, and what the layers above the core share of
-// it: the clock, the trace, the figures of the last run, where the
-// process started, how it is to end, and the DMA address.
+// The emulated machine: its 64 KB of memory and the Z80's registers, and how
+// it runs programs, which the layers above the core share: the clock, the
+// trace, the figures of the last run, where the process started, how it is to
+// end, and the DMA address. The start-up owns the run's machine and passes it
+// down; the registers point into its own memory, so it is never copied.
 struct Machine {
+    uint8_t ram[65536] = {};
+    CpuState cpu{};
     int32_t freq_khz = 10000;      // T-states per emulated millisecond
     uint8_t trace_setting = 0;     // trace wish set by "bflg"
     uint8_t bdos_trace = 0;        // trace flag of the running program
@@ -44,21 +45,23 @@ struct Machine {
     int exit_status = EXIT_ALL_DONE;
     uint16_t dma_address = DEFAULT_DMA;  // DMA address of record transfers
 
-    void reset() { *this = Machine{}; }
+    Machine() { cpu.mem = ram; }
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+    // Memory cleared, the registers zero, the settings back to their defaults.
+    void reset();
 };
 
-extern Machine machine;
-
 // Records a failure; the first one is the status.
-void note_failure(ExitStatus status);
+void note_failure(Machine& machine, ExitStatus status);
 
 // Little-endian words in emulated memory; addresses wrap at 0x10000.
-inline uint16_t ram_word(uint16_t address) {
-    return uint16_t(ram[address] | ram[uint16_t(address + 1)] << 8);
+inline uint16_t ram_word(const Machine& machine, uint16_t address) {
+    return uint16_t(machine.ram[address] | machine.ram[uint16_t(address + 1)] << 8);
 }
-inline void ram_set_word(uint16_t address, uint16_t value) {
-    ram[address] = uint8_t(value);
-    ram[uint16_t(address + 1)] = uint8_t(value >> 8);
+inline void ram_set_word(Machine& machine, uint16_t address, uint16_t value) {
+    machine.ram[address] = uint8_t(value);
+    machine.ram[uint16_t(address + 1)] = uint8_t(value >> 8);
 }
 
 // Restart points. Resuming one throws; the frame that saved it catches.

@@ -1,14 +1,16 @@
-// The emulated memory, the register record and the host-side machine variables.
+// The machine record, failures and the restart points.
 #include "machine/machine.h"
+
+#include <memory>
 
 #include "host/terminal.h"
 
-uint8_t ram[65536];
-CpuState cpu;
+void Machine::reset() {
+    std::destroy_at(this);
+    std::construct_at(this);
+}
 
-Machine machine;
-
-void note_failure(ExitStatus status) {
+void note_failure(Machine& machine, ExitStatus status) {
     if (machine.exit_status == EXIT_ALL_DONE) machine.exit_status = status;
 }
 

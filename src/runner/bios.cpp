@@ -14,9 +14,9 @@
 
 namespace {
 
-uint16_t register_bc() { return uint16_t(cpu.b << 8 | cpu.c); }
+uint16_t register_bc(const CpuState& cpu) { return uint16_t(cpu.b << 8 | cpu.c); }
 
-void set_hl(uint16_t value) {
+void set_hl(CpuState& cpu, uint16_t value) {
     cpu.h = uint8_t(value >> 8);
     cpu.l = uint8_t(value);
 }
@@ -26,23 +26,20 @@ void set_hl(uint16_t value) {
     resume_restart_point();
 }
 
-[[noreturn]] void bios_wboot(Bdos&) {
+[[noreturn]] void bios_wboot(Bdos& bdos) {
     // Shown after every program otherwise, inside the screen of the next one.
-    if (diagnostics_visible()) err_printf("\nBIOS WBOOT\n");
-    machine.bdos_trace = 0;
+    if (diagnostics_visible(bdos.machine)) err_printf("\nBIOS WBOOT\n");
+    bdos.machine.bdos_trace = 0;
     resume_warm_restart_point();
 }
 
 // The key held by the BDOS's break check is the BIOS's next key too.
-void bios_const(Bdos& bdos) { cpu.a = key_waiting(bdos) ? 0xFF : 0x00; }
-void bios_conin(Bdos& bdos) { cpu.a = take_key(bdos); }
-void bios_conout(Bdos&) { console_out(cpu.c); }
-void bios_list(Bdos&) { list_out(cpu.c); }
-void bios_punch(Bdos&) { punch_out(cpu.c); }
-void bios_reader(Bdos&) { cpu.a = reader_in(); }
-// The track and sector the next READ or WRITE works on.
-uint16_t bios_track = 0;
-uint16_t bios_sector = 0;
+void bios_const(Bdos& bdos) { bdos.machine.cpu.a = key_waiting(bdos) ? 0xFF : 0x00; }
+void bios_conin(Bdos& bdos) { bdos.machine.cpu.a = take_key(bdos); }
+void bios_conout(Bdos& bdos) { console_out(bdos.console, bdos.machine.cpu.c); }
+void bios_list(Bdos& bdos) { list_out(bdos.machine.cpu.c); }
+void bios_punch(Bdos& bdos) { punch_out(bdos.machine.cpu.c); }
+void bios_reader(Bdos& bdos) { bdos.machine.cpu.a = reader_in(); }
 constexpr uint8_t SECTOR_DONE = 0, SECTOR_ERROR = 1;
 
 // The current drive's image; a directory drive stops the system with the
@@ -60,27 +57,27 @@ CpmDisk& image_or_stop(Bdos& bdos, const char* entry) {
 bool sector_record(Drives& drives, uint32_t* record, bool* through_skew) {
     *through_skew = image_xlt_address(drives, drives.current) == 0;
     if (*through_skew) {
-        *record = bios_sector;
+        *record = drives.bios_sector;
         return true;
     }
-    *record = uint32_t(bios_sector) - 1;
-    return bios_sector != 0;
+    *record = uint32_t(drives.bios_sector) - 1;
+    return drives.bios_sector != 0;
 }
 
 void bios_home(Bdos& bdos) {
     image_or_stop(bdos, "HOME");
-    bios_track = 0;
+    bdos.drives.bios_track = 0;
 }
-void bios_seldsk(Bdos& bdos) { set_hl(select_drive(bdos.drives, cpu.c)); }
+void bios_seldsk(Bdos& bdos) { set_hl(bdos.machine.cpu, select_drive(bdos.drives, bdos.machine.cpu.c)); }
 void bios_settrk(Bdos& bdos) {
     image_or_stop(bdos, "SET TRK");
-    bios_track = register_bc();
+    bdos.drives.bios_track = register_bc(bdos.machine.cpu);
 }
 void bios_setsec(Bdos& bdos) {
     image_or_stop(bdos, "SET SEC");
-    bios_sector = register_bc();
+    bdos.drives.bios_sector = register_bc(bdos.machine.cpu);
 }
-void bios_setdma(Bdos&) { set_dma(register_bc()); }
+void bios_setdma(Bdos& bdos) { set_dma(bdos.machine, register_bc(bdos.machine.cpu)); }
 
 void bios_read(Bdos& bdos) {
     CpmDisk& disk = image_or_stop(bdos, "SEC READ");
@@ -88,12 +85,12 @@ void bios_read(Bdos& bdos) {
     bool through_skew = false;
     uint8_t buffer[CPM_RECORD];
     if (!sector_record(bdos.drives, &record, &through_skew) ||
-        !cpm_disk_read_track_record(disk, bios_track, record, through_skew, buffer)) {
-        cpu.a = SECTOR_ERROR;
+        !cpm_disk_read_track_record(disk, bdos.drives.bios_track, record, through_skew, buffer)) {
+        bdos.machine.cpu.a = SECTOR_ERROR;
         return;
     }
-    for (uint16_t i = 0; i < CPM_RECORD; ++i) ram[uint16_t(machine.dma_address + i)] = buffer[i];
-    cpu.a = SECTOR_DONE;
+    for (uint16_t i = 0; i < CPM_RECORD; ++i) bdos.machine.ram[uint16_t(bdos.machine.dma_address + i)] = buffer[i];
+    bdos.machine.cpu.a = SECTOR_DONE;
 }
 
 // C, the kind of write, needs no deblocking here: every write reaches the image at once.
@@ -102,29 +99,30 @@ void bios_write(Bdos& bdos) {
     uint32_t record = 0;
     bool through_skew = false;
     uint8_t buffer[CPM_RECORD];
-    for (uint16_t i = 0; i < CPM_RECORD; ++i) buffer[i] = ram[uint16_t(machine.dma_address + i)];
+    for (uint16_t i = 0; i < CPM_RECORD; ++i) buffer[i] = bdos.machine.ram[uint16_t(bdos.machine.dma_address + i)];
     if (!sector_record(bdos.drives, &record, &through_skew) ||
-        !cpm_disk_write_track_record(disk, bios_track, record, through_skew, buffer)) {
-        cpu.a = SECTOR_ERROR;
+        !cpm_disk_write_track_record(disk, bdos.drives.bios_track, record, through_skew, buffer)) {
+        bdos.machine.cpu.a = SECTOR_ERROR;
         return;
     }
     // A disk utility that writes the directory changes what the BDOS finds there.
-    if (cpm_disk_directory_track(disk, bios_track)) cpm_disk_reload_directory(disk);
-    cpu.a = SECTOR_DONE;
+    if (cpm_disk_directory_track(disk, bdos.drives.bios_track)) cpm_disk_reload_directory(disk);
+    bdos.machine.cpu.a = SECTOR_DONE;
 }
 
-void bios_listst(Bdos&) { cpu.a = list_status(); }
+void bios_listst(Bdos& bdos) { bdos.machine.cpu.a = list_status(); }
 
 // With a table (DE, from an image drive's header) the sector is looked up in
 // it; without one (DE = 0, as every directory drive's header has) it stays.
 void bios_sectran(Bdos& bdos) {
     Drives& drives = bdos.drives;
+    CpuState& cpu = bdos.machine.cpu;
     uint16_t table = uint16_t(cpu.d << 8 | cpu.e);
     if (table == 0 || image_disk(drives, drives.current) == nullptr) {
-        set_hl(register_bc());
+        set_hl(cpu, register_bc(cpu));
         return;
     }
-    set_hl(ram[uint16_t(table + register_bc())]);
+    set_hl(cpu, bdos.machine.ram[uint16_t(table + register_bc(cpu))]);
 }
 
 using BiosRoutine = void (*)(Bdos& bdos);

@@ -3,6 +3,7 @@
 #pragma once
 
 struct Drives;
+struct Machine;
 
 void reset_machine_image(Drives& drives);  // memory cleared, drives, drive/user and IOBYTE reset
 // Releases the files and searches a program left bound, then the register
@@ -12,4 +13,4 @@ void write_system_vectors(Drives& drives);  // the bytes every warm boot writes
 // What an entry to the command processor through its image does: the files
 // and searches released, the register record and the DMA address, but no
 // byte of memory written, so a resident extension stays.
-void prepare_command_processor_entry();
+void prepare_command_processor_entry(Machine& machine);

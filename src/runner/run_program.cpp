@@ -22,9 +22,11 @@ constexpr uint16_t CCP_COLD_STOP = CCP_COLD_TRAP + 1;
 constexpr uint16_t CCP_WARM_STOP = CCP_WARM_TRAP + 1;
 
 void serve_bdos_call(Bdos& bdos) {
+    CpuState& cpu = bdos.machine.cpu;
+    const uint8_t* ram = bdos.machine.ram;
     uint8_t function = cpu.c;
     uint16_t result = bdos_call(bdos, function, uint16_t(cpu.d << 8 | cpu.e));
-    if (machine.bdos_trace != 0) {
+    if (bdos.machine.bdos_trace != 0) {
         err_printf("BDOS(%02X, %02X%02X)=%04X from %02X%02X after %ld states\n", cpu.c, cpu.d, cpu.e, result,
                    ram[uint16_t(cpu.sp + 1)], ram[cpu.sp], long(cpu.tstates));
     }
@@ -44,7 +46,8 @@ int bios_entry_at(uint16_t pc) {
 }
 
 void dispatch_stop(Bdos& bdos) {
-    uint16_t pc = cpu.pc;
+    Machine& machine = bdos.machine;
+    uint16_t pc = machine.cpu.pc;
     if (pc < PROGRAM_MEMORY_END) return;  // the program's own HALT: it just goes on
     if (pc == BDOS_STOP) {
         serve_bdos_call(bdos);
@@ -60,15 +63,15 @@ void dispatch_stop(Bdos& bdos) {
         return;
     }
     err_printf("Illegal BIOS/BDOS call! (%04X)\n", pc);
-    note_failure(EXIT_STOPPED);
+    note_failure(machine, EXIT_STOPPED);
     // A run at 1 kHz gets one instruction per slice; there the report is all.
-    if (cpu.budget != 1) resume_warm_restart_point();
+    if (machine.cpu.budget != 1) resume_warm_restart_point();
 }
 
 // Paced host time: the counter without the time spent waiting for keys.
 uint64_t paced_now() { return host_ticks() - host_input_wait_ticks(); }
 
-void set_run_time(const Pacer& pacer, uint64_t now) {
+void set_run_time(Machine& machine, const Pacer& pacer, uint64_t now) {
     machine.run_ms = pacer_run_ms(pacer, now);
     machine.run_us = pacer_run_us(pacer, now);
 }
@@ -76,32 +79,36 @@ void set_run_time(const Pacer& pacer, uint64_t now) {
 // The run's last figures. Unless the run ends by a full restart (the break
 // must act at once), the lead it has is slept off first, so that a program
 // lasts as long as its T-states at the set clock.
-void end_of_run(const Bdos& bdos, const Pacer& pacer, bool sleep_off) {
-    if (program_return_code_failed(bdos)) note_failure(EXIT_PROGRAM_FAILED);
+void end_of_run(Bdos& bdos, const Pacer& pacer, bool sleep_off) {
+    Machine& machine = bdos.machine;
+    if (program_return_code_failed(bdos)) note_failure(machine, EXIT_PROGRAM_FAILED);
     if (sleep_off && !host_full_speed_on()) {
         int64_t lead = pacer_lead(pacer, machine.run_tstates, paced_now());
         if (lead > 0) host_sleep_ticks(uint64_t(lead));
     }
-    set_run_time(pacer, paced_now());
+    set_run_time(machine, pacer, paced_now());
 }
 
 }  // namespace
 
 void run_program(Bdos& bdos) {
+    Machine& machine = bdos.machine;
+    CpuState& cpu = machine.cpu;
     // The program's time ends on every way out of the run.
     struct Running {
-        Running() { machine.program_running = true; }
+        Machine& machine;
+        explicit Running(Machine& running) : machine(running) { machine.program_running = true; }
         ~Running() { machine.program_running = false; }
-    } running;
-    console_restart();  // no sequence the command processor left open reaches the program
+    } running(machine);
+    console_restart(bdos.console);  // no sequence the command processor left open reaches the program
     machine.bdos_trace = machine.trace_setting;
-    ram_set_word(PROGRAM_SP, FINAL_RET_TARGET);
+    ram_set_word(machine, PROGRAM_SP, FINAL_RET_TARGET);
     cpu.sp = PROGRAM_SP;
     cpu.pc = TPA_START;
     machine.run_ms = 0;
     machine.run_us = 0;
     machine.run_tstates = 0;
-    console.break_requested = false;
+    bdos.console.break_requested = false;
     const uint32_t slice_budget = uint32_t(machine.freq_khz);
     Pacer pacer = pacer_start(slice_budget, host_counter_frequency(), paced_now());
     uint64_t next_millisecond = slice_budget;  // machine.run_tstates at the next emulated millisecond
@@ -117,18 +124,18 @@ void run_program(Bdos& bdos) {
                 next_millisecond = machine.run_tstates + slice_budget;
                 // The keyboard is looked at (and the output flushed) once per
                 // emulated millisecond, so the break is seen even behind real time.
-                console_status();
-                if (console.break_requested) resume_restart_point();
+                console_status(bdos.console);
+                if (bdos.console.break_requested) resume_restart_point();
                 uint64_t now = paced_now();
                 uint32_t sleep_ms = pacer_step(pacer, machine.run_tstates, now, host_full_speed_on());
                 if (sleep_ms > 0) {
                     host_sleep_ms(sleep_ms);
                     now = paced_now();
                 }
-                set_run_time(pacer, now);
+                set_run_time(machine, pacer, now);
             }
 
-            if (console.break_requested) resume_restart_point();
+            if (bdos.console.break_requested) resume_restart_point();
             if (halted) dispatch_stop(bdos);
         }
     } catch (const RestartPoint&) {

@@ -59,7 +59,7 @@ std::string command_from_words(int argc, const char* const* argv, int first) {
 }
 
 // The clock and the pace of the run, once the words are known.
-void apply_speed(const StartupSettings& settings, bool command_given) {
+void apply_speed(Machine& machine, const StartupSettings& settings, bool command_given) {
     if (settings.freq_khz != 0) machine.freq_khz = settings.freq_khz;
     // A command from a shell script or a Makefile wants its result, not the
     // pace of a 10 MHz machine.
@@ -118,9 +118,9 @@ void choice_from_environment(const char* variable, int (*find)(const char* name)
     *choice = found;
 }
 
-void apply_console_choices(const StartupSettings& settings) {
-    console_set_rows(settings.rows);
-    console_set_terminal(settings.terminal);
+void apply_console_choices(Console& console, const StartupSettings& settings) {
+    console_set_rows(console, settings.rows);
+    console_set_terminal(console, settings.terminal);
     console_set_backspace(settings.backspace);
     host_set_key_map(settings.keys);
     const char* printer = std::getenv(PRINTER_VARIABLE);
@@ -183,6 +183,19 @@ std::vector<Option> program_options(StartupSettings& settings) {
 }
 
 int cpmhost_main(int argc, const char* const* argv) {
+    // The run's machine and its console.
+    Machine machine;
+    Console console(machine);
+    return cpmhost_main(machine, console, argc, argv);
+}
+
+int cpmhost_main(Machine& machine, Console& console, int argc, const char* const* argv) {
+    // The run's other records: the console's screen, which both standard
+    // streams draw on, the BDOS that serves the machine and the console, and
+    // the command processor.
+    StreamsOnScreen streams(console.screen);
+    Bdos bdos(machine, console);
+    CommandProcessor ccp;
     StartupSettings settings;
     choice_from_environment("CPMHOST_TERMINAL", find_terminal, &settings.terminal);
     choice_from_environment("CPMHOST_KEYS", find_key_map, &settings.keys);
@@ -206,14 +219,11 @@ int cpmhost_main(int argc, const char* const* argv) {
         err_printf(COMMAND_TOO_LONG, size_t(COMMAND_LINE_MAX));
         return EXIT_USAGE;
     }
-    apply_speed(settings, command_given);
+    apply_speed(machine, settings, command_given);
     // With a command of its own, the run is the command: the default script
     // would add lines nobody asked for.
     std::string script_name = settings.script.value_or(DEFAULT_SCRIPT);
     const char* script = command_given && !settings.script ? nullptr : script_name.c_str();
-    // The run's records: the command processor and the BDOS it calls.
-    CommandProcessor ccp;
-    Bdos bdos;
     ccp_set_shell_command(ccp, command_given, command);
     machine.exit_status = EXIT_ALL_DONE;
     host_get_current_directory(&machine.start_directory);
@@ -224,7 +234,7 @@ int cpmhost_main(int argc, const char* const* argv) {
     // user's at the next restart or the next session here.
     host_guard_file(script_name.c_str());
     if (settings.script) host_guard_also(DEFAULT_SCRIPT);
-    apply_console_choices(settings);
+    apply_console_choices(console, settings);
 
     bool rewind_script = true;
     bool typed_exit = false;
@@ -242,7 +252,7 @@ int cpmhost_main(int argc, const char* const* argv) {
             // script would ask for it again for ever.
             bool broke_off = console.break_requested;
             // What the user broke off did not end normally.
-            if (broke_off) note_failure(EXIT_STOPPED);
+            if (broke_off) note_failure(machine, EXIT_STOPPED);
             rewind_script = broke_off || ccp_restart_rewinds_script(ccp);
             console.break_requested = false;
             // A key the break check held was typed for the system abandoned,
@@ -251,13 +261,13 @@ int cpmhost_main(int argc, const char* const* argv) {
             if (host_input_is_terminal()) bdos.lookahead_key = 0;
             // The banner is drawn plainly: no attribute, insert mode or scroll
             // region the program left is still on for it.
-            console_restart();
+            console_restart(console);
             // After the break the banner comes on a clear screen, not over
             // the abandoned program's picture; after other restarts it
             // starts a row of its own, also in the middle of a line.
             if (broke_off) {
-                screen_act(screen, {ScreenOp::Clear});
-            } else if (screen_present(screen) && screen.x != 0) {
+                screen_act(console.screen, {ScreenOp::Clear});
+            } else if (screen_present(console.screen) && console.screen.x != 0) {
                 err_write("\n", 1);
             }
             console.column = 0;

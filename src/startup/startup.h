@@ -27,3 +27,7 @@ std::vector<Option> program_options(StartupSettings& settings);
 
 // The whole program: parses the options, then runs the machine until "exit".
 int cpmhost_main(int argc, const char* const* argv);
+// The same on a machine and its console that the caller made, and may look
+// at after the run.
+struct Machine;
+int cpmhost_main(Machine& machine, Console& console, int argc, const char* const* argv);

@@ -12,20 +12,20 @@ namespace {
 
 constexpr uint16_t FCB_AT = 0x0200;
 
-void fill_dma(char c) {
+void fill_dma(uint8_t* ram, char c) {
     for (uint16_t i = 0; i < RECORD_SIZE; ++i) ram[uint16_t(DEFAULT_DMA + i)] = uint8_t(c);
 }
 
 TEST_F(FileTest, WritesAfterACloseGoOnInTheSameFile) {
     set_fcb(FCB_AT, "LOG.DAT");
     ASSERT_EQ(bdos_call(bdos, 22, FCB_AT), 0);
-    fill_dma('a');
+    fill_dma(ram, 'a');
     ASSERT_EQ(bdos_call(bdos, 21, FCB_AT), 0);
     ASSERT_EQ(bdos_call(bdos, 16, FCB_AT), 0);
     EXPECT_EQ(host_objects_count(), 0u);  // a close leaves no host file open
-    fill_dma('b');
+    fill_dma(ram, 'b');
     EXPECT_EQ(bdos_call(bdos, 21, FCB_AT), 0);
-    fill_dma('c');
+    fill_dma(ram, 'c');
     EXPECT_EQ(bdos_call(bdos, 21, FCB_AT), 0);
     ASSERT_EQ(bdos_call(bdos, 16, FCB_AT), 0);
     EXPECT_EQ(host_objects_count(), 0u);
@@ -53,7 +53,7 @@ TEST_F(FileTest, ATransferAfterACloseFindsNoDeletedFile) {
     for (uint16_t i = 0; i < 16; ++i) saved[i] = ram[uint16_t(FCB_AT + i)];
     ASSERT_EQ(bdos_call(bdos, 19, FCB_AT), 0);
     for (uint16_t i = 0; i < 16; ++i) ram[uint16_t(FCB_AT + i)] = saved[i];
-    fill_dma('x');
+    fill_dma(ram, 'x');
     EXPECT_EQ(bdos_call(bdos, 21, FCB_AT), 5);
     EXPECT_EQ(bdos_call(bdos, 20, FCB_AT), 1);
     EXPECT_FALSE(fs::exists(path("GONE.DAT")));

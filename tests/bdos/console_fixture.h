@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "host/terminal.h"
 #include "console/screen.h"
+#include "console/streams.h"
 #include "machine/machine.h"
 
 class BdosConsole : public ::testing::Test {
@@ -16,30 +17,33 @@ protected:
     void SetUp() override {
         screen_capture_start(screen, 25, true);
         host_script_keys("");
-        std::memset(ram, 0, sizeof ram);
-        console.reset();
-        machine.reset();
     }
     void TearDown() override {
         screen_capture_stop(screen);
         host_script_keys("");
     }
 
-    Bdos bdos;  // each test's own BDOS
+    // Each test's own machine, console and BDOS; both streams draw on the console's screen.
+    Machine machine;
+    Console console{machine};
+    StreamsOnScreen on_screen{console.screen};
+    Bdos bdos{machine, console};
+    uint8_t* ram = machine.ram;
+    Screen& screen = console.screen;
 
     void output(const std::string& text) {
         for (char c : text) bdos_call(bdos, 2, uint8_t(c));
     }
-    static int cursor_x() {
+    int cursor_x() {
         EXPECT_TRUE(screen_present(screen));
         return screen.x;
     }
-    static int cursor_y() {
+    int cursor_y() {
         EXPECT_TRUE(screen_present(screen));
         return screen.y;
     }
     // The row without its trailing blanks.
-    static std::string row(int y) {
+    std::string row(int y) {
         std::string text = screen_row(screen, y);
         return text.substr(0, text.find_last_not_of(' ') + 1);
     }

@@ -71,7 +71,7 @@ TEST_F(BdosConsole, PrintStringWrapsAroundMemory) {
 
 TEST_F(BdosConsole, PrintStringWithoutDollarStopsAfterAllOfMemory) {
     screen_capture_stop(screen);
-    std::memset(ram, 'm', sizeof ram);
+    std::memset(ram, 'm', sizeof machine.ram);
     streams_capture_start();
     EXPECT_EQ(bdos_call(bdos, 9, 0x1234), 0);
     streams_capture_stop();
@@ -114,9 +114,9 @@ TEST_F(BdosConsole, EveryReadTakesTheHeldKeyFirst) {
         {"function 10",
          [](Bdos& b) { return bdos_call(b, 11, 0); },
          [](Bdos& b) {
-             ram[0x0200] = 1;
+             b.machine.ram[0x0200] = 1;
              bdos_call(b, 10, 0x0200);
-             return ram[0x0202];
+             return b.machine.ram[0x0202];
          }},
         {"the key routines of BIOS CONST and CONIN",
          [](Bdos& b) { return uint16_t(key_waiting(b) ? 0xFF : 0x00); },
@@ -151,7 +151,7 @@ TEST_F(BdosConsole, DirectConsoleOutputIsRaw) {
     EXPECT_EQ(console.column, 2);
     EXPECT_EQ(cursor_x(), 9);
     EXPECT_EQ(bdos.lookahead_key, 0);
-    EXPECT_EQ(console_status(), 0xFF);
+    EXPECT_EQ(console_status(console), 0xFF);
 }
 
 TEST_F(BdosConsole, KeyTypedDuringOutputIsHeldForTheNextInput) {
@@ -226,12 +226,12 @@ TEST_F(BdosConsole, SmallFunctions) {
 TEST_F(BdosConsole, NumbersWithoutAFunctionReturnZeroAndChangeNothing) {
     ram[0x1000] = 0x5A;
     uint8_t before[0x10000];
-    std::memcpy(before, ram, sizeof ram);
+    std::memcpy(before, ram, sizeof machine.ram);
     for (int function : {38, 39, 41, 100, 255}) {
         SCOPED_TRACE(function);
         EXPECT_EQ(bdos_call(bdos, uint8_t(function), 0x1000), 0);
     }
-    EXPECT_EQ(std::memcmp(before, ram, sizeof ram), 0);
+    EXPECT_EQ(std::memcmp(before, ram, sizeof machine.ram), 0);
     EXPECT_EQ(row(0), "");
 }
 
@@ -261,13 +261,13 @@ TEST_F(BdosConsole, IllegalCallWaitsForCtrlCThenRestarts) {
     host_script_keys("ab\x03z");
     EXPECT_THROW(illegal_call(bdos, "SEC READ"), RestartPoint);
     EXPECT_EQ(screen.captured_err, "\nIllegal call: SEC READ! System halted.\n");
-    EXPECT_EQ(console_in(), 'z');  // keys after the Ctrl-C stay
+    EXPECT_EQ(console_in(console), 'z');  // keys after the Ctrl-C stay
 }
 
 TEST_F(BdosConsole, IllegalCallEndsOnCtrlQToo) {
     host_script_keys("a\x11z");
     EXPECT_THROW(illegal_call(bdos, "HOME"), RestartPoint);
-    EXPECT_EQ(console_in(), 'z');
+    EXPECT_EQ(console_in(console), 'z');
 }
 
 TEST_F(BdosConsole, IllegalCallTakesTheHeldKey) {

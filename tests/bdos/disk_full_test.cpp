@@ -49,7 +49,7 @@ TEST_F(DiskFullTest, SequentialAndRandomWritesGiveTwoAndLeaveWholeRecords) {
     EXPECT_EQ(result, 2);
     ASSERT_GT(written, 0);
     // The refused record did not move the FCB: it names the record it could not write.
-    EXPECT_EQ(fcb_record(Fcb{FCB_AT}), uint32_t(written));
+    EXPECT_EQ(fcb_record(Fcb{ram, FCB_AT}), uint32_t(written));
     EXPECT_EQ(fs::file_size(path("FILL.DAT")), size_t(written) * 128);
     ram[FCB_AT + FCB_R0] = uint8_t(written + 3);
     ram[FCB_AT + FCB_R1] = uint8_t((written + 3) >> 8);

@@ -23,13 +23,13 @@ struct Dpb {
     unsigned spt, bsh, blm, exm, dsm, drm, al0, al1, cks, off;
 };
 
-Dpb read_dpb(uint16_t at) {
-    auto word = [at](int offset) { return unsigned(ram[at + offset] | ram[at + offset + 1] << 8); };
+Dpb read_dpb(const uint8_t* ram, uint16_t at) {
+    auto word = [ram, at](int offset) { return unsigned(ram[at + offset] | ram[at + offset + 1] << 8); };
     return {word(0), ram[at + 2], ram[at + 3],  ram[at + 4], word(5),
             word(7), ram[at + 9], ram[at + 10], word(11),    word(13)};
 }
 
-bool block_in_use(uint16_t alv, unsigned block) {
+bool block_in_use(const uint8_t* ram, uint16_t alv, unsigned block) {
     return (ram[alv + block / 8] & (0x80 >> (block % 8))) != 0;
 }
 
@@ -79,7 +79,7 @@ std::vector<unsigned> blocks_of(const Entry& entry) {
 }
 
 TEST_F(DiskTest, ParameterBlockDescribesOneConsistentDisk) {
-    Dpb dpb = read_dpb(bdos_call(bdos, 31, 0));
+    Dpb dpb = read_dpb(ram, bdos_call(bdos, 31, 0));
     unsigned block_size = 128u << dpb.bsh;
     EXPECT_EQ(dpb.blm, (1u << dpb.bsh) - 1);
     // More than 256 blocks: eight 16-bit block numbers an entry, so an entry
@@ -168,7 +168,7 @@ TEST_F(DiskTest, TheLargestFileEndsInModuleFifteenAndALargerOneIsCut) {
         }
         // and the disk is full.
         uint16_t alv = bdos_call(bdos, 27, 0);
-        for (unsigned block = 0; block < 2048; ++block) ASSERT_TRUE(block_in_use(alv, block)) << block;
+        for (unsigned block = 0; block < 2048; ++block) ASSERT_TRUE(block_in_use(ram, alv, block)) << block;
     }
 }
 
@@ -293,11 +293,11 @@ TEST_F(DiskTest, AllocationVectorMarksTheDirectoryAndEveryFilesBlocks) {
     EXPECT_EQ(named.size(), block_count);  // no block belongs to two entries
 
     uint16_t alv = bdos_call(bdos, 27, 0);
-    for (unsigned block = 0; block < 8; ++block) EXPECT_TRUE(block_in_use(alv, block)) << block;
-    for (unsigned block : named) EXPECT_TRUE(block_in_use(alv, block)) << block;
+    for (unsigned block = 0; block < 8; ++block) EXPECT_TRUE(block_in_use(ram, alv, block)) << block;
+    for (unsigned block : named) EXPECT_TRUE(block_in_use(ram, alv, block)) << block;
     unsigned free_blocks = 0;
     for (unsigned block = 0; block < 2048; ++block) {
-        if (!block_in_use(alv, block)) {
+        if (!block_in_use(ram, alv, block)) {
             ++free_blocks;
             EXPECT_EQ(named.count(block), 0u) << block;
         }
@@ -337,7 +337,7 @@ protected:
         bdos_call(bdos, 14, 1);
         uint16_t alv = bdos_call(bdos, 27, 0);
         unsigned free_blocks = 0;
-        for (unsigned block = 0; block < 2048; ++block) free_blocks += block_in_use(alv, block) ? 0 : 1;
+        for (unsigned block = 0; block < 2048; ++block) free_blocks += block_in_use(ram, alv, block) ? 0 : 1;
         bdos_call(bdos, 14, 0);
         return free_blocks;
     }
@@ -355,11 +355,11 @@ TEST_F(SmallFileSystem, FreeSpaceIsTheHostsAndFollowsItsFiles) {
     bdos_call(bdos, 14, 1);
     uint16_t alv = bdos_call(bdos, 27, 0);
     unsigned first_free = 8 + 25 + 25;
-    EXPECT_TRUE(block_in_use(alv, first_free - 1));
+    EXPECT_TRUE(block_in_use(ram, alv, first_free - 1));
     for (unsigned block = first_free; block < first_free + host_blocks; ++block)
-        EXPECT_FALSE(block_in_use(alv, block)) << block;
-    EXPECT_TRUE(block_in_use(alv, first_free + host_blocks));
-    EXPECT_TRUE(block_in_use(alv, 2047));
+        EXPECT_FALSE(block_in_use(ram, alv, block)) << block;
+    EXPECT_TRUE(block_in_use(ram, alv, first_free + host_blocks));
+    EXPECT_TRUE(block_in_use(ram, alv, 2047));
 
     // A file written through the BDOS takes its room from the host's.
     bdos_call(bdos, 14, 0);

@@ -32,25 +32,25 @@ std::string current_dir(const Drives& drives) { return drives.drive[drives.curre
 // starts in drive A's, as after a cold boot.
 class DrivesTest : public ::testing::Test {
 protected:
-    Bdos bdos;  // each test's own BDOS
+    // Each test's own machine, console and BDOS.
+    Machine machine;
+    Console console{machine};
+    Bdos bdos{machine, console};
+    uint8_t* ram = machine.ram;
 
     void SetUp() override {
         saved_cwd_ = process_dir();
         char pattern[] = "/tmp/cpmhost_drives_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root_ = pattern;
-        bdos.drives = Drives{};  // as at process start
         // E: to P: exist only when mapped.
         for (int drive = 0; drive < STANDARD_DRIVES; ++drive) {
             std::string path = root_ + "/" + char('a' + drive);
             fs::create_directory(path);
             bdos.drives.drive[drive].path = path;
         }
-        ram[DRIVE_USER_ADDR] = 0;
         ASSERT_TRUE(host_set_current_directory(bdos.drives.drive[0].path.c_str()));
         drive_a_at_start_ = process_dir();
-        machine.dma_address = DEFAULT_DMA;
-        machine.reset();
     }
     void TearDown() override {
         // No drive's call ever moves the process.
@@ -60,7 +60,6 @@ protected:
             fs::permissions(drive_dir(drive), fs::perms::owner_all, fs::perm_options::add, gone);
         host_set_current_directory(saved_cwd_.c_str());
         fs::remove_all(root_);
-        machine.reset();
     }
     std::string drive_dir(int drive) const { return root_ + "/" + char('a' + drive); }
 
@@ -245,7 +244,7 @@ TEST_F(DrivesTest, ResetDiskSelectsAAndKeepsTheDma) {
 }
 
 TEST_F(DrivesTest, SetDmaAloneLeavesTheBdosCopy) {
-    set_dma(0x4000);
+    set_dma(machine, 0x4000);
     EXPECT_EQ(machine.dma_address, 0x4000);
     EXPECT_EQ(bdos.drives.dma, DEFAULT_DMA);
     bdos_call(bdos, 26, 0x2000);

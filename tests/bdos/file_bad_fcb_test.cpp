@@ -171,7 +171,7 @@ TEST_F(BadFcbTest, RandomFcbsThroughEveryFileFunction) {
         }
         ram[uint16_t(at + FCB_R1)] = uint8_t(random() % 2 ? 0xFF : random() % 4);
         // Each round starts on drive A: in its own directory.
-        bdos.drives = Drives{};
+        bdos.drives.reset(drive_dir(0));
         for (int drive = 0; drive < STANDARD_DRIVES; ++drive) {
             bdos.drives.drive[drive].path = drive_dir(drive);
         }

@@ -6,11 +6,13 @@
 namespace files_test {
 namespace {
 
-void put_name(uint16_t at, const char (&bytes)[12]) {
+void put_name(uint8_t* ram, uint16_t at, const char (&bytes)[12]) {
     for (uint16_t i = 0; i < 11; ++i) ram[uint16_t(at + 1 + i)] = uint8_t(bytes[i]);
 }
 
 TEST(FcbHostName, BuiltFromTheNameBytes) {
+    Machine machine;
+    uint8_t* ram = machine.ram;
     struct Case {
         char bytes[12];
         const char* name;
@@ -19,34 +21,38 @@ TEST(FcbHostName, BuiltFromTheNameBytes) {
          {Case{"FOO     BAR", "FOO.BAR"}, Case{"FOO        ", "FOO"}, Case{"????????COM", "????????.COM"},
           Case{"A B     C  ", "A.C"}, Case{"        TXT", ".TXT"}, Case{"lower   txt", "lower.txt"},
           Case{"ABCDEFGHIJK", "ABCDEFGH.IJK"}, Case{"A       B C", "A.B"}}) {
-        put_name(0x0300, c.bytes);
+        put_name(ram, 0x0300, c.bytes);
         char buffer[HOST_NAME_SIZE];
-        EXPECT_EQ(fcb_host_name(buffer, Fcb{0x0300}), buffer);
+        EXPECT_EQ(fcb_host_name(buffer, Fcb{ram, 0x0300}), buffer);
         EXPECT_STREQ(buffer, c.name) << c.bytes;
-        EXPECT_TRUE(fcb_host_name_whole(buffer, Fcb{0x0300}));
+        EXPECT_TRUE(fcb_host_name_whole(buffer, Fcb{ram, 0x0300}));
     }
 }
 
 TEST(FcbHostName, AttributeBitsAreClearedAndANulIsCaught) {
-    put_name(0x0300, "FOO     BAR");
+    Machine machine;
+    uint8_t* ram = machine.ram;
+    put_name(ram, 0x0300, "FOO     BAR");
     ram[0x0301] |= 0x80;
     ram[0x0309] |= 0x80;  // read-only mark
     ram[0x030B] |= 0x80;
     char buffer[HOST_NAME_SIZE];
-    EXPECT_STREQ(fcb_host_name(buffer, Fcb{0x0300}), "FOO.BAR");
+    EXPECT_STREQ(fcb_host_name(buffer, Fcb{ram, 0x0300}), "FOO.BAR");
     ram[0x0302] = 0;
-    EXPECT_FALSE(fcb_host_name_whole(buffer, Fcb{0x0300}));
+    EXPECT_FALSE(fcb_host_name_whole(buffer, Fcb{ram, 0x0300}));
     ram[0x0302] = 0x80;  // NUL once the mark is cleared
-    EXPECT_FALSE(fcb_host_name_whole(buffer, Fcb{0x0300}));
+    EXPECT_FALSE(fcb_host_name_whole(buffer, Fcb{ram, 0x0300}));
 }
 
 TEST(FcbHostName, FcbAtTheTopOfMemoryWraps) {
-    put_name(0xFFF8, "ABCDEFGHIJK");  // name bytes at 0xFFF9 to 0x0003
+    Machine machine;
+    uint8_t* ram = machine.ram;
+    put_name(ram, 0xFFF8, "ABCDEFGHIJK");  // name bytes at 0xFFF9 to 0x0003
     char buffer[HOST_NAME_SIZE];
-    EXPECT_STREQ(fcb_host_name(buffer, Fcb{0xFFF8}), "ABCDEFGH.IJK");
+    EXPECT_STREQ(fcb_host_name(buffer, Fcb{ram, 0xFFF8}), "ABCDEFGH.IJK");
     EXPECT_EQ(ram[0x0001], 'I');
-    Drives drives;
-    FileKey key = fcb_file_key(drives, Fcb{0xFFF8});
+    Drives drives{machine};
+    FileKey key = fcb_file_key(drives, Fcb{ram, 0xFFF8});
     EXPECT_EQ(std::string(key.name.begin(), key.name.end()), "ABCDEFGHIJK");
 }
 
@@ -72,7 +78,7 @@ TEST_F(FileTest, MakeCreatesOnlyNamesASearchCanShow) {
     const char names[][12] = {"A.B     C  ", "A,B        ", "[X]        ", "A=B     TXT"};
     for (const auto& bytes : names) {
         set_fcb(FCB_AT, "");
-        put_name(FCB_AT, bytes);
+        put_name(ram, FCB_AT, bytes);
         EXPECT_EQ(bdos_call(bdos, 22, FCB_AT), 0xFF) << bytes;
     }
     EXPECT_TRUE(fs::is_empty(drive_dir(0)));
@@ -98,7 +104,7 @@ TEST_F(DriveSelection, FcbDriveServesTheCallWithoutASelection) {
                           Case{'?', true, 1, false}, Case{'?', false, 1, true}, Case{0xFF, false, 1, true}}) {
         set_fcb(FCB_AT, "X");
         ram[FCB_AT] = c.dr;
-        ListedDirectory* directory = fcb_directory(bdos.drives, Fcb{FCB_AT}, c.any_is_current);
+        ListedDirectory* directory = fcb_directory(bdos.drives, Fcb{ram, FCB_AT}, c.any_is_current);
         EXPECT_EQ(directory == nullptr, c.refused) << int(c.dr);
         if (directory != nullptr) {
             EXPECT_EQ(directory->path, drive_dir(c.drive)) << int(c.dr);

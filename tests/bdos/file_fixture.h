@@ -50,64 +50,62 @@ inline void make_read_only(const std::string& path) {
 
 // Puts a parsed name into the FCB at `at` (wrapping at 0x10000) and clears
 // bytes 12 to 35, as a program preparing a new FCB does.
-inline void set_fcb(uint16_t at, const char* text) {
+inline void set_fcb(uint8_t* ram, uint16_t at, const char* text) {
     uint8_t parsed[16];
     parse_fcb_name(parsed, text);
     for (uint16_t i = 0; i < FCB_SIZE; ++i) ram[uint16_t(at + i)] = i < 12 ? parsed[i] : 0;
 }
 
-// Bytes 16 to 19 of the FCB at `at`, the first of its block numbers, as one
-// little-endian number: the program's own business.
-inline uint32_t fcb_d0_to_d3(uint16_t at) {
-    uint32_t value = 0;
-    for (uint16_t i = 0; i < 4; ++i) value |= uint32_t(ram[uint16_t(at + FCB_D0 + i)]) << (8 * i);
-    return value;
-}
-inline void set_fcb_d0_to_d3(uint16_t at, uint32_t value) {
-    for (uint16_t i = 0; i < 4; ++i) ram[uint16_t(at + FCB_D0 + i)] = uint8_t(value >> (8 * i));
-}
-
-// The first `count` bytes at the default DMA address, where a read puts its record.
-inline std::string dma_bytes(size_t count) {
-    return std::string(reinterpret_cast<char*>(&ram[DEFAULT_DMA]), count);
-}
-
-inline std::string fcb_name_bytes(uint16_t at) {
-    std::string bytes;
-    for (uint16_t i = 1; i <= 11; ++i) bytes += char(ram[uint16_t(at + i)]);
-    return bytes;
-}
-
 class FileTest : public ::testing::Test {
 protected:
-    Bdos bdos;  // each test's own BDOS
+    // Each test's own machine, console and BDOS.
+    Machine machine;
+    Console console{machine};
+    Bdos bdos{machine, console};
+    uint8_t* ram = machine.ram;
+
+    void set_fcb(uint16_t at, const char* text) { files_test::set_fcb(ram, at, text); }
+
+    // Bytes 16 to 19 of the FCB at `at`, the first of its block numbers, as one
+    // little-endian number: the program's own business.
+    uint32_t fcb_d0_to_d3(uint16_t at) {
+        uint32_t value = 0;
+        for (uint16_t i = 0; i < 4; ++i) value |= uint32_t(ram[uint16_t(at + FCB_D0 + i)]) << (8 * i);
+        return value;
+    }
+    void set_fcb_d0_to_d3(uint16_t at, uint32_t value) {
+        for (uint16_t i = 0; i < 4; ++i) ram[uint16_t(at + FCB_D0 + i)] = uint8_t(value >> (8 * i));
+    }
+
+    // The first `count` bytes at the default DMA address, where a read puts its record.
+    std::string dma_bytes(size_t count) {
+        return std::string(reinterpret_cast<char*>(&ram[DEFAULT_DMA]), count);
+    }
+
+    std::string fcb_name_bytes(uint16_t at) {
+        std::string bytes;
+        for (uint16_t i = 1; i <= 11; ++i) bytes += char(ram[uint16_t(at + i)]);
+        return bytes;
+    }
 
     void SetUp() override {
         host_get_current_directory(&saved_cwd_);
         char pattern[] = "/tmp/cpmhost_files_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root_ = pattern;
-        bdos.drives = Drives{};
         // E: to P: exist only when mapped.
         for (int drive = 0; drive < STANDARD_DRIVES; ++drive) {
             fs::create_directory(drive_dir(drive));
             bdos.drives.drive[drive].path = drive_dir(drive);
         }
-        std::memset(ram, 0, sizeof ram);
-        ram[DRIVE_USER_ADDR] = 0;
         ASSERT_TRUE(host_set_current_directory(bdos.drives.drive[0].path.c_str()));
         host_objects_release_all();
-        search_reset(bdos.search);
-        machine.dma_address = DEFAULT_DMA;
-        machine.reset();
     }
     void TearDown() override {
         streams_capture_stop();
         host_objects_release_all();
-        search_reset(bdos.search);
         host_set_current_directory(saved_cwd_.c_str());
         fs::remove_all(root_);
-        machine.reset();
     }
 
     std::string drive_dir(int drive) const { return root_ + "/" + char('a' + drive); }

@@ -130,7 +130,7 @@ TEST_F(OpenTest, CloseWarnsOnlyForAFileNeverOpenedOrMade) {
     ASSERT_EQ(bdos_call(bdos, 15, FCB_AT), 0);
     set_fcb(OTHER_FCB, "NEW.TXT");
     ASSERT_EQ(bdos_call(bdos, 22, OTHER_FCB), 0);
-    set_dma(DEFAULT_DMA);
+    set_dma(machine, DEFAULT_DMA);
     ASSERT_EQ(bdos_call(bdos, 21, OTHER_FCB), 0);
     streams_capture_start();  // tracing is off
     EXPECT_EQ(bdos_call(bdos, 16, FCB_AT), 0);

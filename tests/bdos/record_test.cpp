@@ -50,7 +50,8 @@ TEST(RecordArithmetic, OffsetsAdvanceAndRandomPositioning) {
     EXPECT_EQ(fcb_record_offset(0xC0, 0xE0, 0x80), 0u);      // only the counting bits count
     EXPECT_EQ(fcb_record_number(0x90, 0, 0), RECORD_LIMIT);  // past the largest file
 
-    Fcb fcb{0x0400};
+    Machine machine;
+    Fcb fcb{machine.ram, 0x0400};
     struct Step {
         Position before;
         Position after;
@@ -339,7 +340,7 @@ TEST_F(RecordTest, ComputeFileSize) {
         set_random(0xBEEF);
         ram[FCB_AT + FCB_R2] = 0x77;
         EXPECT_EQ(bdos_call(bdos, 35, FCB_AT), 0) << c.name;
-        EXPECT_EQ(fcb_random_record(Fcb{FCB_AT}), c.records) << c.name;
+        EXPECT_EQ(fcb_random_record(Fcb{ram, FCB_AT}), c.records) << c.name;
     }
     set_fcb(FCB_AT, "MISSING.DAT");
     set_random(0xBEEF);
@@ -416,11 +417,11 @@ TEST_F(RecordTest, SetRandomRecordAfterTheLastRecordSetsRecordTwo) {
     fill_dma('z');
     ASSERT_EQ(bdos_call(bdos, 34, FCB_AT), 0);
     EXPECT_EQ(bdos_call(bdos, 36, FCB_AT), 0);
-    EXPECT_EQ(fcb_random_record(Fcb{FCB_AT}), 65535u);  // the random write stays at its record
+    EXPECT_EQ(fcb_random_record(Fcb{ram, FCB_AT}), 65535u);  // the random write stays at its record
     ASSERT_EQ(bdos_call(bdos, 21, FCB_AT), 0);          // a sequential write passes it
     ram[FCB_AT + FCB_R2] = 0x55;
     EXPECT_EQ(bdos_call(bdos, 36, FCB_AT), 0);
-    EXPECT_EQ(fcb_random_record(Fcb{FCB_AT}), 0x10000u);
+    EXPECT_EQ(fcb_random_record(Fcb{ram, FCB_AT}), 0x10000u);
 }
 
 // The FCB is all the state a CP/M file has, so a program may copy it while

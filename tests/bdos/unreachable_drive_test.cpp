@@ -15,6 +15,7 @@ constexpr uint16_t FCB_AT = 0x0200;
 // Every file call through an FCB of the given drive letter gives 0xFF, the
 // current drive stays A: and drive A's one file X.TXT (in drive_a) is untouched.
 void expect_every_file_call_refused(Bdos& bdos, char drive, const std::string& drive_a) {
+    uint8_t* ram = bdos.machine.ram;
     struct Case {
         uint8_t function;
         const char* name;
@@ -26,9 +27,9 @@ void expect_every_file_call_refused(Bdos& bdos, char drive, const std::string& d
     };
     streams_capture_start();
     for (const Case& c : cases) {
-        set_fcb(FCB_AT, c.name);
+        set_fcb(ram, FCB_AT, c.name);
         ram[FCB_AT] = uint8_t(drive - 'A' + 1);
-        if (c.new_name != nullptr) set_fcb(FCB_AT + 16, c.new_name);
+        if (c.new_name != nullptr) set_fcb(ram, FCB_AT + 16, c.new_name);
         if (c.function == 30) ram[FCB_AT + 9] |= 0x80;  // read-only
         EXPECT_EQ(bdos_call(bdos, c.function, FCB_AT) & 0xFF, 0xFF) << drive << ": " << int(c.function);
         EXPECT_EQ(bdos.drives.current, 0) << int(c.function);

@@ -45,11 +45,10 @@ TEST(FindCommand, WholeWordsRegardlessOfCase) {
     for (const Case& c : cases) EXPECT_EQ(find_command(c.text), c.position) << c.text;
 }
 
-std::string printed_fcb_name(uint8_t drive, const char* name_and_type, int flags) {
-    ram[0x0200] = drive;
-    std::memcpy(&ram[0x0201], name_and_type, 11);
-    console.column = 0;
-    Bdos bdos;
+std::string printed_fcb_name(Bdos& bdos, uint8_t drive, const char* name_and_type, int flags) {
+    bdos.machine.ram[0x0200] = drive;
+    std::memcpy(&bdos.machine.ram[0x0201], name_and_type, 11);
+    bdos.console.column = 0;
     streams_capture_start();
     print_fcb_name(bdos, 0x0200, flags);
     streams_capture_stop();
@@ -78,7 +77,10 @@ TEST(PrintFcbName, FullAndCompactForms) {
         {0, "FOO     \xC3\xCF\xCD", 0, "FOO      COM"},       // attribute bits are cleared
     };
     // clang-format on
-    for (const Case& c : cases) EXPECT_EQ(printed_fcb_name(c.drive, c.name, c.flags), c.shown) << c.shown;
+    Machine machine;
+    Console console{machine};
+    Bdos bdos{machine, console};
+    for (const Case& c : cases) EXPECT_EQ(printed_fcb_name(bdos, c.drive, c.name, c.flags), c.shown) << c.shown;
     EXPECT_EQ(console.column, 12);  // written through the BDOS, which counts the column
 }
 

@@ -39,7 +39,9 @@ TEST(HostCommands, CtrlRightBracketBreaksOffXtypeAndXdir) {
         {command_xdir, root + "/many", "file99"},  // sorted: file99 after file199
     };
     CommandProcessor ccp;
-    Bdos bdos;
+    Machine machine;
+    Console console{machine};
+    Bdos bdos{machine, console};
     for (const Case& c : cases) {
         host_script_terminal_keys("\x1d");
         CommandArgument argument{c.path.c_str(), c.path.c_str(), c.path.c_str()};
@@ -51,7 +53,6 @@ TEST(HostCommands, CtrlRightBracketBreaksOffXtypeAndXdir) {
         EXPECT_LT(out.size(), 3u * 4096) << c.path;
     }
     host_script_keys("");
-    console.break_requested = 0;
     fs::remove_all(root);
 }
 

@@ -17,37 +17,34 @@
 
 namespace {
 
-void put(const std::string& text) {
-    for (char c : text) console_out(uint8_t(c));
-}
-
-void expect_cursor(int x, int y) {
-    EXPECT_TRUE(screen_present(screen));
-    EXPECT_EQ(screen.x, x);
-    EXPECT_EQ(screen.y, y);
-}
-
-// Every cell of the screen holds the letter of its row.
-void fill_screen(int rows) {
-    put("\x1b[H");
-    for (int row = 0; row < rows; ++row) {
-        put("\x1b[" + std::to_string(row + 1) + ";1H");
-        put(std::string(SCREEN_COLUMNS - 1, char('A' + row % 26)));
-    }
-}
-
 class ConsoleDevice : public ::testing::Test {
 protected:
-    void SetUp() override {
-        console.reset();
-        console_set_terminal(0);
-        screen_capture_start(screen, 25, true);
-        machine.reset();
+    void SetUp() override { screen_capture_start(screen, 25, true); }
+    void TearDown() override { screen_capture_stop(screen); }
+
+    void put(const std::string& text) {
+        for (char c : text) console_out(console, uint8_t(c));
     }
-    void TearDown() override {
-        console_set_terminal(0);
-        screen_capture_stop(screen);
+
+    void expect_cursor(int x, int y) {
+        EXPECT_TRUE(screen_present(screen));
+        EXPECT_EQ(screen.x, x);
+        EXPECT_EQ(screen.y, y);
     }
+
+    // Every cell of the screen holds the letter of its row.
+    void fill_screen(int rows) {
+        put("\x1b[H");
+        for (int row = 0; row < rows; ++row) {
+            put("\x1b[" + std::to_string(row + 1) + ";1H");
+            put(std::string(SCREEN_COLUMNS - 1, char('A' + row % 26)));
+        }
+    }
+
+    Machine machine;
+    Console console{machine};
+    StreamsOnScreen on_screen{console.screen};
+    Screen& screen = console.screen;
 };
 
 TEST_F(ConsoleDevice, EightyCharactersThenCrLfLeaveNoEmptyRow) {
@@ -90,7 +87,7 @@ TEST_F(ConsoleDevice, TheBottomRightCellScrollsNothing) {
 // a CR or LF right after takes that advance back, so that 80 characters and
 // CR LF fill one row.
 TEST_F(ConsoleDevice, OnAnAdm3aTheLastColumnWrapsAtOnceAndCrLfTakesItBack) {
-    console_set_terminal(find_terminal("adm3a"));
+    console_set_terminal(console, find_terminal("adm3a"));
     put(std::string(80, 'x'));
     expect_cursor(0, 1);
     EXPECT_EQ(screen.wrap, Wrap::Advanced);
@@ -205,7 +202,7 @@ TEST_F(ConsoleDevice, ErasesReachTheLastRowOfATallTerminal) {
         put(clear);
         for (int row = 0; row < 40; ++row) EXPECT_EQ(screen_row(screen, row), std::string(80, ' ')) << row;
     }
-    console_set_terminal(find_terminal("adm3a"));
+    console_set_terminal(console, find_terminal("adm3a"));
     put("\x1b=G xyz");  // row 39, column 0
     ASSERT_EQ(screen_row(screen, 39).substr(0, 3), "xyz");
     put("\x1a");  // ^Z clears the screen
@@ -333,7 +330,7 @@ TEST_F(ConsoleDevice, LineOpenFollowsTheLastDrawingByte) {
         console.line_open = false;
         put(c.bytes);
         EXPECT_EQ(console.line_open, c.open) << c.bytes;
-        console_restart();
+        console_restart(console);
     }
 }
 
@@ -349,20 +346,20 @@ TEST_F(ConsoleDevice, PcTerminalShowsOtherBytesAsCodePage437Glyphs) {
         {0x00, " "},
     };
     // clang-format on
-    console_set_terminal(find_terminal("pc"));
+    console_set_terminal(console, find_terminal("pc"));
     for (bool utf8 : {true, false}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(int(c.byte));
             screen_capture_start(screen, 25, utf8);
-            console_out('<');
+            console_out(console, '<');
             if (c.byte == 0x1B || c.byte == 0x00 || c.byte == 0x7F) {
                 // ESC through console_out opens a sequence, NUL and DEL are padding;
                 // through the stream they are glyphs.
                 out_char(c.byte);
             } else {
-                console_out(c.byte);
+                console_out(console, c.byte);
             }
-            console_out('>');
+            console_out(console, '>');
             expect_cursor(3, 0);
             EXPECT_EQ(screen_cell(screen, 1, 0), c.byte);
             std::string shown = utf8 || c.byte == 0x00 ? c.utf8 : "?";
@@ -417,7 +414,7 @@ TEST_F(ConsoleDevice, WithoutAScreenBytesPassAsTheTerminalReadsThem) {
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.terminal);
-        console_set_terminal(find_terminal(c.terminal));
+        console_set_terminal(console, find_terminal(c.terminal));
         screen_capture_stop(screen);
         streams_capture_start();
         put(std::string(80, 'x') + "\r\n\x1b[2J\x01\xff" + std::string(1, '\0') + "A\n");
@@ -439,40 +436,40 @@ TEST_F(ConsoleKeys, CtrlQArrivesAsItself) {
     // clang-format off
     host_script_keys("\x11" "a\x03");
     // clang-format on
-    EXPECT_EQ(console_in(), 0x11);
-    EXPECT_EQ(console_in(), 'a');
-    EXPECT_EQ(console_in(), 0x03);
+    EXPECT_EQ(console_in(console), 0x11);
+    EXPECT_EQ(console_in(console), 'a');
+    EXPECT_EQ(console_in(console), 0x03);
 }
 
 TEST_F(ConsoleKeys, StatusLeavesAKeyQueued) {
     host_script_keys("k");
-    EXPECT_EQ(console_status(), 0xFF);
-    EXPECT_EQ(console_status(), 0xFF);
-    EXPECT_EQ(console_in(), 'k');
-    EXPECT_EQ(console_status(), 0x00);
+    EXPECT_EQ(console_status(console), 0xFF);
+    EXPECT_EQ(console_status(console), 0xFF);
+    EXPECT_EQ(console_in(console), 'k');
+    EXPECT_EQ(console_status(console), 0x00);
 }
 
 TEST_F(ConsoleKeys, EndOfInputEndsTheProcessInsteadOfWaiting) {
     host_script_keys("");
-    EXPECT_EQ(console_status(), 0x00);
-    EXPECT_THROW(console_in(), ProcessExit);
+    EXPECT_EQ(console_status(console), 0x00);
+    EXPECT_THROW(console_in(console), ProcessExit);
 }
 
 TEST_F(ConsoleKeys, SpecialKeysYieldNoCharacterWithoutAKeyMap) {
     host_set_key_map(find_key_map("none"));
     // Up, F1 (SS3), F5, Ctrl-Right, the Linux console's F1, Delete, Home.
     host_script_terminal_keys("\x1b[A\x1bOP\x1b[15~\x1b[1;5C\x1b[[A\x1b[3~\x1b[Hz");
-    EXPECT_EQ(console_in(), 'z');
-    EXPECT_THROW(console_in(), ProcessExit);
+    EXPECT_EQ(console_in(console), 'z');
+    EXPECT_THROW(console_in(console), ProcessExit);
 }
 
 TEST_F(ConsoleKeys, SpecialKeysAreDroppedOneByOneByStatus) {
     host_set_key_map(find_key_map("none"));
     host_script_terminal_keys("\x1b[A\x1b[Bq");
-    EXPECT_EQ(console_status(), 0x00);
-    EXPECT_EQ(console_status(), 0x00);
-    EXPECT_EQ(console_status(), 0xFF);
-    EXPECT_EQ(console_in(), 'q');
+    EXPECT_EQ(console_status(console), 0x00);
+    EXPECT_EQ(console_status(console), 0x00);
+    EXPECT_EQ(console_status(console), 0xFF);
+    EXPECT_EQ(console_in(console), 'q');
 }
 
 // The erase key gives DEL, as the delete key of the terminals CP/M software
@@ -484,11 +481,11 @@ TEST_F(ConsoleKeys, EscapeKeyAndEraseKey) {
         // clang-format off
         host_script_terminal_keys("\x1b" "x\x7f\x08\x1b");
         // clang-format on
-        EXPECT_EQ(console_in(), 0x1B);
-        EXPECT_EQ(console_in(), 'x');
-        EXPECT_EQ(console_in(), choice[0] == 'd' ? 0x7F : 0x08);
-        EXPECT_EQ(console_in(), 0x08);
-        EXPECT_EQ(console_in(), 0x1B);  // a lone ESC at the end of input
+        EXPECT_EQ(console_in(console), 0x1B);
+        EXPECT_EQ(console_in(console), 'x');
+        EXPECT_EQ(console_in(console), choice[0] == 'd' ? 0x7F : 0x08);
+        EXPECT_EQ(console_in(console), 0x08);
+        EXPECT_EQ(console_in(console), 0x1B);  // a lone ESC at the end of input
     }
     EXPECT_EQ(console_backspace(), find_backspace("bs"));
     console_set_backspace(0);
@@ -501,22 +498,22 @@ TEST_F(ConsoleKeys, BreakKeyRestartsAtOnceFromStatusAndInput) {
     // clang-format off
     host_script_terminal_keys("xy\x1d" "a");
     // clang-format on
-    EXPECT_THROW(console_status(), RestartPoint);
+    EXPECT_THROW(console_status(console), RestartPoint);
     EXPECT_EQ(console.break_requested, 1);
-    EXPECT_EQ(console_in(), 'a');
+    EXPECT_EQ(console_in(console), 'a');
 
     console.break_requested = 0;
     // clang-format off
     host_script_terminal_keys("\x1d" "b");
     // clang-format on
-    EXPECT_THROW(console_in(), RestartPoint);
-    EXPECT_EQ(console_in(), 'b');
+    EXPECT_THROW(console_in(console), RestartPoint);
+    EXPECT_EQ(console_in(console), 'b');
 }
 
 TEST_F(ConsoleKeys, PlainInputHasNoSpecialKeys) {
     // Bytes from a file or pipe are keys as they are.
     host_script_keys("\x1b[A\x7f\x1d");
-    for (int expected : {0x1B, int('['), int('A'), 0x7F, 0x1D}) EXPECT_EQ(console_in(), expected);
+    for (int expected : {0x1B, int('['), int('A'), 0x7F, 0x1D}) EXPECT_EQ(console_in(console), expected);
     EXPECT_EQ(console.break_requested, 0);
 }
 
@@ -527,11 +524,11 @@ TEST_F(ConsoleKeys, CtrlCaretFlipsScrollLock) {
     // clang-format off
     host_script_terminal_keys("\x1e" "c\x1e");
     // clang-format on
-    EXPECT_EQ(console_in(), 'c');        // the flip itself yields no character
+    EXPECT_EQ(console_in(console), 'c');        // the flip itself yields no character
     EXPECT_FALSE(host_full_speed_on());  // flipped twice
     host_script_terminal_keys("\x1e");
     EXPECT_TRUE(host_full_speed_on());
-    EXPECT_EQ(console_status(), 0x00);
+    EXPECT_EQ(console_status(console), 0x00);
     host_full_speed_reset();
 }
 
@@ -584,18 +581,21 @@ namespace {
 // The screen has the height of the terminals CP/M software was installed
 // for, 25 rows for pc, unless --rows chose one for all of them.
 TEST(ConsoleRows, EachTerminalsHeightUnlessChosen) {
+    Machine machine;
+    Console console{machine};
+    const Screen& screen = console.screen;
     for (int terminal = 0; terminal < TERMINAL_COUNT; ++terminal) {
-        console_set_terminal(terminal);
+        console_set_terminal(console, terminal);
         EXPECT_EQ(screen.wanted_rows, std::string(terminal_name(terminal)) == "pc" ? 25 : 24)
             << terminal_name(terminal);
     }
-    EXPECT_TRUE(console_set_rows(30));
+    EXPECT_TRUE(console_set_rows(console, 30));
     EXPECT_EQ(screen.wanted_rows, 30);
-    console_set_terminal(0);
+    console_set_terminal(console, 0);
     EXPECT_EQ(screen.wanted_rows, 30);
-    EXPECT_FALSE(console_set_rows(201));
+    EXPECT_FALSE(console_set_rows(console, 201));
     EXPECT_EQ(screen.wanted_rows, 30);
-    EXPECT_TRUE(console_set_rows(0));
+    EXPECT_TRUE(console_set_rows(console, 0));
     EXPECT_EQ(screen.wanted_rows, 24);
 }
 

@@ -12,18 +12,21 @@
 
 namespace {
 
-// Every key console_in delivers until the input ends.
-std::string keys_read() {
-    std::string keys;
-    try {
-        for (;;) keys += char(console_in());
-    } catch (const ProcessExit&) {}
-    return keys;
-}
-
 class KeyMaps : public ::testing::Test {
 protected:
     void TearDown() override { host_set_key_map(0); }
+
+    // Every key console_in delivers until the input ends.
+    std::string keys_read() {
+        std::string keys;
+        try {
+            for (;;) keys += char(console_in(console));
+        } catch (const ProcessExit&) {}
+        return keys;
+    }
+
+    Machine machine;
+    Console console{machine};
 };
 
 TEST_F(KeyMaps, SpecialKeysInEachMap) {
@@ -64,12 +67,12 @@ TEST_F(KeyMaps, SpecialKeysInEachMap) {
 TEST_F(KeyMaps, SeveralKeysOfOneMappingAreQueuedInOrder) {
     host_set_key_map(find_key_map("wordstar"));
     host_script_terminal_keys("\x1b[H\x1b[F");
-    EXPECT_EQ(console_status(), 0xFF);
-    EXPECT_EQ(console_in(), 0x11);  // ^Q itself, not the Ctrl-C a typed one once was
-    EXPECT_EQ(console_in(), 'S');
-    EXPECT_EQ(console_in(), 0x11);
-    EXPECT_EQ(console_in(), 'D');
-    EXPECT_EQ(console_status(), 0x00);
+    EXPECT_EQ(console_status(console), 0xFF);
+    EXPECT_EQ(console_in(console), 0x11);  // ^Q itself, not the Ctrl-C a typed one once was
+    EXPECT_EQ(console_in(console), 'S');
+    EXPECT_EQ(console_in(console), 0x11);
+    EXPECT_EQ(console_in(console), 'D');
+    EXPECT_EQ(console_status(console), 0x00);
 }
 
 TEST_F(KeyMaps, InputFromAFileIsNotMapped) {

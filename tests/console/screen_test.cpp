@@ -12,12 +12,12 @@ namespace {
 class ScreenModel : public ::testing::Test {
 protected:
     void SetUp() override { screen_capture_start(screen, 5, true); }
-    void TearDown() override {
-        screen_capture_stop(screen);
-        screen.control_glyphs = false;
-    }
+    void TearDown() override { screen_capture_stop(screen); }
 
     static void text(const std::string& bytes) { out_write(bytes.data(), bytes.size()); }
+
+    Screen screen;
+    StreamsOnScreen on_screen{screen};
 };
 
 TEST_F(ScreenModel, KeepsTheCursorAndTheHeight) {
@@ -59,7 +59,6 @@ TEST_F(ScreenModel, WrapsAfterColumn79ByItselfWhenTheWrapIsNotHeld) {
     text(std::string(80, '='));
     EXPECT_EQ(screen.y, 4);
     EXPECT_EQ(screen_row(screen, 3), std::string(80, '='));
-    screen.held_wrap = true;
 }
 
 // Holding the wrap: the cursor stays in column 79 until the next printable
@@ -219,6 +218,8 @@ TEST_F(ScreenModel, AsciiTerminalGetsQuestionMarks) {
 }
 
 TEST(StreamsWithoutTerminal, CaptureKeepsBytesUnchanged) {
+    Screen screen;
+    StreamsOnScreen on_screen{screen};
     streams_capture_start();
     out_write("a\nb\x1b[2J", 7);
     err_printf("%s=%d\n", "x", 5);
@@ -234,22 +235,22 @@ TEST(StreamsWithoutTerminal, CaptureKeepsBytesUnchanged) {
 // cursor the model holds, so that both agree whatever the terminal does.
 TEST_F(ScreenModel, DrawingOperationsSendTheirSequencesAndTheCursor) {
     struct Case {
-        void (*operation)();
+        void (*operation)(Screen&);
         const char* sent;
     };
     // clang-format off
     const Case cases[] = {
-        {[] { screen_act(screen, {ScreenOp::InsertLines, 2}); }, "\x1b[2L\x1b[3;1H"},
-        {[] { screen_act(screen, {ScreenOp::DeleteLines, 9}); }, "\x1b[3M\x1b[3;1H"},  // no further than the bottom
-        {[] { screen_act(screen, {ScreenOp::InsertChars, 3}); }, "\x1b[3@\x1b[3;5H"},
-        {[] { screen_act(screen, {ScreenOp::DeleteChars, 90}); }, "\x1b[76P\x1b[3;5H"},
-        {[] { screen_act(screen, {ScreenOp::LineDown}); }, "\x1b" "D\x1b[4;5H"},
-        {[] { screen_act(screen, {ScreenOp::ReverseIndex}); }, "\x1bM\x1b[2;5H"},
-        {[] { screen_act(screen, {ScreenOp::SetRegion, 1, 3}); }, "\x1b[2;4r\x1b[1;1H"},
-        {[] { screen_act(screen, {ScreenOp::SetRegion, 3, 3}); }, ""},
-        {[] { screen_act(screen, {ScreenOp::InsertMode, 1}); }, "\x1b[4h"},
-        {[] { screen_act(screen, {ScreenOp::ShowCursor, 0}); }, "\x1b[?25l"},
-        {[] { screen_act(screen, {ScreenOp::ResetModes}); }, ""},  // nothing was changed
+        {[](Screen& s) { screen_act(s, {ScreenOp::InsertLines, 2}); }, "\x1b[2L\x1b[3;1H"},
+        {[](Screen& s) { screen_act(s, {ScreenOp::DeleteLines, 9}); }, "\x1b[3M\x1b[3;1H"},  // no further than the bottom
+        {[](Screen& s) { screen_act(s, {ScreenOp::InsertChars, 3}); }, "\x1b[3@\x1b[3;5H"},
+        {[](Screen& s) { screen_act(s, {ScreenOp::DeleteChars, 90}); }, "\x1b[76P\x1b[3;5H"},
+        {[](Screen& s) { screen_act(s, {ScreenOp::LineDown}); }, "\x1b" "D\x1b[4;5H"},
+        {[](Screen& s) { screen_act(s, {ScreenOp::ReverseIndex}); }, "\x1bM\x1b[2;5H"},
+        {[](Screen& s) { screen_act(s, {ScreenOp::SetRegion, 1, 3}); }, "\x1b[2;4r\x1b[1;1H"},
+        {[](Screen& s) { screen_act(s, {ScreenOp::SetRegion, 3, 3}); }, ""},
+        {[](Screen& s) { screen_act(s, {ScreenOp::InsertMode, 1}); }, "\x1b[4h"},
+        {[](Screen& s) { screen_act(s, {ScreenOp::ShowCursor, 0}); }, "\x1b[?25l"},
+        {[](Screen& s) { screen_act(s, {ScreenOp::ResetModes}); }, ""},  // nothing was changed
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -258,7 +259,7 @@ TEST_F(ScreenModel, DrawingOperationsSendTheirSequencesAndTheCursor) {
         screen_act(screen, {ScreenOp::MoveTo, 4, 2});
         output_flush();
         std::string before = screen_terminal_bytes();
-        c.operation();
+        c.operation(screen);
         output_flush();
         EXPECT_EQ(screen_terminal_bytes().substr(before.size()), c.sent);
     }
@@ -289,6 +290,8 @@ namespace {
 // A screen shorter than the terminal keeps the rows below it out of every
 // scroll: its "whole" scroll region is its own rows.
 TEST(ScreenOnATallerTerminal, ScrollsItsOwnRowsOnly) {
+    Screen screen;
+    StreamsOnScreen on_screen{screen};
     screen_capture_start(screen, 24, true, 40);
     screen_act(screen, {ScreenOp::SetRegion, 2, 5});
     std::string before = screen_terminal_bytes();
@@ -303,6 +306,8 @@ TEST(ScreenOnATallerTerminal, ScrollsItsOwnRowsOnly) {
 // A terminal shorter than the screen shows its top part: what the model
 // draws reaches it only as whole pictures of those rows, never a move below them.
 TEST(ScreenOnAShorterTerminal, ShowsItsTopPartDrawnWhole) {
+    Screen screen;
+    StreamsOnScreen on_screen{screen};
     screen_capture_start(screen, 24, true, 20);
     screen_act(screen, {ScreenOp::MoveTo, 0, 3});
     out_write("top", 3);

@@ -9,31 +9,33 @@
 #include "console/console.h"
 #include "console/screen.h"
 #include "console/streams.h"
+#include "machine/machine.h"
 
 namespace {
 
-void put(const std::string& text) {
-    for (char c : text) console_out(uint8_t(c));
-}
-
 std::string trimmed(const std::string& row) { return row.substr(0, row.find_last_not_of(' ') + 1); }
-
-std::string recognised() {
-    int in_use = console_terminal_in_use();
-    return in_use == TERMINAL_AUTO ? "" : terminal_name(in_use);
-}
 
 class AutoTerminal : public ::testing::Test {
 protected:
     void SetUp() override {
-        console.reset();
-        console_set_terminal(TERMINAL_AUTO);
+        console_set_terminal(console, TERMINAL_AUTO);
         screen_capture_start(screen, 24, true);
     }
-    void TearDown() override {
-        console_set_terminal(0);
-        screen_capture_stop(screen);
+    void TearDown() override { screen_capture_stop(screen); }
+
+    void put(const std::string& text) {
+        for (char c : text) console_out(console, uint8_t(c));
     }
+
+    std::string recognised() const {
+        int in_use = console_terminal_in_use(console);
+        return in_use == TERMINAL_AUTO ? "" : terminal_name(in_use);
+    }
+
+    Machine machine;
+    Console console{machine};
+    StreamsOnScreen on_screen{console.screen};
+    Screen& screen = console.screen;
 };
 
 struct Case {
@@ -88,9 +90,9 @@ const Case CASES[] = {
 TEST_F(AutoTerminal, RecognitionRules) {
     for (const Case& c : CASES) {
         SCOPED_TRACE(c.what);
-        console_set_terminal(TERMINAL_AUTO);
+        console_set_terminal(console, TERMINAL_AUTO);
         screen_capture_start(screen, 24, true);
-        console_restart();
+        console_restart(console);
         put(c.output);
         EXPECT_EQ(recognised(), c.chosen);
         for (size_t row = 0; row < 4; ++row) {
@@ -109,14 +111,14 @@ TEST_F(AutoTerminal, TheChoiceEndsWithTheProgram) {
     EXPECT_EQ(recognised(), "vt52");
     put("\x1b[2J");  // read as the VT52 reads it: no recognition again
     EXPECT_EQ(recognised(), "vt52");
-    console_restart();
+    console_restart(console);
     EXPECT_EQ(recognised(), "");
-    EXPECT_STREQ(terminal_name(console_last_recognised()), "vt52");
+    EXPECT_STREQ(terminal_name(console_last_recognised(console)), "vt52");
     put("\x1b[H");
     EXPECT_EQ(recognised(), "ansi");
-    console_set_terminal(find_terminal("adm3a"));
-    EXPECT_EQ(console_last_recognised(), -1);
-    EXPECT_STREQ(terminal_name(console_terminal_in_use()), "adm3a");
+    console_set_terminal(console, find_terminal("adm3a"));
+    EXPECT_EQ(console_last_recognised(console), -1);
+    EXPECT_STREQ(terminal_name(console_terminal_in_use(console)), "adm3a");
 }
 
 // A Kaypro or ADM-3A program wraps at once in the last column, as those
@@ -126,7 +128,7 @@ TEST_F(AutoTerminal, TheChosenTerminalsWrapRule) {
     EXPECT_EQ(screen.wrap, Wrap::Held);
     put("\x1b=  " + std::string(80, 'y'));
     EXPECT_EQ(screen.wrap, Wrap::Advanced);
-    console_restart();
+    console_restart(console);
     EXPECT_TRUE(screen.held_wrap);
 }
 

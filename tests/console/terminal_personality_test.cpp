@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "host/terminal.h"
 #include "console/screen.h"
+#include "console/streams.h"
 #include "machine/machine.h"
 
 namespace {
@@ -25,10 +26,6 @@ std::string trimmed(std::string row) {
     return row;
 }
 
-void put(const std::string& text) {
-    for (char c : text) console_out(uint8_t(c));
-}
-
 // Row and column bytes of the ADM-3A family's cursor address.
 std::string at(int row, int column) { return {char(32 + row), char(32 + column)}; }
 
@@ -37,17 +34,16 @@ std::string nul(int count) { return std::string(size_t(count), '\0'); }
 class TerminalPersonality : public ::testing::Test {
 protected:
     void SetUp() override { start("ansi"); }
-    void TearDown() override {
-        console_set_terminal(0);
-        screen_capture_stop(screen);
-        machine.reset();
-    }
-    static void start(const char* terminal) {
+    void TearDown() override { screen_capture_stop(screen); }
+    void start(const char* terminal) {
         screen_capture_start(screen, 25, true);
-        console_set_terminal(find_terminal(terminal));
-        console_restart();
+        console_set_terminal(console, find_terminal(terminal));
+        console_restart(console);
     }
-    static void check(const Case& c) {
+    void put(const std::string& text) {
+        for (char c : text) console_out(console, uint8_t(c));
+    }
+    void check(const Case& c) {
         SCOPED_TRACE(std::string(c.terminal) + ": " + c.input);
         start(c.terminal);
         put(c.input);
@@ -59,6 +55,11 @@ protected:
         EXPECT_EQ(screen.y, c.y);
         EXPECT_EQ(screen.captured_err, "");
     }
+
+    Machine machine;
+    Console console{machine};
+    StreamsOnScreen on_screen{console.screen};
+    Screen& screen = console.screen;
 };
 
 TEST_F(TerminalPersonality, AnsiCursorMoves) {
@@ -213,10 +214,10 @@ TEST_F(TerminalPersonality, AttributesAndModesReachTheTerminalAndAreReset) {
         output_flush();
         EXPECT_EQ(screen_terminal_bytes(), c.sent);
         // A program's end puts the terminal's defaults back.
-        console_restart();
+        console_restart(console);
         output_flush();
         EXPECT_EQ(screen_terminal_bytes(), c.sent + "\x1b[0m\x1b[?25h\x1b[4l");
-        console_restart();  // and only once
+        console_restart(console);  // and only once
         output_flush();
         EXPECT_EQ(screen_terminal_bytes(), c.sent + "\x1b[0m\x1b[?25h\x1b[4l");
     }
@@ -224,7 +225,7 @@ TEST_F(TerminalPersonality, AttributesAndModesReachTheTerminalAndAreReset) {
 
 TEST_F(TerminalPersonality, ResetEndsTheScrollRegion) {
     put("\x1b[2;3r");
-    console_restart();
+    console_restart(console);
     put("\x1b[25;1H\nx");  // the whole screen scrolls again
     EXPECT_EQ(trimmed(screen_row(screen, 24)), "x");
     output_flush();
@@ -237,13 +238,13 @@ TEST_F(TerminalPersonality, ParserStartsCleanAfterAReset) {
         SCOPED_TRACE(terminal);
         start(terminal);
         put("\x1b");
-        console_restart();
+        console_restart(console);
         put("Ab");
         EXPECT_EQ(trimmed(screen_row(screen, 0)), "Ab");
     }
     start("adm3a");
     put("\x1b=");
-    console_set_terminal(find_terminal("vt52"));  // a change of terminal starts clean too
+    console_set_terminal(console, find_terminal("vt52"));  // a change of terminal starts clean too
     put("xy");
     EXPECT_EQ(trimmed(screen_row(screen, 0)), "xy");
 }

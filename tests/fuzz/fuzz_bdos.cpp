@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "bdos/bdos.h"
@@ -232,7 +233,6 @@ bool may_change_files(uint8_t function, uint16_t result) {
 void set_up_drives(Bdos& bdos) {
     host_objects_release_all();
     const char* names[] = {"a", "b", "c", "d"};
-    bdos.drives = Drives{};
     for (int i = 0; i < STANDARD_DRIVES; ++i) {
         std::string dir = root + "/" + names[i];
         remove_tree(dir);
@@ -271,8 +271,6 @@ void set_up_drives(Bdos& bdos) {
         std::fprintf(stderr, "drive E: %s\n", error.c_str());
         std::abort();
     }
-    std::memset(ram, 0, sizeof ram);
-    ram[DRIVE_USER_ADDR] = 0;
     chdir(bdos.drives.drive[0].path.c_str());
     prepare_warm_boot(bdos.drives);
     bdos_call(bdos, 26, DEFAULT_DMA);
@@ -304,7 +302,10 @@ void check_outside_unchanged() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (root.empty()) set_up_once();
-    Bdos bdos;  // each input starts with a fresh BDOS
+    // Each input starts with a fresh machine, console and BDOS.
+    auto machine = std::make_unique<Machine>();
+    Console console{*machine};
+    Bdos bdos{*machine, console};
     set_up_drives(bdos);
 
     // Each call: function, DE low, DE high, then 36 bytes written at DE first
@@ -320,7 +321,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t n = 0; n < calls && n < 64; ++n) {
         const uint8_t* call = data + n * CALL_SIZE;
         uint16_t de = uint16_t(call[1] | call[2] << 8);
-        for (int i = 0; i < 36; ++i) ram[uint16_t(de + i)] = call[3 + i];
+        for (int i = 0; i < 36; ++i) machine->ram[uint16_t(de + i)] = call[3 + i];
         uint16_t result = 0xFFFF;
         bool stop = false;
         try {

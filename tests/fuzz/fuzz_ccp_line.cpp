@@ -16,8 +16,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -152,7 +152,10 @@ void set_up() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (root.empty()) set_up();
     if (chdir(drive.c_str()) != 0) std::abort();
-    Bdos bdos;  // each input starts with a fresh BDOS
+    // Each input starts with a fresh machine, console and BDOS.
+    auto machine = std::make_unique<Machine>();
+    Console console{*machine};
+    Bdos bdos{*machine, console};
     bdos.drives.reset(drive);
     remove_files_in(drive);
     remove_files_in(drive + "/sub");
@@ -185,11 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!batch.empty()) write_file(drive + "/$$$.SUB", records);
 
     host_objects_release_all();
-    std::memset(ram, 0, sizeof ram);
-    machine.trace_setting = 0;
-    // A program that "tpa" starts runs at full speed, from the clock a run starts with.
-    static const int32_t START_FREQ_KHZ = machine.freq_khz;
-    machine.freq_khz = START_FREQ_KHZ;
+    // A program that "tpa" starts runs at full speed.
     host_full_speed_set(true);
     CommandProcessor ccp;
     ccp.autoexec_path = script_name.c_str();

@@ -4,29 +4,34 @@
 // the screen, and no sequence may stay open past the longest one there is.
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 #include "console/console.h"
 #include "host/terminal.h"
 #include "console/screen.h"
+#include "console/streams.h"
 #include "machine/machine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
+    auto machine = std::make_unique<Machine>();
+    Console console{*machine};
+    StreamsOnScreen on_screen{console.screen};
+    Screen& screen = console.screen;
     uint8_t choice = data[0];
     int rows = 1 + (choice >> 4) * 4;  // 1 to 61 rows
     screen_capture_start(screen, rows, (choice & 8) != 0);
-    console_set_terminal((choice & 7) % TERMINAL_COUNT);
-    console_restart();
-    machine.bdos_trace = (choice & 0x80) != 0 ? 1 : 0;
+    console_set_terminal(console, (choice & 7) % TERMINAL_COUNT);
+    console_restart(console);
+    machine->bdos_trace = (choice & 0x80) != 0 ? 1 : 0;
     for (size_t i = 1; i < size; ++i) {
-        console_out(data[i]);
+        console_out(console, data[i]);
         if (!screen_present(screen)) std::abort();
         if (screen.x < 0 || screen.x >= SCREEN_COLUMNS || screen.y < 0 || screen.y >= screen.rows) {
             std::abort();
         }
     }
-    console_restart();
+    console_restart(console);
     screen_capture_stop(screen);
-    machine.bdos_trace = 0;
     return 0;
 }

@@ -19,7 +19,7 @@ constexpr int CCP_IMAGE = 0xE800;  // 2 KB below the BDOS at 0xF000
 // The image right after a cold boot, written out from the memory map itself;
 // the command processor's text (the rest of its 2 KB after its command
 // buffer) is checked on its own.
-std::vector<uint8_t> expected_cold_image() {
+std::vector<uint8_t> expected_cold_image(const uint8_t* ram) {
     std::vector<uint8_t> image(65536, 0);
     // The BDOS entry follows the BDOS's six-byte serial number.
     const uint8_t zero_page[] = {0xC3, 0x03, 0xF8, 0x00, 0x00, 0xC3, 0x06, 0xF0};
@@ -62,11 +62,16 @@ void cold_boot_without_command_processor(Drives& drives) {
 
 class Boot : public ::testing::Test {
 protected:
-    Bdos bdos;  // each test's own BDOS
+    // Each test's own machine, console and BDOS.
+    Machine machine;
+    Console console{machine};
+    Bdos bdos{machine, console};
+    uint8_t* ram = machine.ram;
+    CpuState& cpu = machine.cpu;
 
     void SetUp() override {
         ASSERT_TRUE(host_get_current_directory(&machine.start_directory));
-        std::memset(ram, 0xAA, sizeof ram);  // whatever a previous run left
+        std::memset(machine.ram, 0xAA, sizeof machine.ram);  // whatever a previous run left
     }
 };
 
@@ -77,7 +82,7 @@ TEST_F(Boot, ColdBootImageIsExactByteByByte) {
     machine.dma_address = 0x1234;
     cold_boot_without_command_processor(bdos.drives);
 
-    std::vector<uint8_t> expected = expected_cold_image();
+    std::vector<uint8_t> expected = expected_cold_image(ram);
     int mismatches = 0;
     for (int address = 0; address < 65536; ++address) {
         if (ram[address] != expected[address] && ++mismatches <= 10)
@@ -108,7 +113,7 @@ TEST_F(Boot, TheCommandProcessorImageIsText) {
     }
     EXPECT_NE(std::string(reinterpret_cast<char*>(&ram[CCP_IMAGE + 8]), 0x800 - 8).find("cpmhost"),
               std::string::npos);
-    EXPECT_EQ(ram[uint16_t(ram_word(0x0006) - 0x30E)], 0x20);
+    EXPECT_EQ(ram[uint16_t(ram_word(machine, 0x0006) - 0x30E)], 0x20);
 }
 
 TEST_F(Boot, WarmBootRewritesTheVectorsAndKeepsEverythingElse) {
@@ -133,7 +138,7 @@ TEST_F(Boot, WarmBootRewritesTheVectorsAndKeepsEverythingElse) {
 
     prepare_warm_boot(bdos.drives);
 
-    std::vector<uint8_t> expected = expected_cold_image();
+    std::vector<uint8_t> expected = expected_cold_image(ram);
     for (int address : {0x0005, 0x0006, 0x0007, 0xF890, 0xFFFE, CCP_IMAGE + 3})
         EXPECT_EQ(ram[address], expected[address]);
     EXPECT_EQ(0, std::memcmp(&ram[TPA_START], program, sizeof program));
@@ -182,7 +187,6 @@ TEST_F(Boot, AVanishedStartDirectoryLeavesTheDrivesWhereTheProcessIs) {
     std::string now;
     host_get_current_directory(&now);
     EXPECT_EQ(now, here);
-    machine.start_directory = here;
 }
 
 }  // namespace

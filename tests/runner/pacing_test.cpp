@@ -122,7 +122,7 @@ TEST_F(Pacing, PrefixChainAcrossTheBudgetAtTheTopFrequencyIsNoTrap) {
     const uint16_t chain_end = PROGRAM_SP - 4;
     std::memset(&ram[chain], 0xDD, chain_end - chain);
     ram[chain_end] = 0xC3;
-    ram_set_word(uint16_t(chain_end + 1), BDOS_ENTRY);
+    ram_set_word(machine, uint16_t(chain_end + 1), BDOS_ENTRY);
     machine.freq_khz = MAX_FREQ_KHZ;
 
     EXPECT_EQ(run(), "\nBIOS WBOOT\n");

@@ -22,12 +22,14 @@ namespace {
 
 class BiosEntries : public ::testing::Test {
 protected:
-    Bdos bdos;  // each test's own BDOS
+    // Each test's own machine, console and BDOS.
+    Machine machine;
+    Console console{machine};
+    Bdos bdos{machine, console};
+    uint8_t* ram = machine.ram;
+    CpuState& cpu = machine.cpu;
 
     void SetUp() override {
-        std::memset(&cpu, 0, sizeof cpu);
-        cpu.mem = ram;
-        ram[DRIVE_USER_ADDR] = 0;
         bdos.drives.reset(".");
         host_script_keys("");
     }
@@ -174,7 +176,7 @@ TEST_F(BiosEntries, SectorEntriesHaltUntilCtrlC) {
         EXPECT_THROW(bios_call(bdos, c.entry), RestartPoint) << c.name;
         streams_capture_stop();
         EXPECT_EQ(streams_captured_err(), std::string("\nIllegal call: ") + c.name + "! System halted.\n");
-        EXPECT_EQ(console_in(), 'z') << c.name;  // keys after the Ctrl-C stay queued
+        EXPECT_EQ(console_in(console), 'z') << c.name;  // keys after the Ctrl-C stay queued
     }
 }
 
@@ -200,7 +202,7 @@ TEST_F(RunProgram, BdosResultInTheRegistersAndTheTraceLine) {
     EXPECT_EQ(cpu.h, 0x00);
     EXPECT_EQ(cpu.f, 0x5A);             // flags are the program's own
     EXPECT_EQ(cpu.sp, PROGRAM_SP + 2);  // the final RET took the word 0xF803
-    EXPECT_EQ(ram_word(PROGRAM_SP), 0xF803);
+    EXPECT_EQ(ram_word(machine, PROGRAM_SP), 0xF803);
     EXPECT_EQ(machine.bdos_trace, 0);
     // 58 to the BDOS stop, its RET (10), the final RET (10), JP (10) and HALT (4) of WBOOT.
     EXPECT_EQ(machine.run_tstates, 92u);

@@ -25,15 +25,29 @@ struct MainRun {
     std::string err;
 };
 
-MainRun run_main(const std::vector<std::string>& arguments, const std::string& keys = "") {
+// The program run with these words after its name and these keys typed, by
+// `main_function`: with records of its own, or on the caller's.
+template <typename Main>
+MainRun run_with(const std::vector<std::string>& arguments, const std::string& keys, Main main_function) {
     std::vector<const char*> vector{"cpmhost"};
     for (const auto& argument : arguments) vector.push_back(argument.c_str());
     vector.push_back(nullptr);
     host_script_keys(keys);
     streams_capture_start();
-    int status = cpmhost_main(int(arguments.size() + 1), vector.data());
+    int status = main_function(int(arguments.size() + 1), vector.data());
     streams_capture_stop();
     return {status, streams_captured_out(), streams_captured_err()};
+}
+
+MainRun run_main(const std::vector<std::string>& arguments, const std::string& keys = "") {
+    return run_with(arguments, keys, [](int argc, const char* const* argv) { return cpmhost_main(argc, argv); });
+}
+
+// The same on a machine and console that the test looks at afterwards.
+MainRun run_main_on(Machine& machine, Console& console, const std::vector<std::string>& arguments) {
+    return run_with(arguments, "", [&](int argc, const char* const* argv) {
+        return cpmhost_main(machine, console, argc, argv);
+    });
 }
 
 const char USAGE[] =
@@ -130,14 +144,14 @@ TEST(Startup, ACommandRunsAtFullSpeedUnlessAClockIsGiven) {
     for (const Case& c : cases) {
         host_full_speed_reset();
         unsetenv("CPMHOST_FULL_SPEED");
-        machine.freq_khz = 10000;
-        MainRun run = run_main(c.arguments);
+        Machine machine;
+        Console console{machine};
+        MainRun run = run_main_on(machine, console, c.arguments);
         EXPECT_EQ(run.status, 0) << c.arguments[0] << run.err;
         EXPECT_EQ(host_full_speed_on(), c.full_speed) << c.arguments[0];
         EXPECT_EQ(machine.freq_khz, c.freq) << c.arguments[0];
     }
     host_full_speed_reset();
-    machine.freq_khz = 10000;
 }
 
 TEST(Startup, BannerOnTheErrorStreamThenSignOnThenEndOfInput) {
@@ -186,10 +200,12 @@ TEST(Startup, TerminalAndKeysFromTheEnvironmentThenTheOptions) {
         set("CPMHOST_KEYS", c.keys_variable);
         set("CPMHOST_ROWS", c.rows_variable);
         set("CPMHOST_BACKSPACE", c.rows == 30 ? "BS" : nullptr);
-        MainRun run = run_main(c.arguments);  // the keyboard input is empty: the run ends at once
-        EXPECT_STREQ(terminal_name(console_terminal()), c.terminal);
+        Machine machine;
+        Console console{machine};
+        MainRun run = run_main_on(machine, console, c.arguments);  // the keyboard input is empty: the run ends at once
+        EXPECT_STREQ(terminal_name(console_terminal(console)), c.terminal);
         EXPECT_STREQ(key_map_name(host_key_map()), c.keys);
-        EXPECT_EQ(screen.wanted_rows, c.rows);
+        EXPECT_EQ(console.screen.wanted_rows, c.rows);
         bool bs_wanted = c.rows == 30 || std::find(c.arguments.begin(), c.arguments.end(),
                                                    "--backspace=bs") != c.arguments.end();
         EXPECT_EQ(host_erase_key(), bs_wanted ? 0x08 : 0x7F);
@@ -202,8 +218,6 @@ TEST(Startup, TerminalAndKeysFromTheEnvironmentThenTheOptions) {
     unsetenv("CPMHOST_ROWS");
     unsetenv("CPMHOST_BACKSPACE");
     console_set_backspace(0);
-    console_set_rows(0);
-    console_set_terminal(0);
     host_set_key_map(0);
 }
 
