@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "bdos/host_objects.h"
+#include "bdos/image_files.h"
 #include "machine/machine.h"
 #include "machine/memory_map.h"
 
@@ -57,6 +59,12 @@ struct Drives {
     // The track and sector BIOS SETTRK and SETSEC chose for the next READ or WRITE.
     uint16_t bios_track = 0;
     uint16_t bios_sector = 0;
+    // The host files and directory enumerations programs bound through FCBs,
+    // released at every warm boot; a reset leaves them to that release.
+    HostObjects host_objects;
+    // A program's search on an image drive (functions 17 and 18), and its drive.
+    ImageSearch image_search;
+    uint8_t image_search_drive = 0;
 
     explicit Drives(Machine& on) : machine(on) {}
     // As at a cold boot: every drive where the options put it (A: to D:
@@ -78,5 +86,7 @@ struct Drives {
         dma = DEFAULT_DMA;
         bios_track = 0;
         bios_sector = 0;
+        image_search = ImageSearch{};
+        image_search_drive = 0;
     }
 };

@@ -44,8 +44,8 @@ OpenFile* bind_host_file(Drives& drives, Fcb fcb, const std::string& name, Direc
     file.key = fcb_file_key(drives, fcb);
     bool done = directory != nullptr && host_call(*directory, name, &file.host);
     if (!done) return nullptr;
-    host_objects_add_file(file);
-    return host_objects_file_of(fcb.address, file.key);
+    host_objects_add_file(drives.host_objects, file);
+    return host_objects_file_of(drives.host_objects, fcb.address, file.key);
 }
 
 // An FCB opened or made again lets go of the file it was bound to, and so
@@ -53,7 +53,7 @@ OpenFile* bind_host_file(Drives& drives, Fcb fcb, const std::string& name, Direc
 // open a file only to see whether it is there, again and again, and on CP/M
 // that costs nothing, so it must not use up the host's descriptors. A copy of
 // the FCB still bound to that file opens it again by name.
-void release_binding(Fcb fcb) { host_objects_release_files_of(fcb.address); }
+void release_binding(Drives& drives, Fcb fcb) { host_objects_release_files_of(drives.host_objects, fcb.address); }
 
 void trace_named_call(const Machine& machine, const char* call, uint16_t de, Fcb fcb) {
     if (!machine.bdos_trace) return;
@@ -106,15 +106,15 @@ void record_lowered_count(Fcb fcb, OpenFile& file) {
 // reaches nothing.
 OpenFile* fcb_open_file(Drives& drives, uint16_t de) {
     FileKey key = fcb_file_key(drives, Fcb{drives.machine.ram, de});
-    if (OpenFile* file = host_objects_file_of(de, key)) return file;
-    if (!host_objects_was_opened(key)) return nullptr;
+    if (OpenFile* file = host_objects_file_of(drives.host_objects, de, key)) return file;
+    if (!host_objects_was_opened(drives.host_objects, key)) return nullptr;
     return bind_by_name(drives, de);
 }
 
 // 15
 uint16_t bdos_open_file(Bdos& bdos, uint16_t de) {
     Fcb fcb{bdos.machine.ram, de};
-    release_binding(fcb);
+    release_binding(bdos.drives, fcb);
     FoundFile entry;
     OpenFile* file = bind_by_name(bdos.drives, de, &entry);
     if (file == nullptr) return FILE_REFUSED;
@@ -127,7 +127,7 @@ uint16_t bdos_open_file(Bdos& bdos, uint16_t de) {
     }
     uint64_t size = file->host.size;
     if (!has_extent_entry(fcb, size)) {
-        release_binding(fcb);
+        release_binding(bdos.drives, fcb);
         return FILE_REFUSED;
     }
     // As CP/M's open copies the directory entry, the FCB gets the file's
@@ -151,14 +151,14 @@ uint16_t bdos_close_file(Bdos& bdos, uint16_t de) {
     // reading or writing files it never opened. An ordinary make, write and
     // close is no such case, whatever its s2 says.
     FileKey key = fcb_file_key(drives, fcb);
-    OpenFile* file = host_objects_file_of(de, key);
-    if (file == nullptr && !host_objects_was_opened(key) && diagnostics_visible(bdos.machine)) {
+    OpenFile* file = host_objects_file_of(drives.host_objects, de, key);
+    if (file == nullptr && !host_objects_was_opened(drives.host_objects, key) && diagnostics_visible(bdos.machine)) {
         err_printf("BDOS: Possible read-write request!\n");
     }
     // The host file is closed, but the FCB stays usable, as on CP/M: a
     // program that closes a file to record it and writes on loses nothing.
     if (file != nullptr && file->fcb_address == de) record_lowered_count(fcb, *file);
-    host_objects_release_file_of(de, key);
+    host_objects_release_file_of(drives.host_objects, de, key);
     // As on CP/M, a close fails when the directory has no file of the FCB's
     // name: it was deleted or renamed meanwhile, or never there.
     return search_files_on_drive(drives, de, false).empty() ? FILE_REFUSED : FILE_DONE;
@@ -192,7 +192,7 @@ uint16_t bdos_make_file(Bdos& bdos, uint16_t de) {
     Drives& drives = bdos.drives;
     Fcb fcb{bdos.machine.ram, de};
     trace_named_call(bdos.machine, "make file", de, fcb);
-    release_binding(fcb);
+    release_binding(bdos.drives, fcb);
     char name[HOST_NAME_SIZE];
     if (!single_host_name(fcb, name)) return FILE_REFUSED;
     // Make clears the module byte, as CP/M's does: compilers make their

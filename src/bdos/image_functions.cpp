@@ -10,9 +10,6 @@
 
 namespace {
 
-ImageSearch search;
-uint8_t search_drive = 0;
-
 // The FCB and DMA buffer are copied out of memory and back, so a call works
 // on plain bytes whatever addresses wrap at 0x10000.
 struct Transfer {
@@ -47,24 +44,24 @@ CpmDisk* fcb_image(Drives& drives, uint16_t fcb_address, bool any_is_current, ui
 }
 
 uint16_t search_first(Drives& drives, CpmDisk& disk, uint8_t drive, Transfer& t) {
-    search_drive = drive;
-    uint8_t result = image_search_first(disk, t.fcb, drives.user, &search, t.dma);
+    drives.image_search_drive = drive;
+    uint8_t result = image_search_first(disk, t.fcb, drives.user, &drives.image_search, t.dma);
     if (result != 0xFF) t.put_dma();
     return result;
 }
 
 uint16_t search_next(Drives& drives) {
-    CpmDisk* disk = image_disk(drives, search_drive);
+    CpmDisk* disk = image_disk(drives, drives.image_search_drive);
     if (disk == nullptr) return 0xFF;
     Transfer t(drives.machine, 0);
-    uint8_t result = image_search_next(*disk, &search, t.dma);
+    uint8_t result = image_search_next(*disk, &drives.image_search, t.dma);
     if (result != 0xFF) t.put_dma();
     return result;
 }
 
 }  // namespace
 
-void image_search_end() { search.active = false; }
+void image_search_end(Drives& drives) { drives.image_search.active = false; }
 
 bool image_search_names(Drives& drives, uint16_t fcb_address, std::vector<FcbName>* names) {
     uint8_t drive = 0;
@@ -87,7 +84,7 @@ bool image_search_names(Drives& drives, uint16_t fcb_address, std::vector<FcbNam
 
 bool image_function_call(Drives& drives, uint8_t function, uint16_t de, uint16_t* result) {
     if (function == 18) {
-        if (!search.active) return false;
+        if (!drives.image_search.active) return false;
         *result = search_next(drives);
         return true;
     }
@@ -105,7 +102,7 @@ bool image_function_call(Drives& drives, uint8_t function, uint16_t de, uint16_t
     }
     // clang-format on
     if (disk == nullptr) {
-        if (searching) image_search_end();
+        if (searching) image_search_end(drives);
         return false;
     }
     // Users 16 to 31 have no area, on an image as on a directory drive.

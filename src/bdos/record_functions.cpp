@@ -127,7 +127,7 @@ uint16_t random_transfer(Drives& drives, uint16_t de, uint16_t (*transfer)(Drive
     uint16_t result = transfer(drives, de);
     Fcb fcb{drives.machine.ram, de};
     position_from_random_record(fcb);
-    OpenFile* file = host_objects_file_of(de, fcb_file_key(drives, fcb));
+    OpenFile* file = host_objects_file_of(drives.host_objects, de, fcb_file_key(drives, fcb));
     if (file != nullptr) {
         file->position = fcb_offset(fcb);
         // rc is that of the record's extent, as CP/M's opens the extent.

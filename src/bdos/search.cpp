@@ -113,7 +113,7 @@ uint32_t entry_for_extent(Fcb fcb, uint32_t count) {
 // The directory of the enumeration, its listing up to date; null when the
 // enumeration is gone or its directory cannot be read.
 ListedDirectory* enumeration_directory(Drives& drives, uint32_t ref) {
-    Enumeration* enumeration = host_objects_enumeration(ref);
+    Enumeration* enumeration = host_objects_enumeration(drives.host_objects, ref);
     return enumeration == nullptr ? nullptr : listed_directory(drives, enumeration->directory);
 }
 
@@ -144,7 +144,7 @@ uint32_t start_enumeration(Drives& drives, Fcb fcb) {
     enumeration.drive_directory = directory->path;
     // The entries carry the user number of the area they are in.
     enumeration.area = enumeration.every_area ? 0 : uint8_t(drives.user);
-    return host_objects_add_enumeration(std::move(enumeration));
+    return host_objects_add_enumeration(drives.host_objects, std::move(enumeration));
 }
 
 // Moves an every-area search on to the next user area that has a
@@ -179,7 +179,7 @@ void find_place(Enumeration& enumeration, const DirectoryListing& listing, Fcb f
 bool next_host_entry(Drives& drives, Search& search, Fcb fcb, ListedDirectory** found_in, ListedEntry* found,
                      DiskFile* file, uint8_t* user) {
     if (search.ref == HOST_REF_NONE) search.ref = start_enumeration(drives, fcb);
-    Enumeration* enumeration = host_objects_enumeration(search.ref);
+    Enumeration* enumeration = host_objects_enumeration(drives.host_objects, search.ref);
     for (;;) {
         ListedDirectory* directory = enumeration_directory(drives, search.ref);
         bool more =
@@ -211,7 +211,7 @@ bool next_host_entry(Drives& drives, Search& search, Fcb fcb, ListedDirectory** 
     }
     // Found nothing, ended by a warm boot, or delivered all: the search is
     // over, and a further search next starts the listing again.
-    host_objects_release(search.ref);
+    host_objects_release(drives.host_objects, search.ref);
     search.ref = HOST_REF_NONE;
     return false;
 }
@@ -293,9 +293,9 @@ bool search_names_on_drive(Drives& drives, uint16_t fcb_address, std::vector<Fcb
     return true;
 }
 
-void search_reset(Search& search) {
+void search_reset(Drives& drives, Search& search) {
     search.reset();
-    host_objects_end_enumerations();
+    host_objects_end_enumerations(drives.host_objects);
 }
 
 // 17
@@ -307,7 +307,7 @@ uint16_t bdos_search_first(Bdos& bdos, uint16_t de) {
     if (bdos.machine.bdos_trace)
         err_printf("BDOS: search first %04X %s\n", unsigned(de), fcb_host_name(pattern, fcb));
     // A new search: every earlier enumeration is out of reach now.
-    host_objects_end_enumerations();
+    host_objects_end_enumerations(bdos.drives.host_objects);
     bdos.search.ref = HOST_REF_NONE;
     forget_disk_view(bdos.search);
     return search_next_step(bdos.drives, bdos.search, de);

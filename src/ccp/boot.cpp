@@ -26,7 +26,7 @@ bool ccp_activation(CommandProcessor& ccp, Bdos& bdos, bool write_vectors) {
         if (write_vectors) {
             prepare_warm_boot(bdos.drives);
         } else {
-            prepare_command_processor_entry(bdos.machine);
+            prepare_command_processor_entry(bdos.drives);
         }
         ccp_loop(ccp, bdos);
     } catch (const WarmRestartPoint&) {

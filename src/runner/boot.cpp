@@ -90,10 +90,11 @@ void reset_machine_image(Drives& drives) {
     ram[IOBYTE_ADDR] = 0;
 }
 
-void prepare_command_processor_entry(Machine& machine) {
+void prepare_command_processor_entry(Drives& drives) {
     // Every warm boot and full restart passes here: the files and searches the
     // program left bound are released, so none stays open for the whole process.
-    host_objects_release_all();
+    host_objects_release_all(drives.host_objects);
+    Machine& machine = drives.machine;
     CpuState& cpu = machine.cpu;
     cpu.iff1 = 0;
     cpu.iff2 = 0;
@@ -103,6 +104,6 @@ void prepare_command_processor_entry(Machine& machine) {
 }
 
 void prepare_warm_boot(Drives& drives) {
-    prepare_command_processor_entry(drives.machine);
+    prepare_command_processor_entry(drives);
     write_system_vectors(drives);
 }

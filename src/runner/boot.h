@@ -13,4 +13,4 @@ void write_system_vectors(Drives& drives);  // the bytes every warm boot writes
 // What an entry to the command processor through its image does: the files
 // and searches released, the register record and the DMA address, but no
 // byte of memory written, so a resident extension stays.
-void prepare_command_processor_entry(Machine& machine);
+void prepare_command_processor_entry(Drives& drives);

@@ -22,13 +22,13 @@ TEST_F(FileTest, WritesAfterACloseGoOnInTheSameFile) {
     fill_dma(ram, 'a');
     ASSERT_EQ(bdos_call(bdos, 21, FCB_AT), 0);
     ASSERT_EQ(bdos_call(bdos, 16, FCB_AT), 0);
-    EXPECT_EQ(host_objects_count(), 0u);  // a close leaves no host file open
+    EXPECT_EQ(host_objects_count(bdos.drives.host_objects), 0u);  // a close leaves no host file open
     fill_dma(ram, 'b');
     EXPECT_EQ(bdos_call(bdos, 21, FCB_AT), 0);
     fill_dma(ram, 'c');
     EXPECT_EQ(bdos_call(bdos, 21, FCB_AT), 0);
     ASSERT_EQ(bdos_call(bdos, 16, FCB_AT), 0);
-    EXPECT_EQ(host_objects_count(), 0u);
+    EXPECT_EQ(host_objects_count(bdos.drives.host_objects), 0u);
     EXPECT_EQ(read_host_file(path("LOG.DAT")),
               std::string(RECORD_SIZE, 'a') + std::string(RECORD_SIZE, 'b') + std::string(RECORD_SIZE, 'c'));
 }
@@ -57,7 +57,7 @@ TEST_F(FileTest, ATransferAfterACloseFindsNoDeletedFile) {
     EXPECT_EQ(bdos_call(bdos, 21, FCB_AT), 5);
     EXPECT_EQ(bdos_call(bdos, 20, FCB_AT), 1);
     EXPECT_FALSE(fs::exists(path("GONE.DAT")));
-    EXPECT_EQ(host_objects_count(), 0u);
+    EXPECT_EQ(host_objects_count(bdos.drives.host_objects), 0u);
 }
 
 // Close records a record count the program lowered in the file's last extent

@@ -27,7 +27,7 @@ protected:
         ASSERT_TRUE(host_set_current_directory(bdos.drives.drive[0].path.c_str()));
     }
     void TearDown() override {
-        host_objects_release_all();
+        host_objects_release_all(bdos.drives.host_objects);
         host_set_current_directory(root_.c_str());
         small_.reset();
         FileTest::TearDown();

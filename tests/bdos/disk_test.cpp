@@ -217,7 +217,7 @@ TEST_F(DiskTest, OpenStopsPastTheLastEntryWhileDeleteAndFileSizeFindTheFile) {
     set_fcb(FCB_AT, "A.DAT");
     ram[FCB_AT + FCB_EX] = 4;
     EXPECT_EQ(bdos_call(bdos, 15, FCB_AT), 0xFF);
-    EXPECT_EQ(host_objects_count(), 0u);
+    EXPECT_EQ(host_objects_count(bdos.drives.host_objects), 0u);
     ram[FCB_AT + FCB_EX] = 7;
     EXPECT_EQ(bdos_call(bdos, 35, FCB_AT), 0);
     EXPECT_EQ(ram[FCB_AT + FCB_R0] + 256 * ram[FCB_AT + FCB_R1], 313);

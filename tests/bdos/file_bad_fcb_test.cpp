@@ -50,7 +50,7 @@ TEST_F(BadFcbTest, BytesSixteenToThirtyOneNeitherBindNorUnbind) {
             EXPECT_EQ(ram[FCB_AT + FCB_R1], 0x43);
             EXPECT_EQ(ram[DEFAULT_DMA], 0x66);
         }
-        EXPECT_EQ(host_objects_count(), 0u);
+        EXPECT_EQ(host_objects_count(bdos.drives.host_objects), 0u);
         streams_capture_start();
         EXPECT_EQ(bdos_call(bdos, 16, FCB_AT), 0);
         streams_capture_stop();
@@ -78,7 +78,7 @@ TEST_F(BadFcbTest, SearchNextIgnoresWhatBytesSixteenToNineteenHold) {
     EXPECT_EQ(fcb_name_bytes(DEFAULT_DMA), "GILE    DAT");
     EXPECT_EQ(bdos_call(bdos, 18, FCB_AT), 0xFF);
     EXPECT_EQ(fcb_d0_to_d3(FCB_AT), 0x12345678u);
-    EXPECT_EQ(host_objects_count(), 0u);
+    EXPECT_EQ(host_objects_count(bdos.drives.host_objects), 0u);
 }
 
 // Name bytes that no host file name may come from, for every function that
@@ -115,7 +115,7 @@ TEST_F(BadFcbTest, NamesThatCouldLeaveTheDirectoryAreRefused) {
         }
     }
     EXPECT_EQ(outside_drives(), (std::set<std::string>{"SECRET.TXT:6"}));
-    EXPECT_EQ(host_objects_count(), 0u);
+    EXPECT_EQ(host_objects_count(bdos.drives.host_objects), 0u);
     EXPECT_EQ(read_host_file(path("FILE.DAT")), pattern_bytes(4 * 128));
 }
 

@@ -99,11 +99,10 @@ protected:
             bdos.drives.drive[drive].path = drive_dir(drive);
         }
         ASSERT_TRUE(host_set_current_directory(bdos.drives.drive[0].path.c_str()));
-        host_objects_release_all();
     }
     void TearDown() override {
         streams_capture_stop();
-        host_objects_release_all();
+        host_objects_release_all(bdos.drives.host_objects);  // before the directories go
         host_set_current_directory(saved_cwd_.c_str());
         fs::remove_all(root_);
     }

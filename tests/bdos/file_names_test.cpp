@@ -49,7 +49,7 @@ TEST_F(NamesTest, RenameGivesTheFileItsNewNameAndKeepsItsBytes) {
     set_rename(FCB_AT, "LOW??.T?T", "UPPER.TXT");
     EXPECT_EQ(bdos_call(bdos, 23, FCB_AT), 0);
     EXPECT_EQ(listing(), (std::vector<std::string>{"NEW.DOC=contents", "UPPER.TXT=l"}));
-    EXPECT_EQ(host_objects_count(), 0u);
+    EXPECT_EQ(host_objects_count(bdos.drives.host_objects), 0u);
 }
 
 TEST_F(NamesTest, RenameRefusalsChangeNothing) {
@@ -87,7 +87,7 @@ TEST_F(NamesTest, RenameRefusalsChangeNothing) {
     EXPECT_EQ(bdos_call(bdos, 23, FCB_AT), 0xFF);
     EXPECT_TRUE(fs::exists(path("A.TXT")));
     EXPECT_FALSE(fs::exists(path("Q.TXT")));
-    EXPECT_EQ(host_objects_count(), 0u);
+    EXPECT_EQ(host_objects_count(bdos.drives.host_objects), 0u);
 }
 
 // An editor renames the file it still has open; reading goes on through the FCB.
@@ -103,7 +103,7 @@ TEST_F(NamesTest, AnOpenFileCanBeRenamedAndStaysReadable) {
     EXPECT_EQ(bdos_call(bdos, 20, OTHER_FCB), 1);
     // As on CP/M, the close finds no DOC.TXT in the directory any more.
     EXPECT_EQ(bdos_call(bdos, 16, OTHER_FCB), 0xFF);
-    EXPECT_EQ(host_objects_count(), 0u);
+    EXPECT_EQ(host_objects_count(bdos.drives.host_objects), 0u);
     EXPECT_EQ(read_host_file(path("DOC.BAK")), pattern_bytes(300));
 }
 
@@ -149,7 +149,7 @@ TEST_F(NamesTest, SetAttributesMakesFilesReadOnlyAndWritableAgain) {
 
     set_fcb(FCB_AT, "MISSING.TXT");
     EXPECT_EQ(bdos_call(bdos, 30, FCB_AT), 0xFF);
-    EXPECT_EQ(host_objects_count(), 0u);
+    EXPECT_EQ(host_objects_count(bdos.drives.host_objects), 0u);
 }
 
 TEST_F(NamesTest, WriteRandomWithZeroFillLeavesZerosBeforeTheRecord) {
@@ -181,7 +181,7 @@ TEST_F(NamesTest, NamesWithABlankInsideAreRefused) {
             EXPECT_NE(fs::status(path("A.TXT")).permissions() & fs::perms::owner_write, fs::perms::none);
         }
     }
-    EXPECT_EQ(host_objects_count(), 0u);
+    EXPECT_EQ(host_objects_count(bdos.drives.host_objects), 0u);
 }
 
 // Only the first in sorted order answers to a CP/M name; the others stay
@@ -233,7 +233,7 @@ TEST_F(NamesTest, DeleteOfAFileOpenThroughItsOwnFcb) {
     streams_capture_start();
     EXPECT_EQ(bdos_call(bdos, 16, FCB_AT), 0xFF);  // as on CP/M: the directory has no such file now
     streams_capture_stop();
-    EXPECT_EQ(host_objects_count(), 0u);
+    EXPECT_EQ(host_objects_count(bdos.drives.host_objects), 0u);
     EXPECT_TRUE(fs::is_empty(drive_dir(0)));
 }
 

@@ -35,7 +35,7 @@ TEST_F(OpenTest, OpenSetsModuleRecordAndExtentCountAndKeepsTheRest) {
     // enumeration: only the file is held.
     EXPECT_EQ(ram[DEFAULT_DMA], 0x33);
     EXPECT_EQ(machine.dma_address, DEFAULT_DMA);
-    EXPECT_EQ(host_objects_count(), 1u);
+    EXPECT_EQ(host_objects_count(bdos.drives.host_objects), 1u);
 }
 
 TEST_F(OpenTest, ExtentRecordCountAtTheCallersExtent) {
@@ -88,7 +88,7 @@ TEST_F(OpenTest, OpenWithWildcardsOpensTheFirstMatch) {
     set_fcb(FCB_AT, "?.DAT");
     EXPECT_EQ(bdos_call(bdos, 15, FCB_AT), 0xFF);
     EXPECT_EQ(fcb_open_file(bdos.drives, FCB_AT), nullptr);
-    EXPECT_EQ(host_objects_count(), 0u);
+    EXPECT_EQ(host_objects_count(bdos.drives.host_objects), 0u);
 }
 
 TEST_F(OpenTest, ReadOnlyFileOpensForReadingAndRefusesWrites) {
@@ -141,7 +141,7 @@ TEST_F(OpenTest, CloseWarnsOnlyForAFileNeverOpenedOrMade) {
     EXPECT_EQ(bdos_call(bdos, 16, FCB_AT), 0);
     streams_capture_stop();
     EXPECT_EQ(streams_captured_err(), "BDOS: Possible read-write request!\n");
-    EXPECT_EQ(host_objects_count(), 0u);
+    EXPECT_EQ(host_objects_count(bdos.drives.host_objects), 0u);
 }
 
 // A close lets go of the file the FCB at its address holds, whatever bytes
@@ -157,10 +157,10 @@ TEST_F(OpenTest, CloseOfAnFcbElsewhereClosesNothing) {
         EXPECT_EQ(bdos_call(bdos, 16, OTHER_FCB), 0);
         EXPECT_EQ(fcb_d0_to_d3(OTHER_FCB), forged);
     }
-    EXPECT_EQ(host_objects_count(), 1u);
+    EXPECT_EQ(host_objects_count(bdos.drives.host_objects), 1u);
     set_fcb_d0_to_d3(FCB_AT, 0x12345678);
     EXPECT_EQ(bdos_call(bdos, 16, FCB_AT), 0);
-    EXPECT_EQ(host_objects_count(), 0u);
+    EXPECT_EQ(host_objects_count(bdos.drives.host_objects), 0u);
     EXPECT_EQ(bdos_call(bdos, 16, FCB_AT), 0);
 }
 
@@ -216,7 +216,7 @@ TEST_F(OpenTest, OpenAndMakeAgainLetGoOfTheFileTheFcbHeld) {
         ASSERT_EQ(bdos_call(bdos, 21, OTHER_FCB), 0) << i;
         ASSERT_EQ(bdos_call(bdos, 19, OTHER_FCB), 0) << i;
     }
-    EXPECT_EQ(host_objects_count(), 2u);
+    EXPECT_EQ(host_objects_count(bdos.drives.host_objects), 2u);
     // A copy made while the file was open goes on after the FCB is opened again.
     std::memcpy(&ram[0x0300], &ram[FCB_AT], FCB_SIZE);
     ASSERT_EQ(bdos_call(bdos, 15, FCB_AT), 0);
@@ -247,7 +247,7 @@ TEST_F(OpenTest, MakeRefusesReadOnlyFilesDirectoriesAndBadNames) {
     for (const char* text : {"RO.DAT", "DIR.DAT", "?.DAT", "*.*"}) {
         set_fcb(FCB_AT, text);
         EXPECT_EQ(bdos_call(bdos, 22, FCB_AT), 0xFF) << text;
-        EXPECT_EQ(host_objects_count(), 0u) << text;
+        EXPECT_EQ(host_objects_count(bdos.drives.host_objects), 0u) << text;
     }
     EXPECT_EQ(read_host_file(path("RO.DAT")), "keep");
     EXPECT_TRUE(fs::is_directory(path("DIR.DAT")));
@@ -274,7 +274,7 @@ TEST_F(OpenTest, DeleteRemovesEveryMatchOrReportsNoMatch) {
     EXPECT_EQ(ram[0x4000], 0x33);  // entries went to the directory buffer
     EXPECT_EQ(machine.dma_address, 0x4000);
     EXPECT_EQ(bdos_call(bdos, 19, FCB_AT), 0xFF);
-    EXPECT_EQ(host_objects_count(), 0u);
+    EXPECT_EQ(host_objects_count(bdos.drives.host_objects), 0u);
 }
 
 TEST_F(OpenTest, DeleteOnAnotherDriveWithQuestionMarkDrive) {
@@ -297,7 +297,7 @@ TEST_F(OpenTest, DeleteRefusesReadOnlyFilesBeforeRemovingAnyButRemovesOpenOnes) 
     set_fcb(FCB_AT, "*.OLD");
     EXPECT_EQ(bdos_call(bdos, 19, FCB_AT), 0xFF);
     for (const char* name : {"A.OLD", "B.OLD", "C.OLD"}) EXPECT_TRUE(fs::exists(path(name))) << name;
-    EXPECT_EQ(host_objects_count(), 0u);
+    EXPECT_EQ(host_objects_count(bdos.drives.host_objects), 0u);
     // Without the read-only file the pattern removes the rest.
     set_fcb(FCB_AT, "?.OLD");
     fs::remove(path("B.OLD"));
@@ -322,7 +322,7 @@ TEST_F(OpenTest, DeleteRefusesReadOnlyFilesBeforeRemovingAnyButRemovesOpenOnes) 
     EXPECT_EQ(bdos_call(bdos, 16, OTHER_FCB), 0xFF);  // as on CP/M: no C.OLD in the directory to close
     EXPECT_FALSE(fs::exists(path("C.OLD")));
     EXPECT_EQ(bdos_call(bdos, 19, FCB_AT), 0xFF);  // nothing left to remove
-    EXPECT_EQ(host_objects_count(), 0u);
+    EXPECT_EQ(host_objects_count(bdos.drives.host_objects), 0u);
 }
 
 TEST_F(OpenTest, TraceLinesOfOpenCloseDeleteAndMake) {

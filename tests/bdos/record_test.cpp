@@ -348,7 +348,7 @@ TEST_F(RecordTest, ComputeFileSize) {
     EXPECT_EQ(bdos_call(bdos, 35, FCB_AT), 0xFF);
     EXPECT_EQ(random_record(), 0xBEEF);
     EXPECT_EQ(ram[DEFAULT_DMA], 0x33);
-    EXPECT_EQ(host_objects_count(), 0u);
+    EXPECT_EQ(host_objects_count(bdos.drives.host_objects), 0u);
 }
 
 TEST_F(RecordTest, ComputeFileSizeOnAnOpenFcbKeepsItsBindingForAppending) {
@@ -444,7 +444,7 @@ TEST_F(RecordTest, ClosingACopyOfAnOpenFcbLeavesTheOriginalWorking) {
     EXPECT_EQ(bdos_call(bdos, 16, FCB_AT), 0);
     EXPECT_EQ(read_host_file(path("COPY.DAT")),
               std::string(128, '1') + std::string(128, '2') + std::string(128, '3'));
-    EXPECT_EQ(host_objects_count(), 0u);
+    EXPECT_EQ(host_objects_count(bdos.drives.host_objects), 0u);
 }
 
 // The append of a CP/M text editor or BASIC: read to the end, take the

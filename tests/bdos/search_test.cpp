@@ -27,7 +27,7 @@ TEST_F(SearchTest, AllWildcardsDeliverRegularFilesSortedAndSkipDirectories) {
     EXPECT_EQ(search_all(), (std::vector<std::string>{"ALPHA   TXT", "ZETA    COM"}));
     // The exhausted search leaves nothing bound and holds nothing.
     EXPECT_EQ(fcb_d0_to_d3(FCB_AT), 0u);
-    EXPECT_EQ(host_objects_count(), 0u);
+    EXPECT_EQ(host_objects_count(bdos.drives.host_objects), 0u);
     // With nothing bound, a further search next starts the listing again.
     EXPECT_EQ(bdos_call(bdos, 18, FCB_AT), 0);
     EXPECT_EQ(fcb_name_bytes(DEFAULT_DMA), "ALPHA   TXT");
@@ -206,7 +206,7 @@ TEST_F(SearchTest, RepeatedSearchFirstHoldsNoHostObjectsBack) {
     write_host_file(path("B.TXT"), "");
     set_fcb(FCB_AT, "*.TXT");
     for (int i = 0; i < 50; ++i) ASSERT_EQ(bdos_call(bdos, 17, FCB_AT), 0);
-    EXPECT_EQ(host_objects_count(), 1u);
+    EXPECT_EQ(host_objects_count(bdos.drives.host_objects), 1u);
 }
 
 TEST_F(SearchTest, TraceLines) {

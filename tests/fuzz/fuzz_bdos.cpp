@@ -25,7 +25,6 @@
 #include "bdos/cpm_disk.h"
 #include "bdos/disk_format.h"
 #include "bdos/drives.h"
-#include "bdos/host_objects.h"
 #include "bdos/image_drives.h"
 #include "bdos/image_files.h"
 #include "console/streams.h"
@@ -231,7 +230,6 @@ bool may_change_files(uint8_t function, uint16_t result) {
 
 // Fresh drives A: to D: with a few files, drive A current, a cold machine.
 void set_up_drives(Bdos& bdos) {
-    host_objects_release_all();
     const char* names[] = {"a", "b", "c", "d"};
     for (int i = 0; i < STANDARD_DRIVES; ++i) {
         std::string dir = root + "/" + names[i];

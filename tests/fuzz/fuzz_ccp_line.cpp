@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "bdos/drives.h"
-#include "bdos/host_objects.h"
 #include "ccp/ccp.h"
 #include "console/streams.h"
 #include "host/guarded_file.h"
@@ -187,7 +186,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!batch.empty()) write_file(drive + "/$$$.SUB", records);
 
-    host_objects_release_all();
     // A program that "tpa" starts runs at full speed.
     host_full_speed_set(true);
     CommandProcessor ccp;
