@@ -6,15 +6,14 @@
 #include "bdos/drives.h"
 #include "machine/machine.h"
 
-namespace {
+Drives::Drives(Machine& on) : machine(on), directories(std::make_unique<DirectoryCache>()) {}
+Drives::~Drives() { drive_directories_close(*this); }
 
-// By path; the nodes never move. Held for the life of the process and not
-// taken apart at its end: freeing the names of a large directory one by one
-// would cost a good part of what listing it cost.
-std::map<std::string, ListedDirectory>& directories = *new std::map<std::string, ListedDirectory>;
+namespace {
 
 // Directories no drive shows any more are closed.
 void close_unused(Drives& drives) {
+    std::map<std::string, ListedDirectory>& directories = drives.directories->by_path;
     for (auto it = directories.begin(); it != directories.end();) {
         bool shown = false;
         for (const Drive& drive : drives.drive) shown = shown || drive.path == it->first;
@@ -28,6 +27,7 @@ void close_unused(Drives& drives) {
 }
 
 ListedDirectory* open_directory(Drives& drives, const std::string& path) {
+    std::map<std::string, ListedDirectory>& directories = drives.directories->by_path;
     auto found = directories.find(path);
     if (found != directories.end()) return &found->second;
     if (directories.size() >= DRIVE_COUNT) close_unused(drives);
@@ -37,9 +37,9 @@ ListedDirectory* open_directory(Drives& drives, const std::string& path) {
     return &directories.emplace(path, std::move(directory)).first->second;
 }
 
-void close_directory(ListedDirectory* directory) {
+void close_directory(Drives& drives, ListedDirectory* directory) {
     host_directory_close(&directory->handle);
-    directories.erase(directory->path);
+    drives.directories->by_path.erase(directory->path);
 }
 
 ListedDirectory* refreshed(ListedDirectory* directory) {
@@ -53,7 +53,7 @@ ListedDirectory* listed_directory(Drives& drives, const std::string& path) {
     ListedDirectory* directory = open_directory(drives, path);
     // A directory removed while it was held open: the path may lead to a new one.
     if (directory != nullptr && directory->listing.built && directory->listing.stamp.links == 0) {
-        close_directory(directory);
+        close_directory(drives, directory);
         directory = open_directory(drives, path);
     }
     return refreshed(directory);
@@ -69,7 +69,7 @@ ListedDirectory* drive_directory_checked(Drives& drives, uint8_t drive) {
     if (drive >= DRIVE_COUNT || drives.drive[drive].path.empty()) return nullptr;
     ListedDirectory* directory = open_directory(drives, drives.drive[drive].path);
     if (directory != nullptr && !host_directory_still_at(directory->handle, directory->path.c_str())) {
-        close_directory(directory);
+        close_directory(drives, directory);
         directory = open_directory(drives, drives.drive[drive].path);
     }
     return refreshed(directory);
@@ -91,7 +91,8 @@ ListedDirectory* area_directory(Drives& drives, uint8_t drive, uint8_t user, boo
     return listed_directory(drives, path);
 }
 
-void drive_directories_close() {
+void drive_directories_close(Drives& drives) {
+    std::map<std::string, ListedDirectory>& directories = drives.directories->by_path;
     for (auto& [path, directory] : directories) host_directory_close(&directory.handle);
     directories.clear();
 }

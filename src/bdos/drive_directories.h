@@ -6,6 +6,7 @@
 // process's own directory never changes for a drive.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "bdos/directory_listing.h"
@@ -18,6 +19,11 @@ struct ListedDirectory {
     std::string path;
     HostDirectory handle;
     DirectoryListing listing;
+};
+
+// The directories the drives hold open, by path; the nodes never move.
+struct DirectoryCache {
+    std::map<std::string, ListedDirectory> by_path;
 };
 
 // The drive's directory with its listing brought up to date; null when the
@@ -38,8 +44,8 @@ constexpr uint8_t USER_AREAS = 16;
 // The directory at that path (held open while a drive shows it), its listing
 // brought up to date; null when it cannot be opened.
 ListedDirectory* listed_directory(Drives& drives, const std::string& path);
-// Closes every directory held open (for tests, and when the drives change).
-void drive_directories_close();
+// Closes every directory held open (at a full restart, and when the drives go).
+void drive_directories_close(Drives& drives);
 
 // File calls by exact entry name that keep the listing right.
 bool directory_open_file(ListedDirectory& directory, const std::string& name, HostFile* file);

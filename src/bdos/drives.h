@@ -17,6 +17,7 @@ constexpr int DRIVE_COUNT = 16;     // A: to P:
 constexpr int STANDARD_DRIVES = 4;  // A: to D: exist without being mapped
 
 struct CpmDisk;
+struct DirectoryCache;  // drive_directories.h
 
 // What the options made of a drive: a host directory, a disk image, or
 // nothing (A: to D: are then the start directory, E: to P: do not exist).
@@ -66,7 +67,14 @@ struct Drives {
     ImageSearch image_search;
     uint8_t image_search_drive = 0;
 
-    explicit Drives(Machine& on) : machine(on) {}
+    // The host directories the drives show, held open with their listings
+    // (drive_directories.h); a reset leaves them to be closed on their own.
+    std::unique_ptr<DirectoryCache> directories;
+
+    explicit Drives(Machine& on);
+    ~Drives();  // closes the directories
+    Drives(const Drives&) = delete;
+    Drives& operator=(const Drives&) = delete;
     // As at a cold boot: every drive where the options put it (A: to D:
     // without a mapping at `directory`), drive A: and user 0.
     void reset(const std::string& directory) {

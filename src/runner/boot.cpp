@@ -75,7 +75,7 @@ void reset_machine_image(Drives& drives) {
     drives.reset(machine.start_directory);
     ram[DRIVE_USER_ADDR] = 0;
     // A full restart opens every drive's directory afresh when it is next used.
-    drive_directories_close();
+    drive_directories_close(drives);
     HostDirectory start;
     if (host_directory_open(host_process_directory(), machine.start_directory.c_str(), &start)) {
         host_directory_close(&start);
