@@ -209,9 +209,10 @@ uint16_t bdos_set_iobyte(Bdos& bdos, uint16_t de) {
 // the column counted (so the next prompt starts on a line of its own), Ctrl-S
 // and Ctrl-C seen. A string without '$' wraps around memory until it meets one.
 uint16_t bdos_print_string(Bdos& bdos, uint16_t de) {
+    uint8_t* ram = bdos.machine.ram;
     uint16_t address = de;
-    for (uint32_t count = 0; count < 0x10000 && bdos.machine.ram[address] != STRING_END; ++count) {
-        bdos_console_output(bdos, bdos.machine.ram[address]);
+    for (uint32_t count = 0; count < 0x10000 && ram[address] != STRING_END; ++count) {
+        bdos_console_output(bdos, ram[address]);
         address = uint16_t(address + 1);
     }
     return 0;

@@ -144,15 +144,16 @@ uint16_t bdos_open_file(Bdos& bdos, uint16_t de) {
 
 // 16
 uint16_t bdos_close_file(Bdos& bdos, uint16_t de) {
+    Machine& machine = bdos.machine;
     Drives& drives = bdos.drives;
-    Fcb fcb{bdos.machine.ram, de};
-    if (bdos.machine.bdos_trace) err_printf("BDOS: close file %04X\n", unsigned(de));
+    Fcb fcb{machine.ram, de};
+    if (machine.bdos_trace) err_printf("BDOS: close file %04X\n", unsigned(de));
     // A close of a file that no open or make prepared: the program may be
     // reading or writing files it never opened. An ordinary make, write and
     // close is no such case, whatever its s2 says.
     FileKey key = fcb_file_key(drives, fcb);
     OpenFile* file = host_objects_file_of(drives.host_objects, de, key);
-    if (file == nullptr && !host_objects_was_opened(drives.host_objects, key) && diagnostics_visible(bdos.machine)) {
+    if (file == nullptr && !host_objects_was_opened(drives.host_objects, key) && diagnostics_visible(machine)) {
         err_printf("BDOS: Possible read-write request!\n");
     }
     // The host file is closed, but the FCB stays usable, as on CP/M: a
@@ -217,8 +218,9 @@ uint16_t bdos_make_file(Bdos& bdos, uint16_t de) {
 // matches more than one file is refused too. An FCB bound to the file keeps
 // reading and writing it under its new name.
 uint16_t bdos_rename_file(Bdos& bdos, uint16_t de) {
-    Fcb fcb{bdos.machine.ram, de};
-    Fcb new_fcb{bdos.machine.ram, uint16_t(de + 16)};  // the new name in FCB form: bytes 17 to 27
+    uint8_t* ram = bdos.machine.ram;
+    Fcb fcb{ram, de};
+    Fcb new_fcb{ram, uint16_t(de + 16)};  // the new name in FCB form: bytes 17 to 27
     char new_name[HOST_NAME_SIZE];
     bool named = single_host_name(new_fcb, new_name);
     if (bdos.machine.bdos_trace) {

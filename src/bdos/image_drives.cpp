@@ -24,28 +24,30 @@ bool has_translation(const CpmDisk& disk) {
 }
 
 void write_parameters(Drives& drives, uint8_t drive, const CpmDisk& disk) {
+    Machine& machine = drives.machine;
+    uint8_t* ram = machine.ram;
     uint16_t dph = image_dph_address(drive), dpb = image_dpb_address(drive),
              xlt = image_xlt_address(drives, drive);
-    for (uint16_t i = 0; i < IMAGE_DPH_STRIDE; ++i) drives.machine.ram[uint16_t(dph + i)] = 0;
-    ram_set_word(drives.machine, uint16_t(dph + DPH_XLT), xlt);
-    ram_set_word(drives.machine, uint16_t(dph + DPH_DIRBUF), DIRBUF_ADDR);
-    ram_set_word(drives.machine, uint16_t(dph + DPH_DPB), dpb);
-    ram_set_word(drives.machine, uint16_t(dph + DPH_CSV), CSV_ADDR);
-    ram_set_word(drives.machine, uint16_t(dph + DPH_ALV), ALV_ADDR);
+    for (uint16_t i = 0; i < IMAGE_DPH_STRIDE; ++i) ram[uint16_t(dph + i)] = 0;
+    ram_set_word(machine, uint16_t(dph + DPH_XLT), xlt);
+    ram_set_word(machine, uint16_t(dph + DPH_DIRBUF), DIRBUF_ADDR);
+    ram_set_word(machine, uint16_t(dph + DPH_DPB), dpb);
+    ram_set_word(machine, uint16_t(dph + DPH_CSV), CSV_ADDR);
+    ram_set_word(machine, uint16_t(dph + DPH_ALV), ALV_ADDR);
     const DiskParameters& p = disk.dpb;
-    ram_set_word(drives.machine, uint16_t(dpb + DPB_SPT), p.spt);
-    drives.machine.ram[uint16_t(dpb + DPB_BSH)] = p.bsh;
-    drives.machine.ram[uint16_t(dpb + DPB_BLM)] = p.blm;
-    drives.machine.ram[uint16_t(dpb + DPB_EXM)] = p.exm;
-    ram_set_word(drives.machine, uint16_t(dpb + DPB_DSM), p.dsm);
-    ram_set_word(drives.machine, uint16_t(dpb + DPB_DRM), p.drm);
-    drives.machine.ram[uint16_t(dpb + DPB_AL0)] = p.al0;
-    drives.machine.ram[uint16_t(dpb + DPB_AL1)] = p.al1;
-    ram_set_word(drives.machine, uint16_t(dpb + DPB_CKS), p.cks);
-    ram_set_word(drives.machine, uint16_t(dpb + DPB_OFF), p.off);
+    ram_set_word(machine, uint16_t(dpb + DPB_SPT), p.spt);
+    ram[uint16_t(dpb + DPB_BSH)] = p.bsh;
+    ram[uint16_t(dpb + DPB_BLM)] = p.blm;
+    ram[uint16_t(dpb + DPB_EXM)] = p.exm;
+    ram_set_word(machine, uint16_t(dpb + DPB_DSM), p.dsm);
+    ram_set_word(machine, uint16_t(dpb + DPB_DRM), p.drm);
+    ram[uint16_t(dpb + DPB_AL0)] = p.al0;
+    ram[uint16_t(dpb + DPB_AL1)] = p.al1;
+    ram_set_word(machine, uint16_t(dpb + DPB_CKS), p.cks);
+    ram_set_word(machine, uint16_t(dpb + DPB_OFF), p.off);
     if (xlt != 0) {
         for (uint32_t i = 0; i < disk.format.sectors_per_track; ++i) {
-            drives.machine.ram[uint16_t(xlt + i)] = uint8_t(disk.format.skew[i] + 1);
+            ram[uint16_t(xlt + i)] = uint8_t(disk.format.skew[i] + 1);
         }
     }
 }

@@ -40,7 +40,8 @@ struct LineBuffer {
 }  // namespace
 
 uint16_t bdos_read_console_buffer(Bdos& bdos, uint16_t de) {
-    LineBuffer line{bdos.machine.ram};
+    uint8_t* ram = bdos.machine.ram;
+    LineBuffer line{ram};
     line.base = de;
     line.start_column = bdos.console.column;
     for (;;) {
@@ -90,7 +91,7 @@ uint16_t bdos_read_console_buffer(Bdos& bdos, uint16_t de) {
         // line at the first key, after storing it if it is an ordinary one.
         if (line.count >= line.maximum()) break;
     }
-    bdos.machine.ram[uint16_t(de + 1)] = line.count;
+    ram[uint16_t(de + 1)] = line.count;
     bdos_console_output(bdos, CR);
     return 0;
 }

@@ -55,7 +55,9 @@ uint16_t advance_after(Fcb fcb, OpenFile* file, long moved) {
 
 // The DMA buffer may run past 0xFFFF: it wraps, as every emulated address does.
 uint16_t read_record(Drives& drives, uint16_t de) {
-    Fcb fcb{drives.machine.ram, de};
+    Machine& machine = drives.machine;
+    uint8_t* ram = machine.ram;
+    Fcb fcb{ram, de};
     // Record 65536 and beyond: the largest file ends before it.
     if (fcb_record(fcb) >= RECORD_LIMIT) return READ_END_OF_FILE;
     OpenFile* file = position_file(drives, "read", de, fcb, fcb_offset(fcb));
@@ -64,10 +66,10 @@ uint16_t read_record(Drives& drives, uint16_t de) {
     long got = host_file_read_at(file->host, file->position, record, RECORD_SIZE);
     if (got <= 0) return READ_END_OF_FILE;
     for (long i = got; i < RECORD_SIZE; ++i) record[i] = CPM_EOF;  // pads a short last record
-    if (drives.machine.dma_address <= 0x10000 - RECORD_SIZE) {
-        std::memcpy(&drives.machine.ram[drives.machine.dma_address], record, RECORD_SIZE);
+    if (machine.dma_address <= 0x10000 - RECORD_SIZE) {
+        std::memcpy(&ram[machine.dma_address], record, RECORD_SIZE);
     } else {
-        for (uint16_t i = 0; i < RECORD_SIZE; ++i) drives.machine.ram[uint16_t(drives.machine.dma_address + i)] = record[i];
+        for (uint16_t i = 0; i < RECORD_SIZE; ++i) ram[uint16_t(machine.dma_address + i)] = record[i];
     }
     return advance_after(fcb, file, got);
 }
@@ -75,13 +77,14 @@ uint16_t read_record(Drives& drives, uint16_t de) {
 // A record is written whole or not at all. Writing past the end of the host
 // file leaves a gap that the host reads as zeros.
 uint16_t write_record(Drives& drives, uint16_t de) {
-    Fcb fcb{drives.machine.ram, de};
+    uint8_t* ram = drives.machine.ram;
+    Fcb fcb{ram, de};
     // Record 65536 and beyond: the largest file has no room there.
     if (fcb_record(fcb) >= RECORD_LIMIT) return WRITE_NO_SPACE;
     OpenFile* file = position_file(drives, "write", de, fcb, fcb_offset(fcb));
     if (file == nullptr) return WRITE_NOTHING_WRITTEN;
     uint8_t record[RECORD_SIZE];
-    for (uint16_t i = 0; i < RECORD_SIZE; ++i) record[i] = drives.machine.ram[uint16_t(drives.machine.dma_address + i)];
+    for (uint16_t i = 0; i < RECORD_SIZE; ++i) record[i] = ram[uint16_t(drives.machine.dma_address + i)];
     // The trace line names the record; its bytes are the file's, not the
     // console's, and stay out of the screen and of a log.
     switch (host_file_write_whole(file->host, file->position, record, RECORD_SIZE)) {

@@ -217,9 +217,10 @@ bool next_host_entry(Drives& drives, Search& search, Fcb fcb, ListedDirectory** 
 }
 
 uint16_t search_next_step(Drives& drives, Search& search, uint16_t de) {
-    if (drives.machine.bdos_trace)
-        err_printf("BDOS: search next %04X -> %04X\n", unsigned(de), unsigned(drives.machine.dma_address));
-    Fcb fcb{drives.machine.ram, search.fcb};
+    Machine& machine = drives.machine;
+    if (machine.bdos_trace)
+        err_printf("BDOS: search next %04X -> %04X\n", unsigned(de), unsigned(machine.dma_address));
+    Fcb fcb{machine.ram, search.fcb};
     if (deliver_pending(drives, search)) return 0;
     search.pending.count = 0;
     ListedDirectory* directory = nullptr;
@@ -230,7 +231,7 @@ uint16_t search_next_step(Drives& drives, Search& search, uint16_t de) {
     uint32_t count = disk_file_entries(file.records);
     const uint8_t* name = entry->second.fcb_name;
     if (wants_every_entry(fcb)) {
-        write_directory_entry(drives.machine, name, file, 0, user);
+        write_directory_entry(machine, name, file, 0, user);
         search.pending.ref = search.ref;
         search.pending.user = user;
         std::memcpy(search.pending.name, name, FCB_NAME_BYTES);
@@ -238,9 +239,9 @@ uint16_t search_next_step(Drives& drives, Search& search, uint16_t de) {
         search.pending.next = 1;
         search.pending.count = count;
     } else {
-        write_directory_entry(drives.machine, name, file, entry_for_extent(fcb, count), user);
+        write_directory_entry(machine, name, file, entry_for_extent(fcb, count), user);
     }
-    if (drives.machine.bdos_trace) err_printf("BDOS: search OK\n");
+    if (machine.bdos_trace) err_printf("BDOS: search OK\n");
     return 0;
 }
 
@@ -263,10 +264,11 @@ std::vector<FoundFile> search_files(const ListedDirectory& directory, Fcb fcb) {
 }
 
 std::vector<FoundFile> search_files_on_drive(Drives& drives, uint16_t fcb_address, bool any_is_current) {
-    if (!fcb_name_is_sound(Fcb{drives.machine.ram, fcb_address}, true)) return {};
-    ListedDirectory* directory = fcb_directory(drives, Fcb{drives.machine.ram, fcb_address}, any_is_current);
+    uint8_t* ram = drives.machine.ram;
+    if (!fcb_name_is_sound(Fcb{ram, fcb_address}, true)) return {};
+    ListedDirectory* directory = fcb_directory(drives, Fcb{ram, fcb_address}, any_is_current);
     if (directory == nullptr) return {};
-    return search_files(*directory, Fcb{drives.machine.ram, fcb_address});
+    return search_files(*directory, Fcb{ram, fcb_address});
 }
 
 uint8_t attribute_bit(bool read_only, const std::string& name, int type_byte) {
@@ -291,11 +293,6 @@ bool search_names_on_drive(Drives& drives, uint16_t fcb_address, std::vector<Fcb
         if (single) break;
     }
     return true;
-}
-
-void search_reset(Drives& drives, Search& search) {
-    search.reset();
-    host_objects_end_enumerations(drives.host_objects);
 }
 
 // 17

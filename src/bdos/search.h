@@ -70,5 +70,3 @@ bool search_names_on_drive(Drives& drives, uint16_t fcb_address, std::vector<Fcb
 // (never: the host keeps no such mark).
 uint8_t attribute_bit(bool read_only, const std::string& name, int type_byte);
 
-// Forgets the search and ends the enumerations the host objects keep for it.
-void search_reset(Drives& drives, Search& search);

@@ -157,8 +157,9 @@ void ccp_print(Bdos& bdos, const char* text) {
 }
 
 int read_command_line(CommandProcessor& ccp, Bdos& bdos) {
-    bdos.machine.ram[CMD_BUFFER] = COMMAND_LINE_MAX;
-    bdos.machine.ram[CMD_BUFFER + 1] = 0;
+    uint8_t* ram = bdos.machine.ram;
+    ram[CMD_BUFFER] = COMMAND_LINE_MAX;
+    ram[CMD_BUFFER + 1] = 0;
     size_t dropped = 0;
     if (read_submit_line(bdos)) {
         // A batch of SUBMIT goes before the script, the command and the keyboard;
@@ -166,7 +167,7 @@ int read_command_line(CommandProcessor& ccp, Bdos& bdos) {
         ccp.line_source = LineSource::batch;
     } else if (ccp.script != nullptr) {
         ccp.line_source = LineSource::script;
-        bdos.machine.ram[CMD_BUFFER + 2] = 0;
+        ram[CMD_BUFFER + 2] = 0;
         dropped = read_script_line(ccp, bdos);
     } else if (ccp.shell_command_given && !ccp.shell_command_taken) {
         ccp.line_source = LineSource::shell;
@@ -177,8 +178,8 @@ int read_command_line(CommandProcessor& ccp, Bdos& bdos) {
     }
     console_new_line(bdos, 0);
     if (dropped > 0) err_printf(SCRIPT_LINE_CUT, SCRIPT_LINE_MAX, dropped);
-    int count = bdos.machine.ram[CMD_BUFFER + 1];
-    bdos.machine.ram[uint16_t(CMD_BUFFER + 2 + count)] = 0;
+    int count = ram[CMD_BUFFER + 1];
+    ram[uint16_t(CMD_BUFFER + 2 + count)] = 0;
     return count;
 }
 
@@ -198,15 +199,16 @@ int find_command(const char* text) {
 }
 
 void print_fcb_name(Bdos& bdos, uint16_t address, int flags) {
+    uint8_t* ram = bdos.machine.ram;
     bool compact = (flags & FCB_COMPACT) != 0;
-    uint8_t drive = bdos.machine.ram[address];
+    uint8_t drive = ram[address];
     if ((flags & FCB_DRIVE) != 0 && drive != 0) {
         ccp_put(bdos, uint8_t('@' + drive));
         ccp_put(bdos, ':');
         if (!compact) ccp_put(bdos, ' ');
     }
     for (int i = 0; i < 11; ++i) {
-        uint8_t c = bdos.machine.ram[uint16_t(address + 1 + i)];
+        uint8_t c = ram[uint16_t(address + 1 + i)];
         if (c == ' ' && compact) {
             if (i >= 8) return;
             i = 7;  // the rest of the name is blank: on to the type
@@ -237,13 +239,14 @@ void take_drive_user(Bdos& bdos) {
 void note_drive_user(Drives& drives) { drives.machine.ram[DRIVE_USER_ADDR] = uint8_t(drives.user << 4 | drives.current); }
 
 void ccp_loop(CommandProcessor& ccp, Bdos& bdos) {
+    Machine& machine = bdos.machine;
     Drives& drives = bdos.drives;
     console_restart(bdos.console);  // a program's terminal state ends with it
     take_drive_user(bdos);
     // As CP/M's command processor does at every warm boot: a drive a program
     // write-protected is writable again.
     reset_drive_vectors(drives);
-    if (bdos.machine.trace_setting > 1) bdos.machine.trace_setting = 0;
+    if (machine.trace_setting > 1) machine.trace_setting = 0;
     open_script(drives, ccp);
 
     for (;;) {
@@ -252,7 +255,7 @@ void ccp_loop(CommandProcessor& ccp, Bdos& bdos) {
         write_prompt(bdos);
         read_command_line(ccp, bdos);
 
-        char* line = command_text(bdos.machine);
+        char* line = command_text(machine);
         char* start = const_cast<char*>(skip_blanks(line));
         if (*start != '\0') {
             // Host paths keep the case they were typed in.

@@ -140,8 +140,10 @@ void command_dir(CommandProcessor&, Bdos& bdos, const CommandArgument& argument)
 }
 
 void command_type(CommandProcessor&, Bdos& bdos, const CommandArgument& argument) {
-    parse_fcb_name(default_fcb(bdos.machine), argument.text);
-    if (fcb_name_is_ambiguous(default_fcb(bdos.machine)) != 0 || !drive_selectable(bdos, bdos.machine.ram[DEFAULT_FCB])) return;
+    Machine& machine = bdos.machine;
+    uint8_t* ram = machine.ram;
+    parse_fcb_name(default_fcb(machine), argument.text);
+    if (fcb_name_is_ambiguous(default_fcb(machine)) != 0 || !drive_selectable(bdos, ram[DEFAULT_FCB])) return;
     if ((bdos_call(bdos, 15, DEFAULT_FCB) & 0xFF) > 3) {
         if (names_special_file(bdos.drives, DEFAULT_FCB)) ccp_print(bdos, NOT_A_REGULAR_FILE);
         return;
@@ -152,7 +154,7 @@ void command_type(CommandProcessor&, Bdos& bdos, const CommandArgument& argument
     bool at_end = false;
     while (!at_end && bdos_call(bdos, 20, DEFAULT_FCB) == 0) {
         for (uint16_t i = 0; i < RECORD_SIZE && !at_end; ++i) {
-            uint8_t c = bdos.machine.ram[DEFAULT_DMA + i];
+            uint8_t c = ram[DEFAULT_DMA + i];
             at_end = c == CPM_EOF;
             if (!at_end) ccp_put(bdos, c);
         }

@@ -31,15 +31,16 @@ uint32_t load_limit(const Machine& machine) {
 }  // namespace
 
 void load_program(Bdos& bdos, const char* rest) {
+    Machine& machine = bdos.machine;
     Drives& drives = bdos.drives;
     if ((bdos_call(bdos, 15, DEFAULT_FCB) & 0xFF) > 3) {
         err_printf("Error opening file!\n");
-        note_failure(bdos.machine, EXIT_NOT_LOADED);
+        note_failure(machine, EXIT_NOT_LOADED);
         cancel_submit(drives);
         return;
     }
     uint32_t offset = 0;
-    const uint32_t limit = load_limit(bdos.machine);
+    const uint32_t limit = load_limit(machine);
     while (TPA_START + offset < limit) {
         bdos_call(bdos, 26, uint16_t(TPA_START + offset));
         offset += RECORD_SIZE;
@@ -52,30 +53,31 @@ void load_program(Bdos& bdos, const char* rest) {
         start_program(bdos, rest);
     }
     err_printf("Program too large!\n");
-    note_failure(bdos.machine, EXIT_NOT_LOADED);
+    note_failure(machine, EXIT_NOT_LOADED);
     cancel_submit(drives);
 }
 
 // The tail is the rest of the line after the command name as it was typed,
 // starting with its blank: programs for CP/M 2.2 look for that blank.
 void start_program(Bdos& bdos, const char* rest) {
+    uint8_t* ram = bdos.machine.ram;
     size_t length = std::strlen(rest);
     if (length > TAIL_MAX) length = TAIL_MAX;
     // The tail may lie in the command buffer; copy it before the FCBs are written.
-    std::memmove(&bdos.machine.ram[DEFAULT_DMA + 1], rest, length);
-    bdos.machine.ram[DEFAULT_DMA + 1 + length] = 0;
-    bdos.machine.ram[DEFAULT_DMA] = uint8_t(length);
+    std::memmove(&ram[DEFAULT_DMA + 1], rest, length);
+    ram[DEFAULT_DMA + 1 + length] = 0;
+    ram[DEFAULT_DMA] = uint8_t(length);
 
-    const char* tail = reinterpret_cast<const char*>(&bdos.machine.ram[DEFAULT_DMA + 1]);
-    int m = parse_fcb_name(&bdos.machine.ram[DEFAULT_FCB], tail);
+    const char* tail = reinterpret_cast<const char*>(&ram[DEFAULT_DMA + 1]);
+    int m = parse_fcb_name(&ram[DEFAULT_FCB], tail);
     const char* second = tail + m;
     while (*second != '\0' && separates_arguments(*second)) ++second;
-    parse_fcb_name(&bdos.machine.ram[SECOND_FCB], second);
+    parse_fcb_name(&ram[SECOND_FCB], second);
     // The parse writes 16 bytes of each FCB (the second one covers the first's
     // allocation bytes); cr and r0-r2 after them still hold what the loader's
     // reads (or an earlier program) left there. A program that makes the file
     // named at 005Ch and writes it sequentially starts at cr, so cr must be 0.
-    std::memset(&bdos.machine.ram[DEFAULT_FCB + FCB_CR], 0, FCB_SIZE - FCB_CR);
+    std::memset(&ram[DEFAULT_FCB + FCB_CR], 0, FCB_SIZE - FCB_CR);
 
     bdos_call(bdos, 26, DEFAULT_DMA);  // a program always starts with the default buffer
     bdos.program_return_code = 0;      // as CP/M 3's command processor clears it

@@ -111,6 +111,7 @@ bool remove_submit_file(Drives& drives) {
 }  // namespace
 
 bool read_submit_line(Bdos& bdos) {
+    uint8_t* ram = bdos.machine.ram;
     Drives& drives = bdos.drives;
     uint8_t record[RECORD_SIZE];
     Taken taken = take_last_record(drives, record);
@@ -121,15 +122,15 @@ bool read_submit_line(Bdos& bdos) {
     if (taken != Taken::line) return false;
 
     uint8_t count = record[0] > SUBMIT_LINE_MAX ? SUBMIT_LINE_MAX : record[0];
-    std::memcpy(&bdos.machine.ram[CMD_BUFFER + 2], &record[1], count);
-    bdos.machine.ram[CMD_BUFFER + 1] = count;
+    std::memcpy(&ram[CMD_BUFFER + 2], &record[1], count);
+    ram[CMD_BUFFER + 1] = count;
     ccp_echo_line(bdos, reinterpret_cast<const char*>(&record[1]), count);
     // Ctrl-C typed ahead of the line ends the batch; any other key stays for
     // whoever reads the console next.
     if (typed_ahead_check(bdos) != 0 && bdos.lookahead_key == CTRL_C) {
         bdos.lookahead_key = 0;
         remove_submit_file(drives);
-        bdos.machine.ram[CMD_BUFFER + 1] = 0;
+        ram[CMD_BUFFER + 1] = 0;
     }
     return true;
 }

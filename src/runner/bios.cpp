@@ -80,34 +80,36 @@ void bios_setsec(Bdos& bdos) {
 void bios_setdma(Bdos& bdos) { set_dma(bdos.machine, register_bc(bdos.machine.cpu)); }
 
 void bios_read(Bdos& bdos) {
+    Machine& machine = bdos.machine;
     CpmDisk& disk = image_or_stop(bdos, "SEC READ");
     uint32_t record = 0;
     bool through_skew = false;
     uint8_t buffer[CPM_RECORD];
     if (!sector_record(bdos.drives, &record, &through_skew) ||
         !cpm_disk_read_track_record(disk, bdos.drives.bios_track, record, through_skew, buffer)) {
-        bdos.machine.cpu.a = SECTOR_ERROR;
+        machine.cpu.a = SECTOR_ERROR;
         return;
     }
-    for (uint16_t i = 0; i < CPM_RECORD; ++i) bdos.machine.ram[uint16_t(bdos.machine.dma_address + i)] = buffer[i];
-    bdos.machine.cpu.a = SECTOR_DONE;
+    for (uint16_t i = 0; i < CPM_RECORD; ++i) machine.ram[uint16_t(machine.dma_address + i)] = buffer[i];
+    machine.cpu.a = SECTOR_DONE;
 }
 
 // C, the kind of write, needs no deblocking here: every write reaches the image at once.
 void bios_write(Bdos& bdos) {
+    Machine& machine = bdos.machine;
     CpmDisk& disk = image_or_stop(bdos, "SEC WRITE");
     uint32_t record = 0;
     bool through_skew = false;
     uint8_t buffer[CPM_RECORD];
-    for (uint16_t i = 0; i < CPM_RECORD; ++i) buffer[i] = bdos.machine.ram[uint16_t(bdos.machine.dma_address + i)];
+    for (uint16_t i = 0; i < CPM_RECORD; ++i) buffer[i] = machine.ram[uint16_t(machine.dma_address + i)];
     if (!sector_record(bdos.drives, &record, &through_skew) ||
         !cpm_disk_write_track_record(disk, bdos.drives.bios_track, record, through_skew, buffer)) {
-        bdos.machine.cpu.a = SECTOR_ERROR;
+        machine.cpu.a = SECTOR_ERROR;
         return;
     }
     // A disk utility that writes the directory changes what the BDOS finds there.
     if (cpm_disk_directory_track(disk, bdos.drives.bios_track)) cpm_disk_reload_directory(disk);
-    bdos.machine.cpu.a = SECTOR_DONE;
+    machine.cpu.a = SECTOR_DONE;
 }
 
 void bios_listst(Bdos& bdos) { bdos.machine.cpu.a = list_status(); }

@@ -22,11 +22,12 @@ constexpr uint16_t CCP_COLD_STOP = CCP_COLD_TRAP + 1;
 constexpr uint16_t CCP_WARM_STOP = CCP_WARM_TRAP + 1;
 
 void serve_bdos_call(Bdos& bdos) {
-    CpuState& cpu = bdos.machine.cpu;
-    const uint8_t* ram = bdos.machine.ram;
+    Machine& machine = bdos.machine;
+    CpuState& cpu = machine.cpu;
+    const uint8_t* ram = machine.ram;
     uint8_t function = cpu.c;
     uint16_t result = bdos_call(bdos, function, uint16_t(cpu.d << 8 | cpu.e));
-    if (bdos.machine.bdos_trace != 0) {
+    if (machine.bdos_trace != 0) {
         err_printf("BDOS(%02X, %02X%02X)=%04X from %02X%02X after %ld states\n", cpu.c, cpu.d, cpu.e, result,
                    ram[uint16_t(cpu.sp + 1)], ram[cpu.sp], long(cpu.tstates));
     }
