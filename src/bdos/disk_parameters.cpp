@@ -32,7 +32,8 @@ void write_disk_parameter_block(Machine& machine) {
 }  // namespace
 
 void write_disk_parameters(Drives& drives) {
-    for (int word = 0; word < 8; ++word) ram_set_word(drives.machine, uint16_t(DPH_ADDR + 2 * word), DPH_IMAGE[word]);
+    for (int word = 0; word < 8; ++word)
+        ram_set_word(drives.machine, uint16_t(DPH_ADDR + 2 * word), DPH_IMAGE[word]);
     write_disk_parameter_block(drives.machine);
     write_image_disk_parameters(drives);
 }

@@ -53,7 +53,9 @@ OpenFile* bind_host_file(Drives& drives, Fcb fcb, const std::string& name, Direc
 // open a file only to see whether it is there, again and again, and on CP/M
 // that costs nothing, so it must not use up the host's descriptors. A copy of
 // the FCB still bound to that file opens it again by name.
-void release_binding(Drives& drives, Fcb fcb) { host_objects_release_files_of(drives.host_objects, fcb.address); }
+void release_binding(Drives& drives, Fcb fcb) {
+    host_objects_release_files_of(drives.host_objects, fcb.address);
+}
 
 void trace_named_call(const Machine& machine, const char* call, uint16_t de, Fcb fcb) {
     if (!machine.bdos_trace) return;
@@ -153,7 +155,8 @@ uint16_t bdos_close_file(Bdos& bdos, uint16_t de) {
     // close is no such case, whatever its s2 says.
     FileKey key = fcb_file_key(drives, fcb);
     OpenFile* file = host_objects_file_of(drives.host_objects, de, key);
-    if (file == nullptr && !host_objects_was_opened(drives.host_objects, key) && diagnostics_visible(machine)) {
+    if (file == nullptr && !host_objects_was_opened(drives.host_objects, key) &&
+        diagnostics_visible(machine)) {
         err_printf("BDOS: Possible read-write request!\n");
     }
     // The host file is closed, but the FCB stays usable, as on CP/M: a

@@ -8,7 +8,8 @@ uint32_t fresh_ref(HostObjects& table) {
     uint32_t& last_ref = table.last_ref;
     do {
         ++last_ref;
-    } while (last_ref == HOST_REF_NONE || last_ref == HOST_REF_NOT_FOUND || table.objects.count(last_ref) != 0);
+    } while (last_ref == HOST_REF_NONE || last_ref == HOST_REF_NOT_FOUND ||
+             table.objects.count(last_ref) != 0);
     return last_ref;
 }
 
@@ -79,7 +80,8 @@ void host_objects_release_file_of(HostObjects& table, uint16_t fcb_address, cons
     std::map<uint32_t, HostObject>& objects = table.objects;
     uint32_t ref = file_ref_of(table, fcb_address, key);
     auto found = objects.find(ref);
-    if (found != objects.end() && std::get<OpenFile>(found->second).fcb_address == fcb_address) erase(table, ref);
+    if (found != objects.end() && std::get<OpenFile>(found->second).fcb_address == fcb_address)
+        erase(table, ref);
 }
 
 void host_objects_release_files_of(HostObjects& table, uint16_t fcb_address) {

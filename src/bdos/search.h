@@ -69,4 +69,3 @@ bool search_names_on_drive(Drives& drives, uint16_t fcb_address, std::vector<Fcb
 // directory entry carries it: read-only, system (a hidden host file), archive
 // (never: the host keeps no such mark).
 uint8_t attribute_bit(bool read_only, const std::string& name, int type_byte);
-

@@ -236,7 +236,9 @@ void take_drive_user(Bdos& bdos) {
 
 }  // namespace
 
-void note_drive_user(Drives& drives) { drives.machine.ram[DRIVE_USER_ADDR] = uint8_t(drives.user << 4 | drives.current); }
+void note_drive_user(Drives& drives) {
+    drives.machine.ram[DRIVE_USER_ADDR] = uint8_t(drives.user << 4 | drives.current);
+}
 
 void ccp_loop(CommandProcessor& ccp, Bdos& bdos) {
     Machine& machine = bdos.machine;

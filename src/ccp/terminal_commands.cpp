@@ -21,8 +21,8 @@ std::string first_word(const char* text) {
 // Shows "<title>: <current> (of <all>)", after changing the choice to the
 // one named, if any.
 void choose(const std::string& name, const char* title, int count, const char* (*name_of)(int),
-            int (*find)(const char*), const std::function<int()>& current, const std::function<void(int)>& set,
-            const std::string& note = "") {
+            int (*find)(const char*), const std::function<int()>& current,
+            const std::function<void(int)>& set, const std::string& note = "") {
     if (!name.empty()) {
         int found = find(name.c_str());
         if (found >= 0) {
@@ -53,8 +53,9 @@ void command_term(CommandProcessor&, Bdos& bdos, const CommandArgument& argument
         name.clear();
     }
     choose(
-        name, "Terminal", TERMINAL_COUNT, terminal_name, find_terminal, [&] { return console_terminal(console); },
-        [&](int index) { console_set_terminal(console, index); }, recognised_note(console));
+        name, "Terminal", TERMINAL_COUNT, terminal_name, find_terminal,
+        [&] { return console_terminal(console); }, [&](int index) { console_set_terminal(console, index); },
+        recognised_note(console));
 }
 
 void command_keys(CommandProcessor&, Bdos&, const CommandArgument& argument) {

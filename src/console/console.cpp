@@ -61,7 +61,8 @@ void carry_out_sequence(Console& console, int length) {
         int family = terminal.family(console.sequence, length);
         if (family >= 0) console_recognise(console, family);
     }
-    if (!dialect(console).sequence(console.screen, console.sequence, length)) report_unsupported(console, length);
+    if (!dialect(console).sequence(console.screen, console.sequence, length))
+        report_unsupported(console, length);
 }
 
 void output_byte(Console& console, uint8_t c);

@@ -54,8 +54,8 @@ struct Console {
     void reset();
 };
 
-uint8_t console_status(Console& console);     // 0xFF when a key is waiting, else 0; never blocks
-uint8_t console_in(Console& console);         // blocks until a key
+uint8_t console_status(Console& console);       // 0xFF when a key is waiting, else 0; never blocks
+uint8_t console_in(Console& console);           // blocks until a key
 void console_out(Console& console, uint8_t c);  // one byte, read as the chosen terminal reads it
 
 const char* terminal_name(int index);

@@ -78,7 +78,6 @@ struct Screen {
     void reset();
 };
 
-
 // True once the screen exists (a terminal, or a test's capture); finds out on first use.
 bool screen_present(Screen& s);
 

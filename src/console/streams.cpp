@@ -130,7 +130,9 @@ bool error_stream_is_console() {
            (screen.sink == ScreenSink::Terminal && screen.err_on_screen);
 }
 
-bool diagnostics_visible(const Machine& machine) { return machine.bdos_trace != 0 || !error_stream_is_console(); }
+bool diagnostics_visible(const Machine& machine) {
+    return machine.bdos_trace != 0 || !error_stream_is_console();
+}
 
 StreamsOnScreen::StreamsOnScreen(Screen& screen) : previous(stream_screen) { stream_screen = &screen; }
 StreamsOnScreen::~StreamsOnScreen() { stream_screen = previous; }

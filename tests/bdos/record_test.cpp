@@ -418,7 +418,7 @@ TEST_F(RecordTest, SetRandomRecordAfterTheLastRecordSetsRecordTwo) {
     ASSERT_EQ(bdos_call(bdos, 34, FCB_AT), 0);
     EXPECT_EQ(bdos_call(bdos, 36, FCB_AT), 0);
     EXPECT_EQ(fcb_random_record(Fcb{ram, FCB_AT}), 65535u);  // the random write stays at its record
-    ASSERT_EQ(bdos_call(bdos, 21, FCB_AT), 0);          // a sequential write passes it
+    ASSERT_EQ(bdos_call(bdos, 21, FCB_AT), 0);               // a sequential write passes it
     ram[FCB_AT + FCB_R2] = 0x55;
     EXPECT_EQ(bdos_call(bdos, 36, FCB_AT), 0);
     EXPECT_EQ(fcb_random_record(Fcb{ram, FCB_AT}), 0x10000u);

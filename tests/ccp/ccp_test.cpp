@@ -80,7 +80,8 @@ TEST(PrintFcbName, FullAndCompactForms) {
     Machine machine;
     Console console{machine};
     Bdos bdos{machine, console};
-    for (const Case& c : cases) EXPECT_EQ(printed_fcb_name(bdos, c.drive, c.name, c.flags), c.shown) << c.shown;
+    for (const Case& c : cases)
+        EXPECT_EQ(printed_fcb_name(bdos, c.drive, c.name, c.flags), c.shown) << c.shown;
     EXPECT_EQ(console.column, 12);  // written through the BDOS, which counts the column
 }
 

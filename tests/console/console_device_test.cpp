@@ -524,8 +524,8 @@ TEST_F(ConsoleKeys, CtrlCaretFlipsScrollLock) {
     // clang-format off
     host_script_terminal_keys("\x1e" "c\x1e");
     // clang-format on
-    EXPECT_EQ(console_in(console), 'c');        // the flip itself yields no character
-    EXPECT_FALSE(host_full_speed_on());  // flipped twice
+    EXPECT_EQ(console_in(console), 'c');  // the flip itself yields no character
+    EXPECT_FALSE(host_full_speed_on());   // flipped twice
     host_script_terminal_keys("\x1e");
     EXPECT_TRUE(host_full_speed_on());
     EXPECT_EQ(console_status(console), 0x00);

@@ -40,7 +40,8 @@ MainRun run_with(const std::vector<std::string>& arguments, const std::string& k
 }
 
 MainRun run_main(const std::vector<std::string>& arguments, const std::string& keys = "") {
-    return run_with(arguments, keys, [](int argc, const char* const* argv) { return cpmhost_main(argc, argv); });
+    return run_with(arguments, keys,
+                    [](int argc, const char* const* argv) { return cpmhost_main(argc, argv); });
 }
 
 // The same on a machine and console that the test looks at afterwards.
@@ -202,7 +203,8 @@ TEST(Startup, TerminalAndKeysFromTheEnvironmentThenTheOptions) {
         set("CPMHOST_BACKSPACE", c.rows == 30 ? "BS" : nullptr);
         Machine machine;
         Console console{machine};
-        MainRun run = run_main_on(machine, console, c.arguments);  // the keyboard input is empty: the run ends at once
+        MainRun run =
+            run_main_on(machine, console, c.arguments);  // the keyboard input is empty: the run ends at once
         EXPECT_STREQ(terminal_name(console_terminal(console)), c.terminal);
         EXPECT_STREQ(key_map_name(host_key_map()), c.keys);
         EXPECT_EQ(console.screen.wanted_rows, c.rows);
