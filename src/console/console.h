@@ -43,8 +43,7 @@ struct Console {
     // the console reads keys and sets it, as it restarts the system; the
     // runner (which clears it at a program's start and looks at it between
     // slices) and the start-up (which tells a break from other restarts) read
-    // it from the console they use. Kept with the machine instead, the console
-    // layer would write into the record of the layers above it.
+    // it from the console they use.
     bool break_requested = false;
 
     explicit Console(const Machine& of) : machine(of) {}

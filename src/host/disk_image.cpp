@@ -45,7 +45,7 @@ constexpr const char* CONTAINER_SIGNATURES[] = {
     "EXTENDED CPC DSK",  // CPCEMU extended
     "CQ\x14",            // CopyQM
     "ACT Apricot disk",  // Apricot
-    "LBS\x01" "DSK",      // LibDsk's own block store (LDBS)
+    "LBS\001DSK",        // LibDsk's own block store (LDBS); an octal escape ends at three digits
 };
 // clang-format on
 
