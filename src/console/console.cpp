@@ -125,10 +125,10 @@ void output_byte(Console& console, uint8_t c) {
         collect_sequence_byte(console, c);
     } else if (c >= 0x20) {
         console.line_open = true;
-        out_char(c);  // in pc, 0x80-0xFF too
+        out_char_on(console.screen, c);  // in pc, 0x80-0xFF too
     } else if (!terminal.control(console.screen, c) && terminal.cp437) {
         console.line_open = true;
-        out_char(c);
+        out_char_on(console.screen, c);
     }
 }
 
@@ -183,7 +183,7 @@ void console_out(Console& console, uint8_t c) {
     console.busy_since_poll = true;
     if (c >= 0x20 && c < DEL && console.sequence_length == 0) {
         console.line_open = true;
-        out_char(c);  // printable ASCII outside a sequence, the common case
+        out_char_on(console.screen, c);  // printable ASCII outside a sequence, the common case
         return;
     }
     output_byte(console, c);

@@ -52,13 +52,17 @@ void out_write(const char* data, size_t length) {
     output_settle(before);
 }
 
-void out_char(uint8_t c) {
+void out_char_on(Screen& screen, uint8_t c) {
     if (streams_capturing) {
         captured_out += char(c);
         return;
     }
+    screen_put(screen, c);
+}
+
+void out_char(uint8_t c) {
     if (stream_screen != nullptr) {
-        screen_put(*stream_screen, c);
+        out_char_on(*stream_screen, c);
     } else {
         char byte = char(c);
         out_write(&byte, 1);

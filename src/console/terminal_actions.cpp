@@ -25,19 +25,19 @@ void terminal_address(Screen& s, uint8_t row, uint8_t column) {
 
 void terminal_line_down(Screen& s) {
     if (!screen_present(s)) {
-        out_char(LF);
+        out_char_on(s, LF);
         return;
     }
     screen_act(s, {ScreenOp::LineDown});
 }
 
-bool terminal_common_control(Screen&, uint8_t c) {
+bool terminal_common_control(Screen& s, uint8_t c) {
     switch (c) {
     case CR:
     case LF:
     case BS:
     case TAB:
-    case BEL: out_char(c); return true;
+    case BEL: out_char_on(s, c); return true;
     default: return false;
     }
 }

@@ -177,7 +177,7 @@ bool control_sequence(Screen& s, const uint8_t* bytes, int length) {
 }
 
 void next_line(Screen& s) {
-    out_char(CR);
+    out_char_on(s, CR);
     terminal_line_down(s);
 }
 
