@@ -62,7 +62,7 @@ bool poll_may_take_key(Console& console, bool* waited) {
 // the run ends, as at the end of the keyboard input. A program that prints or
 // works on files between its polls is never cut off.
 constexpr uint32_t ENDLESS_WAIT_MS = 500;
-const char ENDLESS_WAIT[] = "The input has ended while the program waits for a key: the run ends\n";
+constexpr char ENDLESS_WAIT[] = "The input has ended while the program waits for a key: the run ends\n";
 
 void end_an_endless_wait(Bdos& bdos, bool waited, bool found) {
     if (!waited || found || host_keys_come_as_typed() || !host_input_ended()) {

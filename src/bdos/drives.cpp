@@ -14,8 +14,8 @@ namespace {
 
 constexpr uint16_t SELECT_ERROR = 0x00FF;
 constexpr uint8_t USER_MASK = 0x1F;
-const char DRIVE_NOT_ENTERED[] = "Drive %c: directory %s cannot be entered; the drive stays as it was\n";
-const char DRIVE_MISSING[] = "Drive %c: does not exist; the drive stays as it was\n";
+constexpr char DRIVE_NOT_ENTERED[] = "Drive %c: directory %s cannot be entered; the drive stays as it was\n";
+constexpr char DRIVE_MISSING[] = "Drive %c: does not exist; the drive stays as it was\n";
 
 // The user's own commands say why a drive was not selected; a program learns
 // it from the result, and the note would only be painted into its screen.

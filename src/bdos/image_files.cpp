@@ -138,7 +138,7 @@ bool next_extent(const uint8_t* fcb, uint8_t* ex, uint8_t* s2) {
 // would write any bytes; cpmtools and the command processor could not name
 // such a file again, so the image keeps none.
 bool sound_entry_name(const uint8_t* name) {
-    static const char SEPARATORS[] = "<>.,;:=?*[]";
+    static constexpr char SEPARATORS[] = "<>.,;:=?*[]";
     for (int i = 0; i < ENTRY_NAME_BYTES; ++i) {
         uint8_t c = name[i] & 0x7F;
         if (c < ' ' || c > '~' || (c >= 'a' && c <= 'z') || std::strchr(SEPARATORS, c) != nullptr)

@@ -8,7 +8,7 @@
 
 namespace {
 
-const char SIGN_ON[] =
+constexpr char SIGN_ON[] =
     "\n\f\n64k CP/M vers 2.2\n"
     "Copyright (C) 1979, Digital Research\n"
     "cpmhost: CP/M 2.2 on a simulated Z80, drives on host directories\n";

@@ -31,9 +31,9 @@ const std::span<const Command> command_table{COMMANDS};
 
 namespace {
 
-const char HOST_COMMAND_IN_BATCH[] = "%s: no host command runs from $$$.SUB; batch stopped\n";
+constexpr char HOST_COMMAND_IN_BATCH[] = "%s: no host command runs from $$$.SUB; batch stopped\n";
 constexpr size_t SCRIPT_LINE_MAX = 125;  // what one script read may take
-const char SCRIPT_LINE_CUT[] = "Script line longer than %zu characters: %zu more left out\n";
+constexpr char SCRIPT_LINE_CUT[] = "Script line longer than %zu characters: %zu more left out\n";
 
 char* command_text(Machine& machine) { return reinterpret_cast<char*>(&machine.ram[CMD_BUFFER + 2]); }
 

@@ -25,12 +25,12 @@ constexpr int DIR_LINE_END_COLUMN = 59;  // four entries to a line
 constexpr int NAME_AND_TYPE = 11;
 constexpr int MAX_SAVE_PAGES = 255;
 
-const char NO_FILE[] = "NO FILE";
-const char FILE_EXISTS[] = "FILE EXISTS";
-const char NO_SPACE[] = "NO SPACE";
-const char FILE_READ_ONLY[] = "FILE R/O";
-const char NOT_ERASED[] = "NOT ERASED";
-const char ERASE_ALL_QUESTION[] = "ALL (Y/N)?";
+constexpr char NO_FILE[] = "NO FILE";
+constexpr char FILE_EXISTS[] = "FILE EXISTS";
+constexpr char NO_SPACE[] = "NO SPACE";
+constexpr char FILE_READ_ONLY[] = "FILE R/O";
+constexpr char NOT_ERASED[] = "NOT ERASED";
+constexpr char ERASE_ALL_QUESTION[] = "ALL (Y/N)?";
 const uint8_t TEMPORARY_TYPE[] = {'$', '$', '$'};  // where "save" writes before the file takes its name
 
 uint8_t* default_fcb(Machine& machine) { return &machine.ram[DEFAULT_FCB]; }

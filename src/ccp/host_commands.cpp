@@ -64,7 +64,7 @@ void print_entry(Console& console, const HostDirEntry& entry) {
     console_line_end(console);
 }
 
-const char IMAGE_HAS_NO_DIRECTORY[] = "Drive %c: is the disk image %s; it has no directory to change";
+constexpr char IMAGE_HAS_NO_DIRECTORY[] = "Drive %c: is the disk image %s; it has no directory to change";
 
 // An image's files with their user areas, attributes and sizes, and the space left.
 void list_image(Console& console, CpmDisk& disk) {

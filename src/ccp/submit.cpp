@@ -24,7 +24,7 @@ namespace {
 
 constexpr char SUBMIT_FILE[] = "$$$.SUB";  // found in any case
 constexpr uint8_t SUBMIT_LINE_MAX = 127;   // the rest of a record after its length byte
-const char SUBMIT_STUCK[] = "$$$.SUB cannot be shortened: batch stopped\n";
+constexpr char SUBMIT_STUCK[] = "$$$.SUB cannot be shortened: batch stopped\n";
 
 enum class Taken { none, line, stuck };
 

@@ -10,7 +10,7 @@ namespace {
 using KeyCodes = const char* [SPECIAL_KEY_COUNT];
 
 // clang-format off
-const KeyCodes WORDSTAR_KEYS = {
+constexpr KeyCodes WORDSTAR_KEYS = {
     "\x05",   "\x18",   "\x04", "\x13",  // up ^E, down ^X, right ^D, left ^S
     "\x11S",  "\x11\x44",                 // Home ^Q S, End ^Q D
     "\x12",   "\x03",                    // Page Up ^R, Page Down ^C
@@ -28,14 +28,14 @@ const KeyCodes VT100_KEYS = {
 };
 // clang-format on
 
-const KeyCodes NO_KEYS = {};
+constexpr KeyCodes NO_KEYS = {};
 
 struct KeyMap {
     const char* name;
     const KeyCodes* codes;
 };
 
-const KeyMap KEY_MAPS[KEY_MAP_COUNT] = {
+constexpr KeyMap KEY_MAPS[KEY_MAP_COUNT] = {
     {"wordstar", &WORDSTAR_KEYS},
     {"vt100", &VT100_KEYS},
     {"none", &NO_KEYS},

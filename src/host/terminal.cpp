@@ -31,8 +31,8 @@ volatile sig_atomic_t raw_wanted = 0;     // raw mode belongs on while running
 volatile sig_atomic_t autowrap_off = 0;   // automatic wrap is switched off now
 volatile sig_atomic_t autowrap_wanted = 0;
 
-const char AUTOWRAP_OFF[] = "\x1b[?7l";
-const char AUTOWRAP_ON[] = "\x1b[?7h";
+constexpr char AUTOWRAP_OFF[] = "\x1b[?7l";
+constexpr char AUTOWRAP_ON[] = "\x1b[?7h";
 volatile sig_atomic_t display_modes_changed = 0;
 // Where the cursor goes on every way out: column 0 of this row (counted from
 // 1; 0 for nowhere), then a line end when that row is the terminal's last.
@@ -41,15 +41,15 @@ volatile sig_atomic_t exit_new_line = 0;
 // Normal attributes, cursor shown, insert mode off, the whole screen scrolling
 // (the cursor saved around it, since the region's reset homes it).
 // clang-format off
-const char DISPLAY_DEFAULTS[] = "\x1b[0m\x1b[?25h\x1b[4l\x1b" "7\x1b[r\x1b" "8";
+constexpr char DISPLAY_DEFAULTS[] = "\x1b[0m\x1b[?25h\x1b[4l\x1b" "7\x1b[r\x1b" "8";
 // clang-format on
 
 // Signals whose default action ends the process: the terminal is restored,
 // then the process dies by the same signal. SIGXFSZ is not among them: it is
 // ignored, and a write past the file size limit reports a full disk.
-const int FATAL_SIGNALS[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT,
-                             SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE,
-                             SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS};
+constexpr int FATAL_SIGNALS[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT,
+                                 SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE,
+                                 SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS};
 
 void write_raw(const char* data, size_t length) { write_fd_all(STDOUT_FD, data, length); }
 

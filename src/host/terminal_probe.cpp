@@ -54,7 +54,7 @@ size_t find_cursor_reply(const std::string& bytes, int* row, int* column, size_t
 bool query_cursor(int input_fd, int* x, int* y) {
     terminal_begin_query_mode(input_fd);
     output_flush();
-    static const char QUERY[] = "\x1b[6n";
+    static constexpr char QUERY[] = "\x1b[6n";
     write_fd_all(STDOUT_FD, QUERY, sizeof QUERY - 1);
     std::string got;
     bool found = false;

@@ -129,7 +129,7 @@ void bios_sectran(Bdos& bdos) {
 
 using BiosRoutine = void (*)(Bdos& bdos);
 
-const BiosRoutine bios_routines[BIOS_ENTRY_COUNT] = {
+constexpr BiosRoutine bios_routines[BIOS_ENTRY_COUNT] = {
     bios_boot,     // 0  BOOT
     bios_wboot,    // 1  WBOOT
     bios_const,    // 2  CONST

@@ -15,7 +15,7 @@
 
 namespace {
 
-const char START_DIRECTORY_GONE[] = "Start directory %s cannot be entered; the drives are %s\n";
+constexpr char START_DIRECTORY_GONE[] = "Start directory %s cannot be entered; the drives are %s\n";
 
 void write_jump(Machine& machine, uint16_t address, uint16_t target) {
     machine.ram[address] = OP_JP;
@@ -27,7 +27,7 @@ void write_jump(Machine& machine, uint16_t address, uint16_t target) {
 // text areas of a command processor are.
 constexpr uint16_t CCP_BUFFER = CCP_BASE + 6;
 constexpr uint8_t CCP_BUFFER_MAX = 127;
-const char CCP_NAME[] = "cpmhost command processor: its commands run in the host";
+constexpr char CCP_NAME[] = "cpmhost command processor: its commands run in the host";
 
 void write_command_processor_image(Machine& machine) {
     uint8_t* ram = machine.ram;

@@ -12,11 +12,11 @@
 
 namespace {
 
-const char ENVIRONMENT_PREFIX[] = "CPMHOST_DRIVE_";
-const char READ_ONLY_SUFFIX[] = ":ro";
-const char BAD_MAPPING[] = "Drive %c: %s: %s\n";
-const char BAD_OPTION[] = "Drive option %s: %s\n";
-const char LEFT_OUT[] = "Drive %c: is not mounted\n";
+constexpr char ENVIRONMENT_PREFIX[] = "CPMHOST_DRIVE_";
+constexpr char READ_ONLY_SUFFIX[] = ":ro";
+constexpr char BAD_MAPPING[] = "Drive %c: %s: %s\n";
+constexpr char BAD_OPTION[] = "Drive option %s: %s\n";
+constexpr char LEFT_OUT[] = "Drive %c: is not mounted\n";
 
 struct Mapping {
     bool given = false;

@@ -22,22 +22,22 @@
 
 namespace {
 
-const char DEFAULT_SCRIPT[] = "autoexec.cpm";
-const char PRINTER_VARIABLE[] = "CPMHOST_PRINTER";
-const char ROWS_VARIABLE[] = "CPMHOST_ROWS";
-const char TITLE[] = "cpmhost, a CP/M 2.2 simulator, version 0.1";
-const char RIGHTS[] = "Copyright (C) 2026 the cpmhost authors";
+constexpr char DEFAULT_SCRIPT[] = "autoexec.cpm";
+constexpr char PRINTER_VARIABLE[] = "CPMHOST_PRINTER";
+constexpr char ROWS_VARIABLE[] = "CPMHOST_ROWS";
+constexpr char TITLE[] = "cpmhost, a CP/M 2.2 simulator, version 0.1";
+constexpr char RIGHTS[] = "Copyright (C) 2026 the cpmhost authors";
 
-const char COMMAND_HELP[] =
+constexpr char COMMAND_HELP[] =
     "COMMAND and its WORDs, joined by blanks, run as if typed at the first prompt (after the\n"
     "script that -a names; autoexec.cpm is not run then); cpmhost ends when they and any batch\n"
     "they started are done. Exit status: 0 all went well, 1 a program reported failure, 2 bad\n"
     "usage, 3 a command not found or too large, 4 a program stopped, 5 a batch ended by an error.\n";
-const char ENVIRONMENT_HELP[] =
+constexpr char ENVIRONMENT_HELP[] =
     "Environment: CPMHOST_TERMINAL, CPMHOST_KEYS, CPMHOST_ROWS and CPMHOST_BACKSPACE as -t, -k,\n"
     "--rows and --backspace; CPMHOST_PRINTER names the file the printer appends to;\n"
     "CPMHOST_FULL_SPEED=1 starts at full speed (Ctrl-^ switches it).\n";
-const char COMMAND_TOO_LONG[] = "The command is longer than %zu characters\n";
+constexpr char COMMAND_TOO_LONG[] = "The command is longer than %zu characters\n";
 
 std::string usage_text(const char* program_name, StartupSettings& settings) {
     std::string text = std::string(TITLE) + ". " + RIGHTS + "\n";
