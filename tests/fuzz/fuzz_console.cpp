@@ -30,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (screen.x < 0 || screen.x >= SCREEN_COLUMNS || screen.y < 0 || screen.y >= screen.rows) {
             std::abort();
         }
+        if (console.sequence_length < 0 || console.sequence_length >= Console::SEQUENCE_SIZE) std::abort();
     }
     console_restart(console);
     screen_capture_stop(screen);
