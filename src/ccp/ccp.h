@@ -72,4 +72,8 @@ void note_drive_user(Drives& drives);
 int find_command(const char* text);
 void print_fcb_name(Bdos& bdos, uint16_t address, int flags);
 void load_program(Bdos& bdos, const char* rest);
+// Opens the file the default FCB names for reading from its start: open
+// leaves the current record as the FCB had it, so it is set to 0 first, as
+// CP/M's command processor does. The open's result.
+uint16_t open_default_fcb(Bdos& bdos);
 [[noreturn]] void start_program(Bdos& bdos, const char* rest);

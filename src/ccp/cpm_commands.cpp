@@ -144,7 +144,7 @@ void command_type(CommandProcessor&, Bdos& bdos, const CommandArgument& argument
     uint8_t* ram = machine.ram;
     parse_fcb_name(default_fcb(machine), argument.text);
     if (fcb_name_is_ambiguous(default_fcb(machine)) != 0 || !drive_selectable(bdos, ram[DEFAULT_FCB])) return;
-    if ((bdos_call(bdos, 15, DEFAULT_FCB) & 0xFF) > 3) {
+    if ((open_default_fcb(bdos) & 0xFF) > 3) {
         if (names_special_file(bdos.drives, DEFAULT_FCB)) ccp_print(bdos, NOT_A_REGULAR_FILE);
         return;
     }

@@ -30,10 +30,15 @@ uint32_t load_limit(const Machine& machine) {
 
 }  // namespace
 
+uint16_t open_default_fcb(Bdos& bdos) {
+    bdos.machine.ram[DEFAULT_FCB + FCB_CR] = 0;
+    return bdos_call(bdos, 15, DEFAULT_FCB);
+}
+
 void load_program(Bdos& bdos, const char* rest) {
     Machine& machine = bdos.machine;
     Drives& drives = bdos.drives;
-    if ((bdos_call(bdos, 15, DEFAULT_FCB) & 0xFF) > 3) {
+    if ((open_default_fcb(bdos) & 0xFF) > 3) {
         err_printf("Error opening file!\n");
         note_failure(machine, EXIT_NOT_LOADED);
         cancel_submit(drives);

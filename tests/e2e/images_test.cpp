@@ -157,6 +157,25 @@ TEST_F(Images, CommandsWorkOnAnImageDrive) {
     EXPECT_EQ(fsck_problems("ibm-3740", path), "");
 }
 
+// Open leaves the current record as the FCB had it: the command processor
+// starts the default FCB's reads at record 0 itself, so a file read to its end
+// by one command does not leave the next one's file read as ended.
+TEST_F(Images, AFileReadToItsEndLeavesTheNextTypeAndLoadWhole) {
+    std::string path = image("ibm-3740");
+    write_file(disk_.file("hello.txt"), "hello from the image\r\n");
+    put("ibm-3740", path, disk_.file("hello.txt"), "0:hello.txt");
+    put("ibm-3740", path, std::string(TEST_PROGRAMS_DIR) + "/ARGS.COM", "0:args.com");
+    disk_.write("scripts/run.cpm", "c:\ntype hello.txt\ntype hello.txt\nargs one\n");
+    RunResult ran = run({"-d", "C=" + path + ":ibm-3740", "-a", "scripts/run.cpm", "exit"});
+    std::string out = after_sign_on(ran.out);
+    EXPECT_NE(
+        out.find("C>type hello.txt\r\nhello from the image\r\nC>type hello.txt\r\nhello from the image\r\n"),
+        std::string::npos)
+        << out;
+    EXPECT_NE(out.find("C>args one\r\n04 [ ONE]"), std::string::npos) << out;
+    EXPECT_EQ(ran.status, 0);
+}
+
 TEST_F(Images, DriveOptionsAndTheirFailures) {
     std::string good = image("ibm-3740");
     std::string small = disk_.file("small.img");
