@@ -96,7 +96,14 @@ rdone:  ld      de, fcb
 search: call    BDOS
         inc     a
         ret     z
-        ld      hl, BUFFER + 1
+        dec     a               ; the entry's place in the record: 0 to 3
+        rrca                    ; times 32, its offset there
+        rrca
+        rrca
+        ld      l, a
+        ld      h, 0
+        ld      de, BUFFER + 1
+        add     hl, de
         ld      b, 11
 lname:  ld      a, b
         cp      3
