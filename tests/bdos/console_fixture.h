@@ -6,13 +6,14 @@
 #include <string>
 
 #include "bdos/bdos.h"
+#include "bdos/bdos_records.h"
 #include "console/console.h"
 #include "host/terminal.h"
 #include "console/screen.h"
 #include "console/streams.h"
 #include "machine/machine.h"
 
-class BdosConsole : public ::testing::Test {
+class BdosConsole : public ::testing::Test, protected BdosRecords {
 protected:
     void SetUp() override {
         screen_capture_start(screen, 25, true);
@@ -23,12 +24,8 @@ protected:
         host_script_keys("");
     }
 
-    // Each test's own machine, console and BDOS; both streams draw on the console's screen.
-    Machine machine;
-    Console console{machine};
+    // Both streams draw on the console's screen.
     StreamsOnScreen on_screen{console.screen};
-    Bdos bdos{machine, console};
-    uint8_t* ram = machine.ram;
     Screen& screen = console.screen;
 
     void output(const std::string& text) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bdos/bdos.h"
+#include "bdos/bdos_records.h"
 #include "bdos/fcb_name.h"
 #include "host/current_directory.h"
 #include "console/streams.h"
@@ -30,14 +31,8 @@ std::string current_dir(const Drives& drives) { return drives.drive[drives.curre
 
 // Four drive directories under a fresh temporary directory; the process
 // starts in drive A's, as after a cold boot.
-class DrivesTest : public ::testing::Test {
+class DrivesTest : public ::testing::Test, protected BdosRecords {
 protected:
-    // Each test's own machine, console and BDOS.
-    Machine machine;
-    Console console{machine};
-    Bdos bdos{machine, console};
-    uint8_t* ram = machine.ram;
-
     void SetUp() override {
         saved_cwd_ = process_dir();
         char pattern[] = "/tmp/cpmhost_drives_XXXXXX";

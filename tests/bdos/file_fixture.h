@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bdos/bdos.h"
+#include "bdos/bdos_records.h"
 #include "bdos/fcb.h"
 #include "bdos/fcb_name.h"
 #include "bdos/host_objects.h"
@@ -56,14 +57,8 @@ inline void set_fcb(uint8_t* ram, uint16_t at, const char* text) {
     for (uint16_t i = 0; i < FCB_SIZE; ++i) ram[uint16_t(at + i)] = i < 12 ? parsed[i] : 0;
 }
 
-class FileTest : public ::testing::Test {
+class FileTest : public ::testing::Test, protected BdosRecords {
 protected:
-    // Each test's own machine, console and BDOS.
-    Machine machine;
-    Console console{machine};
-    Bdos bdos{machine, console};
-    uint8_t* ram = machine.ram;
-
     void set_fcb(uint16_t at, const char* text) { files_test::set_fcb(ram, at, text); }
 
     // Bytes 16 to 19 of the FCB at `at`, the first of its block numbers, as one

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bdos/bdos_records.h"
 #include "host/current_directory.h"
 #include "console/streams.h"
 #include "bdos/bdos.h"
@@ -60,15 +61,8 @@ void cold_boot_without_command_processor(Drives& drives) {
     prepare_warm_boot(drives);
 }
 
-class Boot : public ::testing::Test {
+class Boot : public ::testing::Test, protected BdosRecords {
 protected:
-    // Each test's own machine, console and BDOS.
-    Machine machine;
-    Console console{machine};
-    Bdos bdos{machine, console};
-    uint8_t* ram = machine.ram;
-    CpuState& cpu = machine.cpu;
-
     void SetUp() override {
         ASSERT_TRUE(host_get_current_directory(&machine.start_directory));
         std::memset(machine.ram, 0xAA, sizeof machine.ram);  // whatever a previous run left

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bdos/bdos.h"
+#include "bdos/bdos_records.h"
 #include "console/console.h"
 #include "console/streams.h"
 #include "host/terminal.h"
@@ -13,15 +14,8 @@
 #include "runner/boot.h"
 #include "runner/run_program.h"
 
-class ProgramRunTest : public ::testing::Test {
+class ProgramRunTest : public ::testing::Test, protected BdosRecords {
 protected:
-    // Each test's own machine, console and BDOS.
-    Machine machine;
-    Console console{machine};
-    Bdos bdos{machine, console};
-    uint8_t* ram = machine.ram;
-    CpuState& cpu = machine.cpu;
-
     void SetUp() override {
         write_system_vectors(bdos.drives);
         host_script_keys("");

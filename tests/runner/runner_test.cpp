@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bdos/bdos.h"
+#include "bdos/bdos_records.h"
 #include "bdos/console_keys.h"
 #include "console/console.h"
 #include "host/printer.h"
@@ -20,15 +21,8 @@
 
 namespace {
 
-class BiosEntries : public ::testing::Test {
+class BiosEntries : public ::testing::Test, protected BdosRecords {
 protected:
-    // Each test's own machine, console and BDOS.
-    Machine machine;
-    Console console{machine};
-    Bdos bdos{machine, console};
-    uint8_t* ram = machine.ram;
-    CpuState& cpu = machine.cpu;
-
     void SetUp() override {
         bdos.drives.reset(".");
         host_script_keys("");
