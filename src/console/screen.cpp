@@ -38,6 +38,12 @@ void size_cells(Screen& s, int rows) {
     s.region_bottom = rows - 1;
 }
 
+// Whether the terminal's cursor may stand elsewhere than the model's (see Screen).
+void set_clipped(Screen& s, bool clipped) {
+    s.clipped = clipped;
+    s.plain_columns = clipped ? 0 : std::min(SCREEN_COLUMNS, s.window_columns) - 1;
+}
+
 void note_drawn_row(Screen& s) {
     if (s.y <= s.lowest) return;
     s.lowest = s.y;
@@ -53,6 +59,8 @@ void open_terminal_screen(Screen& s) {
     }
     s.sink = ScreenSink::Terminal;
     s.window_rows = facts.window_rows;
+    s.window_columns = facts.window_columns;
+    set_clipped(s, false);
     size_cells(s, s.wanted_rows);
     s.utf8 = facts.utf8;
     s.err_on_screen = facts.err_on_screen;
@@ -88,6 +96,7 @@ void line_feed(Screen& s) {
     s.x = 0;
     move_down_scrolling(s);
     output_put(at_row_start ? "\n" : "\r\n");
+    if (s.clipped) set_clipped(s, false);
 }
 
 // Printable ASCII shows as itself, everything else as its glyph.
@@ -113,7 +122,15 @@ void put_visible(Screen& s, uint8_t c) {
     }
     s.cells[at] = c;
     s.looks[at] = s.look;
-    emit_character(s, c);
+    if (s.x < s.window_columns && !s.clipped) {
+        emit_character(s, c);
+    } else if (s.x < s.window_columns) {
+        output_cursor_move(s.x, s.y);
+        set_clipped(s, false);
+        emit_character(s, c);
+    } else if (!s.clipped) {
+        set_clipped(s, true);
+    }
     if (++s.x < SCREEN_COLUMNS) return;
     if (s.held_wrap) {
         s.x = SCREEN_COLUMNS - 1;
@@ -131,7 +148,7 @@ void put_byte(Screen& s, uint8_t c) {
         end_wrap(s, WrapEffect::End);
         if (s.x > 0) {
             --s.x;
-            output_put('\b');
+            if (!s.clipped) output_put('\b');  // else the next character puts the cursor right
         }
         break;
     case TAB:  // blanks to the next multiple of 8
@@ -156,6 +173,7 @@ void put_byte(Screen& s, uint8_t c) {
         end_wrap(s, WrapEffect::LineEnd);
         s.x = 0;
         output_put('\r');
+        if (s.clipped) set_clipped(s, false);
         break;
     default:
         if (c >= 0x20 || s.control_glyphs) put_visible(s, c);
@@ -169,6 +187,7 @@ void put_byte(Screen& s, uint8_t c) {
 void follow_resize(Screen& s) {
     host_fit_autowrap();
     s.window_rows = host_window_rows();
+    s.window_columns = host_window_columns();
     s.short_window = s.window_rows < s.rows;
     draw_all(s);
 }
@@ -300,7 +319,7 @@ void draw_all(Screen& s) {
     uint16_t look = 0;
     for (int y = 0; y < std::min(s.rows, s.window_rows); ++y) {
         output_cursor_move(0, y);
-        for (int x = 0; x < SCREEN_COLUMNS; ++x) {
+        for (int x = 0; x < std::min(SCREEN_COLUMNS, s.window_columns); ++x) {
             size_t at = cell_index(x, y);
             if (s.looks[at] != look) {
                 look = s.looks[at];
@@ -318,6 +337,7 @@ void draw_all(Screen& s) {
     }
     resend_modes(s);
     place_cursor(s);
+    set_clipped(s, s.x >= s.window_columns);
     arm_exit(s);
     s.stale = false;
     s.drawn_at = host_coarse_ms();
@@ -332,9 +352,9 @@ bool screen_present(Screen& s) {
 
 void screen_put(Screen& s, uint8_t c) {
     size_t before = output.length;
-    if (s.sink == ScreenSink::Terminal && c >= 0x20 && c < DEL && s.x < SCREEN_COLUMNS - 1 &&
-        !s.short_window && s.wrap == Wrap::None && !s.insert_mode && before < OUTPUT_CAPACITY &&
-        !output.closed && !host_signal_news() && !streams_capturing) {
+    if (s.sink == ScreenSink::Terminal && c >= 0x20 && c < DEL && s.x < s.plain_columns && !s.short_window &&
+        s.wrap == Wrap::None && !s.insert_mode && before < OUTPUT_CAPACITY && !output.closed &&
+        !host_signal_news() && !streams_capturing) {
         // Printable ASCII inside the row, the common case: one cell, one byte.
         if (s.y > s.lowest) note_drawn_row(s);
         size_t at = cell_index(s.x++, s.y);
@@ -389,10 +409,12 @@ void screen_catch_up(Screen& s) {
     output_settle(before);
 }
 
-void screen_capture_start(Screen& s, int rows, bool utf8, int window_rows) {
+void screen_capture_start(Screen& s, int rows, bool utf8, int window_rows, int window_columns) {
     s.reset();
     s.sink = ScreenSink::Capture;
     s.window_rows = window_rows > 0 ? window_rows : rows;
+    s.window_columns = window_columns > 0 ? window_columns : SCREEN_COLUMNS;
+    set_clipped(s, false);
     size_cells(s, std::clamp(rows, 1, MAX_SCREEN_ROWS));
     s.utf8 = utf8;
     output_capture(true);

@@ -46,6 +46,16 @@ struct Screen {
     // part, drawn again from the model whenever it changed (`stale`).
     int window_rows = 0;
     bool short_window = false;
+    // The terminal's width. A narrower one shows each row's start: the cells
+    // past its right edge are kept but not sent (its automatic wrap is off,
+    // so it would write them all into its last column), and its cursor stays
+    // in that column, out of step with the model's (`clipped`), until the
+    // model moves it again.
+    int window_columns = SCREEN_COLUMNS;
+    bool clipped = false;
+    // Below this column a plain character goes out at once (screen_put):
+    // 79, less on a narrower terminal, 0 while the cursor is out of step.
+    int plain_columns = SCREEN_COLUMNS - 1;
     bool stale = false;
     uint32_t drawn_at = 0;  // coarse milliseconds of the last such drawing
     int x = 0;
@@ -135,9 +145,9 @@ void screen_catch_up(Screen& s);
 void screen_redraw(Screen& s);
 
 // For tests: an in-memory screen of `rows` rows stands in for a terminal of
-// `window_rows` rows (0: as many); the bytes it would have received are kept
-// (output_capture).
-void screen_capture_start(Screen& s, int rows, bool utf8, int window_rows = 0);
+// `window_rows` rows (0: as many) and `window_columns` columns (0: 80); the
+// bytes it would have received are kept (output_capture).
+void screen_capture_start(Screen& s, int rows, bool utf8, int window_rows = 0, int window_columns = 0);
 void screen_capture_stop(Screen& s);
 uint8_t screen_cell(const Screen& s, int x, int y);  // the byte written there, 0 when empty
 std::string screen_row(const Screen& s, int y);      // the row's 80 cells, empty ones as blanks

@@ -70,12 +70,15 @@ struct TerminalFacts {
     bool err_on_screen = false;  // the error stream is the same terminal
     bool err_terminal = false;   // the error stream is a terminal of its own
     int window_rows = 0;         // the terminal's height
+    int window_columns = 0;      // its width
     int cursor_x = 0;            // where its cursor stands, when known
     int cursor_y = 0;
     bool cursor_known = false;
 };
 TerminalFacts host_probe_terminal();
 int host_window_rows();  // the terminal's height now (25 when it does not tell)
+// Its width now; 80 when it does not tell (its automatic wrap is off then).
+int host_window_columns();
 bool host_locale_utf8();
 // The signal handlers' news for the model, each taken once: the window was
 // resized (SIGWINCH); the process was continued after a stop (SIGCONT), so

@@ -114,6 +114,12 @@ bool host_locale_utf8() {
     return false;
 }
 
+int host_window_columns() {
+    winsize size{};
+    if (ioctl(STDOUT_FD, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return SCREEN_COLUMNS;
+    return int(size.ws_col);
+}
+
 int host_window_rows() {
     winsize size{};
     if (ioctl(STDOUT_FD, TIOCGWINSZ, &size) != 0 || size.ws_row == 0) return DEFAULT_ROWS;
@@ -140,6 +146,7 @@ TerminalFacts host_probe_terminal() {
     facts.err_on_screen = fds_same_terminal(STDOUT_FD, STDERR_FD);
     facts.err_terminal = !facts.err_on_screen && fd_is_terminal(STDERR_FD);
     facts.window_rows = host_window_rows();
+    facts.window_columns = host_window_columns();
     host_fit_autowrap();
     int input_fd = cursor_reply_fd();
     facts.cursor_known = input_fd >= 0 && query_cursor(input_fd, &facts.cursor_x, &facts.cursor_y);

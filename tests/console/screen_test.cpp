@@ -303,6 +303,38 @@ TEST(ScreenOnATallerTerminal, ScrollsItsOwnRowsOnly) {
     screen_capture_stop(screen);
 }
 
+// A terminal narrower than the screen shows each row's start: with its wrap
+// off it would write whatever lies past its edge into its last column, so
+// those cells stay in the model only, and the cursor is put right before the
+// next character it shows.
+TEST(ScreenOnANarrowerTerminal, ShowsEachRowsStartAndNothingPastItsEdge) {
+    Screen screen;
+    StreamsOnScreen on_screen{screen};
+    screen_capture_start(screen, 24, true, 24, 60);
+    auto sent_by = [&](const std::string& bytes) {
+        std::string before = screen_terminal_bytes();
+        out_write(bytes.data(), bytes.size());
+        return screen_terminal_bytes().substr(before.size());
+    };
+    screen_act(screen, {ScreenOp::MoveTo, 69, 2});
+    EXPECT_EQ(sent_by("FAR"), "");
+    EXPECT_EQ(screen_row(screen, 2).substr(69, 3), "FAR");
+    screen_act(screen, {ScreenOp::MoveTo, 0, 4});
+    EXPECT_EQ(sent_by(std::string(79, 'x') + "Z"), "\x1b[5;1H" + std::string(60, 'x'));
+    EXPECT_EQ(screen_row(screen, 4), std::string(79, 'x') + "Z");
+    EXPECT_EQ(sent_by("\r\ny"), "\r\ny");
+    // Back over the edge: the terminal's cursor stood in its last column.
+    EXPECT_EQ(sent_by(std::string(60, 'a') + "\b\bb"), std::string(59, 'a') + "\x1b[6;60Hb");
+    // A picture drawn again sends each row's first 60 cells.
+    std::string before = screen_terminal_bytes();
+    screen_redraw(screen);
+    std::string redrawn = screen_terminal_bytes().substr(before.size());
+    size_t row = redrawn.find("\x1b[5;1H");
+    ASSERT_NE(row, std::string::npos);
+    EXPECT_EQ(redrawn.substr(row + 6, 61), std::string(60, 'x') + "\x1b");
+    screen_capture_stop(screen);
+}
+
 // A terminal shorter than the screen shows its top part: what the model
 // draws reaches it only as whole pictures of those rows, never a move below them.
 TEST(ScreenOnAShorterTerminal, ShowsItsTopPartDrawnWhole) {
