@@ -82,7 +82,7 @@ void open_terminal_screen(Screen& s) {
         emit_whole_region(s);  // homes the terminal's cursor
         moved = true;
     }
-    if (moved) output_cursor_move(s.x, s.y);
+    if (moved) cursor_to_model(s);
     // The shell's text above the cursor is part of the picture, and so is its row when it holds text.
     s.lowest = s.x > 0 ? s.y : s.y - 1;
     arm_exit(s);
@@ -125,8 +125,7 @@ void put_visible(Screen& s, uint8_t c) {
     if (s.x < s.window_columns && !s.clipped) {
         emit_character(s, c);
     } else if (s.x < s.window_columns) {
-        output_cursor_move(s.x, s.y);
-        set_clipped(s, false);
+        cursor_to_model(s);
         emit_character(s, c);
     } else if (!s.clipped) {
         set_clipped(s, true);
@@ -292,6 +291,12 @@ void shift_rows(Screen& s, int first, int last, int count) {
     std::fill_n(&s.looks[emptied], cleared, uint16_t(0));
 }
 
+void cursor_to_model(Screen& s) {
+    output_cursor_move(s.x, s.y);
+    bool past_edge = s.x >= s.window_columns;
+    if (past_edge != s.clipped) set_clipped(s, past_edge);
+}
+
 void move_down_scrolling(Screen& s) {
     if (s.y == s.region_bottom) {
         shift_rows(s, s.region_top, s.region_bottom, 1);
@@ -303,12 +308,12 @@ void move_down_scrolling(Screen& s) {
 void end_wrap(Screen& s, WrapEffect effect) {
     if (s.wrap == Wrap::None || effect == WrapEffect::Keep) return;
     if (s.wrap == Wrap::Held) {
-        if (effect != WrapEffect::LineEnd) output_cursor_move(s.x, s.y);
+        if (effect != WrapEffect::LineEnd) cursor_to_model(s);
     } else if (effect == WrapEffect::EndHeld) {
         return;
     } else if (effect == WrapEffect::LineEnd && s.y > 0) {
         --s.y;
-        output_cursor_move(s.x, s.y);
+        cursor_to_model(s);
     }
     s.wrap = Wrap::None;
 }

@@ -16,7 +16,7 @@ void move_to(Screen& s, const ScreenAction& action) {
     if (action.a < 0 || action.a >= SCREEN_COLUMNS || action.b < 0 || action.b >= s.rows) return;
     s.x = int(action.a);
     s.y = int(action.b);
-    output_cursor_move(s.x, s.y);
+    cursor_to_model(s);
 }
 
 // Inside the scroll region a vertical move stops at the region's edges, as
@@ -27,7 +27,7 @@ void move_by(Screen& s, const ScreenAction& action) {
     int bottom = inside ? s.region_bottom : s.rows - 1;
     s.x = int(std::clamp<int64_t>(s.x + action.a, 0, SCREEN_COLUMNS - 1));
     s.y = int(std::clamp<int64_t>(s.y + action.b, top, bottom));
-    output_cursor_move(s.x, s.y);
+    cursor_to_model(s);
 }
 
 void line_down(Screen& s, const ScreenAction&) {
@@ -35,7 +35,7 @@ void line_down(Screen& s, const ScreenAction&) {
     // clang-format off
     output_put("\x1b" "D");
     // clang-format on
-    output_cursor_move(s.x, s.y);
+    cursor_to_model(s);
 }
 
 void reverse_index(Screen& s, const ScreenAction&) {
@@ -47,11 +47,13 @@ void reverse_index(Screen& s, const ScreenAction&) {
     // clang-format off
     output_put("\x1b" "M");
     // clang-format on
-    output_cursor_move(s.x, s.y);
+    cursor_to_model(s);
 }
 
 // Empties `count` cells from (x, y), running on from one row into the next
-// and stopping at the end of the screen; the cursor stays where it is.
+// and stopping at the end of the screen; the cursor stays where it is. Cells
+// past a narrower terminal's edge are emptied in the model only: the terminal,
+// whose cursor stops in its last column, would empty that column instead.
 void fill(Screen& s, int x, int y, int64_t count) {
     const int64_t total = int64_t(s.rows) * SCREEN_COLUMNS;
     int64_t start = int64_t(cell_index(x, y));
@@ -62,6 +64,10 @@ void fill(Screen& s, int x, int y, int64_t count) {
         int64_t segment_end = std::min(end, row_end);
         std::fill(s.cells.begin() + at, s.cells.begin() + segment_end, uint8_t(0));
         std::fill(s.looks.begin() + at, s.looks.begin() + segment_end, uint16_t(0));
+        if (at % SCREEN_COLUMNS >= s.window_columns) {
+            at = segment_end;
+            continue;
+        }
         output_cursor_move(int(at % SCREEN_COLUMNS), int(row));
         if (segment_end == row_end) {
             output_put("\x1b[K");  // to the row's end, past column 80 too
@@ -72,7 +78,7 @@ void fill(Screen& s, int x, int y, int64_t count) {
         }
         at = segment_end;
     }
-    if (start < end) output_cursor_move(s.x, s.y);
+    if (start < end) cursor_to_model(s);
 }
 
 void clear(Screen& s, const ScreenAction&) {
@@ -109,7 +115,7 @@ void edit_lines(Screen& s, int64_t wanted, bool insert) {
     shift_rows(s, s.y, s.region_bottom, insert ? -count : count);
     s.x = 0;
     append_count(insert ? "\x1b[%dL" : "\x1b[%dM", count);
-    output_cursor_move(s.x, s.y);
+    cursor_to_model(s);
 }
 
 void insert_lines(Screen& s, const ScreenAction& action) { edit_lines(s, action.a, true); }
@@ -129,8 +135,9 @@ void edit_chars(Screen& s, int64_t wanted, bool insert) {
     std::memmove(&s.looks[to], &s.looks[from], kept * sizeof s.looks[0]);
     std::fill_n(&s.cells[emptied], count, uint8_t(0));
     std::fill_n(&s.looks[emptied], count, uint16_t(0));
+    if (s.x >= s.window_columns) return;  // past a narrower terminal's edge: nothing of it shows
     append_count(insert ? "\x1b[%d@" : "\x1b[%dP", count);
-    output_cursor_move(s.x, s.y);
+    cursor_to_model(s);
 }
 
 void insert_chars(Screen& s, const ScreenAction& action) { edit_chars(s, action.a, true); }
@@ -150,7 +157,7 @@ void set_region(Screen& s, const ScreenAction& action) {
     note_modes_changed(s);
     s.x = 0;
     s.y = 0;
-    output_cursor_move(s.x, s.y);
+    cursor_to_model(s);
 }
 
 void insert_mode(Screen& s, const ScreenAction& action) {
@@ -230,7 +237,7 @@ void reset_modes(Screen& s, const ScreenAction&) {
         s.region_top = 0;
         s.region_bottom = s.rows - 1;
         emit_whole_region(s);
-        output_cursor_move(s.x, s.y);
+        cursor_to_model(s);
     }
     s.modes_changed = false;
 }

@@ -22,6 +22,10 @@ void emit_whole_region(const Screen& s);  // the region of a screen without one
 void shift_rows(Screen& s, int first, int last, int count);
 // One row down; at the bottom of the scroll region the region scrolls up.
 void move_down_scrolling(Screen& s);
+// The terminal's cursor to the model's. On a narrower terminal, when the
+// model's stands past its edge, the terminal's stops in its last column, out
+// of step until the next character it shows.
+void cursor_to_model(Screen& s);
 // The cursor's fresh line for every way out, told to the host.
 void arm_exit(const Screen& s);
 // The whole picture from the model: every visible cell with its attributes,

@@ -320,11 +320,27 @@ TEST(ScreenOnANarrowerTerminal, ShowsEachRowsStartAndNothingPastItsEdge) {
     EXPECT_EQ(sent_by("FAR"), "");
     EXPECT_EQ(screen_row(screen, 2).substr(69, 3), "FAR");
     screen_act(screen, {ScreenOp::MoveTo, 0, 4});
-    EXPECT_EQ(sent_by(std::string(79, 'x') + "Z"), "\x1b[5;1H" + std::string(60, 'x'));
+    EXPECT_EQ(sent_by(std::string(79, 'x') + "Z"), std::string(60, 'x'));
     EXPECT_EQ(screen_row(screen, 4), std::string(79, 'x') + "Z");
     EXPECT_EQ(sent_by("\r\ny"), "\r\ny");
     // Back over the edge: the terminal's cursor stood in its last column.
     EXPECT_EQ(sent_by(std::string(60, 'a') + "\b\bb"), std::string(59, 'a') + "\x1b[6;60Hb");
+    // Erasing, inserting and deleting past the edge leave the terminal's last
+    // column alone, and a move there leaves its cursor out of step until a
+    // character shows.
+    screen_act(screen, {ScreenOp::MoveTo, 0, 7});
+    sent_by(std::string(60, 'k'));
+    screen_act(screen, {ScreenOp::MoveTo, 70, 7});
+    std::string before_edits = screen_terminal_bytes();
+    screen_act(screen, {ScreenOp::EraseToLineEnd});
+    screen_act(screen, {ScreenOp::InsertChars, 3});
+    screen_act(screen, {ScreenOp::DeleteChars, 2});
+    std::string edits = screen_terminal_bytes().substr(before_edits.size());
+    EXPECT_EQ(edits.find("\x1b[K"), std::string::npos) << edits;
+    EXPECT_EQ(edits.find("@"), std::string::npos) << edits;
+    EXPECT_EQ(edits.find("P"), std::string::npos) << edits;
+    EXPECT_EQ(sent_by("\b\b\b\b\b\b\b\b\b\b\bq"), "\x1b[8;60Hq");
+    EXPECT_EQ(screen_row(screen, 7).substr(55, 6), "kkkkq ");
     // A picture drawn again sends each row's first 60 cells.
     std::string before = screen_terminal_bytes();
     screen_redraw(screen);
