@@ -6,9 +6,6 @@
 #include "bdos/drives.h"
 #include "machine/machine.h"
 
-Drives::Drives(Machine& on) : machine(on), directories(std::make_unique<DirectoryCache>()) {}
-Drives::~Drives() { drive_directories_close(*this); }
-
 namespace {
 
 // Directories no drive shows any more are closed.

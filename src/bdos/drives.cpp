@@ -1,5 +1,6 @@
 // Drives, user number and the DMA address: selection and functions 13, 14 and
 // 24 to 37.
+#include <memory>
 #include <string>
 
 #include "bdos/bdos.h"
@@ -9,6 +10,9 @@
 #include "host/disk_space.h"
 #include "console/streams.h"
 #include "machine/machine.h"
+
+Drives::Drives(Machine& on) : machine(on), directories(std::make_unique<DirectoryCache>()) {}
+Drives::~Drives() { drive_directories_close(*this); }
 
 namespace {
 

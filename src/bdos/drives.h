@@ -68,7 +68,8 @@ struct Drives {
     uint8_t image_search_drive = 0;
 
     // The host directories the drives show, held open with their listings
-    // (drive_directories.h); a reset leaves them to be closed on their own.
+    // (drive_directories.h) until drive_directories_close or the drives'
+    // end closes them; a reset leaves them open.
     std::unique_ptr<DirectoryCache> directories;
 
     explicit Drives(Machine& on);
