@@ -61,8 +61,6 @@ uint16_t search_next(Drives& drives) {
 
 }  // namespace
 
-void image_search_end(Drives& drives) { drives.image_search.active = false; }
-
 bool image_search_names(Drives& drives, uint16_t fcb_address, std::vector<FcbName>* names) {
     uint8_t drive = 0;
     CpmDisk* disk = fcb_image(drives, fcb_address, true, &drive);
@@ -102,7 +100,7 @@ bool image_function_call(Drives& drives, uint8_t function, uint16_t de, uint16_t
     }
     // clang-format on
     if (disk == nullptr) {
-        if (searching) image_search_end(drives);
+        if (searching) drives.image_search.active = false;  // a search on a directory drive ends the image's
         return false;
     }
     // Users 16 to 31 have no area, on an image as on a directory drive.

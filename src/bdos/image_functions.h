@@ -8,8 +8,6 @@
 
 // True when the call was served on an image drive, with its result.
 bool image_function_call(Drives& drives, uint8_t function, uint16_t de, uint16_t* result);
-// A search first on a directory drive ends a search on an image.
-void image_search_end(Drives& drives);
 // The names a directory listing shows for the FCB when its drive is an
 // image: each file of the user area once, system files left out as CP/M's
 // DIR leaves them out. False for a directory drive.

@@ -60,15 +60,6 @@ void out_char_on(Screen& screen, uint8_t c) {
     screen_put(screen, c);
 }
 
-void out_char(uint8_t c) {
-    if (stream_screen != nullptr) {
-        out_char_on(*stream_screen, c);
-    } else {
-        char byte = char(c);
-        out_write(&byte, 1);
-    }
-}
-
 void out_printf(const char* format, ...) {
     std::vector<char> buffer(256);
     va_list args;

@@ -7,9 +7,9 @@
 #include <string>
 
 void out_write(const char* data, size_t length);
-void out_char(uint8_t c);  // one byte for standard output
-// The same drawn on that screen: the console's own, which the streams draw on
-// too, so that the console's output need not look for it.
+// One byte for standard output, drawn on that screen: the console's own,
+// which the streams draw on too, so that the console's output need not look
+// for it.
 struct Screen;
 void out_char_on(Screen& screen, uint8_t c);
 void out_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -355,7 +355,7 @@ TEST_F(ConsoleDevice, PcTerminalShowsOtherBytesAsCodePage437Glyphs) {
             if (c.byte == 0x1B || c.byte == 0x00 || c.byte == 0x7F) {
                 // ESC through console_out opens a sequence, NUL and DEL are padding;
                 // through the stream they are glyphs.
-                out_char(c.byte);
+                out_char_on(screen, c.byte);
             } else {
                 console_out(console, c.byte);
             }
